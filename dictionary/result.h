@@ -1,0 +1,61 @@
+#pragma once
+// Errors as values: a Result<T> holds either a T or an Error with a message a person can act on.
+// A failure is returned as `return Error{ErrorCode::Damaged, "..."};`.
+// (A small stand-in for std::expected, which the clang used for fuzzing cannot compile here.)
+
+#include <cassert>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace velkaro {
+
+enum class ErrorCode {
+  FileMissing,         // the file does not exist
+  FileUnreadable,      // it exists but cannot be read (permissions, I/O error)
+  NotADatabase,        // not a Jet database at all
+  UnsupportedVersion,  // a Jet 3, ACE/accdb or MSISAM file
+  WrongPassword,       // the database password does not match (or none was given)
+  TableMissing,        // the table is not in the catalog
+  FieldMissing,        // a required column is not in the table
+  Damaged,             // the file is a Jet 4 database but its structure is broken
+  InvalidInput,        // bad input to a writer or a tool (text too long, bad escape, ...)
+  WriteFailed,         // the output file could not be written
+  NullValue,           // a Null field value where a text is needed
+};
+
+struct Error {
+  ErrorCode code;
+  std::string message;  // UTF-8, complete sentence fragment naming what is wrong and where
+};
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}        // NOLINT: implicit
+  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}    // NOLINT
+
+  bool has_value() const noexcept { return state_.index() == 0; }
+  explicit operator bool() const noexcept { return has_value(); }
+
+  T& value() & { assert(has_value()); return std::get<0>(state_); }
+  const T& value() const& { assert(has_value()); return std::get<0>(state_); }
+  T&& value() && { assert(has_value()); return std::get<0>(std::move(state_)); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T&& operator*() && { return std::move(*this).value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+  const Error& error() const& { assert(!has_value()); return std::get<1>(state_); }
+  Error&& error() && { assert(!has_value()); return std::get<1>(std::move(state_)); }
+
+ private:
+  std::variant<T, Error> state_;
+};
+
+// Result of an operation that yields nothing on success.
+struct Done {};
+using Status = Result<Done>;
+
+}  // namespace velkaro

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs every Debian package needed to build, run and test Velkaro.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-multimedia-dev qt6-translations-l10n libqt6svg6
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
+  clang libclang-rt-14-dev
+  mdbtools unicode-data python3
+  libchm-dev fp-utils-3.2.2
+  fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk
+  xvfb xauth x11-utils imagemagick
+  pulseaudio pulseaudio-utils sox
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+as_root=()
+[ "$(id -u)" -ne 0 ] && as_root=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update
+"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
