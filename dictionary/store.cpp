@@ -28,7 +28,7 @@ void Column::reserve(std::size_t rows, std::size_t units) {
 
 Store::Store(std::array<Column, kFieldCount> columns) : columns_(std::move(columns)) {
   row_count_ = columns_[0].size();
-  for (const Column& column : columns_) assert(column.size() == row_count_);
+  for ([[maybe_unused]] const Column& column : columns_) assert(column.size() == row_count_);
   position_ = row_count_;
 }
 
