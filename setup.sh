@@ -11,7 +11,7 @@ packages=(
   libchm-dev fp-utils-3.2.2
   fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk
   xvfb xauth x11-utils imagemagick
-  pulseaudio pulseaudio-utils sox
+  pulseaudio pulseaudio-utils sox libsndfile1-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 
