@@ -42,7 +42,8 @@ Status MemoryWindow::select(ListBox list, int index) {
   if (index < -1 || index >= count(list)) {
     return Error{ErrorCode::InvalidInput,
                  "no item " + std::to_string(index) + " to select: the list holds " +
-                     std::to_string(l.items.size()) + " items (use -1 to select nothing)"};
+                     std::to_string(l.items.size()) + (l.items.size() == 1 ? " item" : " items") +
+                     " (use -1 to select nothing)"};
   }
   l.selected = index;
   return Done{};

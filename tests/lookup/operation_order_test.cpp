@@ -1,0 +1,115 @@
+// The order in which each lookup changes the window, seen through a window that records every
+// change. The fixtures hold ASCII text only, so the record reads plainly.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "lookup/lookups.h"
+#include "lookup/memory_window.h"
+
+namespace velkaro::lookup::testing {
+namespace {
+
+std::string ascii(std::u16string_view text) {
+  std::string result;
+  for (char16_t unit : text) result += unit < 0x80 ? static_cast<char>(unit) : '?';
+  return result;
+}
+
+class RecordingWindow : public MemoryWindow {
+ public:
+  void set_text(TextBox box, std::u16string_view text) override {
+    record_.push_back("set Text" + std::to_string(static_cast<int>(box) + 1) + " " + ascii(text));
+    MemoryWindow::set_text(box, text);
+  }
+  void clear(ListBox list) override {
+    record_.push_back("clear List" + std::to_string(static_cast<int>(list) + 1));
+    MemoryWindow::clear(list);
+  }
+  void append(ListBox list, std::u16string_view item) override {
+    record_.push_back("append List" + std::to_string(static_cast<int>(list) + 1) + " " +
+                      ascii(item));
+    MemoryWindow::append(list, item);
+  }
+  void prompt(std::u16string_view text) override {
+    record_.push_back("prompt");
+    MemoryWindow::prompt(text);
+  }
+  const std::vector<std::string>& record() const { return record_; }
+
+ private:
+  std::vector<std::string> record_;
+};
+
+const std::vector<FixtureRow> kRows = {
+    {u"g", u"a#b", u"r1", u"c#d", u"e"},
+    {u"h", u"n", u"R1", u"", std::nullopt},
+    {u"g", u"", u"r2", u"x", u"y"},
+};
+
+enum class Operation { Glyph, Reading, Selection };
+
+struct OrderCase {
+  std::string name;
+  Operation operation;
+  std::u16string input;  // Text1, Text2 or the only item of List1 (selected)
+  std::vector<std::string> record;
+};
+
+TEST(OperationOrder, ClearingComesFirstThenEachHitInTableOrder) {
+  const std::vector<OrderCase> cases = {
+      {"glyph lookup with a hit",
+       Operation::Glyph,
+       u"g",
+       {"set Text2 ", "set Text3 ", "set Text4 ", "set Text5 ", "clear List1", "clear List2",
+        "set Text3 a#b", "set Text3 a\r\nb", "append List2 r1", "set Text4 c#d",
+        "set Text4 c\r\nd", "set Text5 e", "set Text5 e"}},
+      {"glyph lookup without a hit",
+       Operation::Glyph,
+       u"z",
+       {"set Text2 ", "set Text3 ", "set Text4 ", "set Text5 ", "clear List1", "clear List2",
+        "prompt"}},
+      {"reading lookup with hits",
+       Operation::Reading,
+       u"r1",
+       {"set Text1 ", "set Text3 ", "set Text4 ", "set Text5 ", "clear List1", "clear List2",
+        "append List1 g", "append List1 h"}},
+      {"reading lookup without a hit",
+       Operation::Reading,
+       u"r3",
+       {"set Text1 ", "set Text3 ", "set Text4 ", "set Text5 ", "clear List1", "clear List2",
+        "prompt"}},
+      {"candidate selection",
+       Operation::Selection,
+       u"g",
+       {"clear List2", "set Text3 ", "set Text4 ", "set Text5 ", "append List2 r1",
+        "set Text3 a#b", "set Text3 a\r\nb", "set Text4 c#d", "set Text4 c\r\nd", "set Text5 e",
+        "set Text5 e", "append List2 r2", "set Text4 x", "set Text4 x", "set Text5 y",
+        "set Text5 y"}},
+  };
+  for (const OrderCase& c : cases) {
+    dictionary::Store store = make_store(kRows);
+    RecordingWindow window;
+    switch (c.operation) {
+      case Operation::Glyph:
+        window.MemoryWindow::set_text(TextBox::Text1, c.input);
+        glyph_lookup(store, window);
+        break;
+      case Operation::Reading:
+        window.MemoryWindow::set_text(TextBox::Text2, c.input);
+        reading_lookup(store, window);
+        break;
+      case Operation::Selection:
+        window.MemoryWindow::append(ListBox::List1, c.input);
+        ASSERT_TRUE(window.select(ListBox::List1, 0).has_value());
+        select_candidate(store, window);
+        break;
+    }
+    EXPECT_EQ(window.record(), c.record) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace velkaro::lookup::testing
