@@ -31,10 +31,7 @@ UpperCasedValue upper_cased(FieldValue value) {
   return {false, upper_cased(value.text())};
 }
 
-bool equals_upper_cased(std::u16string_view upper_key, FieldValue value) noexcept {
-  if (value.is_null()) return false;
-  const std::u16string_view text = value.text();
-  if (text.size() != upper_key.size()) return false;
+bool same_units_upper_cased(std::u16string_view upper_key, std::u16string_view text) noexcept {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (upper_case_unit(text[i]) != upper_key[i]) return false;
   }

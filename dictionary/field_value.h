@@ -53,9 +53,15 @@ struct UpperCasedValue {
 };
 UpperCasedValue upper_cased(FieldValue value);
 
+// True when upper-casing `text` unit by unit gives `upper_key`; both have the same length.
+bool same_units_upper_cased(std::u16string_view upper_key, std::u16string_view text) noexcept;
+
 // equals(upper_key, upper-casing of value), without building the upper-cased copy.
 // `upper_key` must already be upper-cased.
-bool equals_upper_cased(std::u16string_view upper_key, FieldValue value) noexcept;
+inline bool equals_upper_cased(std::u16string_view upper_key, FieldValue value) noexcept {
+  return !value.is_null() && value.text().size() == upper_key.size() &&
+         same_units_upper_cased(upper_key, value.text());
+}
 
 // The text of a value; fails with ErrorCode::NullValue for Null.
 Result<std::u16string> to_text(FieldValue value);
