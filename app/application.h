@@ -1,0 +1,29 @@
+#pragma once
+// What the whole program shares: its folder, caption, icon, Chinese Qt texts and fonts.
+
+#include <QIcon>
+#include <QString>
+#include <filesystem>
+
+class QApplication;
+
+namespace velkaro::app {
+
+inline const QString kMainWindowCaption = QStringLiteral("Velkaro<字音词典编辑组 编>");
+
+// The folder of the program file; every file the program reads lies below it.
+std::filesystem::path program_folder();
+
+// A path as the user reads it, and back.
+QString display_path(const std::filesystem::path& path);
+std::filesystem::path to_path(const QString& text);
+
+// 音 in black brush strokes on beige paper, from 32 × 32 up.
+QIcon velkaro_icon();
+
+// Sets up the application before any window is built: names, icon, font substitutes, and Qt's
+// Simplified Chinese texts (OK reads 确定), whatever the locale. Returns false when those
+// translations are not installed; the program then runs with Qt's English texts.
+bool prepare_application(QApplication& application);
+
+}  // namespace velkaro::app

@@ -1,0 +1,21 @@
+#include "app/fonts.h"
+
+#include <QStringList>
+
+namespace velkaro::app {
+
+void install_font_substitutes() {
+  QFont::insertSubstitutions(kSongFamily, {QStringLiteral("SimSun"),
+                                           QStringLiteral("AR PL UMing CN"),
+                                           QStringLiteral("Noto Serif CJK SC")});
+  QFont::insertSubstitutions(kWeiFamily,
+                             {QStringLiteral("STXinwei"), QStringLiteral("AR PL UKai CN")});
+}
+
+QFont song_font(qreal points) {
+  QFont font(kSongFamily);
+  font.setPointSizeF(points);
+  return font;
+}
+
+}  // namespace velkaro::app

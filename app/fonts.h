@@ -1,0 +1,22 @@
+#pragma once
+// The faces the windows ask for and their stand-ins where those faces are not installed.
+
+#include <QFont>
+#include <QString>
+
+namespace velkaro::app {
+
+// The Song face of every control of the main window.
+inline const QString kSongFamily = QStringLiteral("宋体");
+// The display face of the About window's title.
+inline const QString kWeiFamily = QStringLiteral("华文新魏");
+
+// Maps the two faces to installed ones: Song to a Ming face with the same metrics (then to a
+// taller Noto serif), the Wei-bei display face to the nearest brush face, a Kai.
+// Call once, before any window is built.
+void install_font_substitutes();
+
+// The Song face, regular weight, at `points` points.
+QFont song_font(qreal points);
+
+}  // namespace velkaro::app

@@ -1,0 +1,18 @@
+// Velkaro: a desktop dictionary of character readings.
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "app/application.h"
+#include "app/startup.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  velkaro::app::prepare_application(application);
+
+  velkaro::Result<velkaro::app::Started> started =
+      velkaro::app::start(velkaro::app::program_folder());
+  if (!started) return EXIT_FAILURE;  // the message box has told the user why
+
+  return QApplication::exec();
+}

@@ -1,0 +1,192 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRect>
+#include <functional>
+#include <limits>
+#include <utility>
+
+#include "app/application.h"
+#include "app/fonts.h"
+#include "lookup/lookups.h"
+
+namespace velkaro::app {
+namespace {
+
+// Runs an action for Return and keypad Enter in an input box and swallows the key only once
+// the action has returned; every other key reaches the box as usual.
+class EnterKeyFilter final : public QObject {
+ public:
+  EnterKeyFilter(QObject* box, std::function<void()> action)
+      : QObject(box), action_(std::move(action)) {
+    box->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    action_();
+    return true;
+  }
+
+ private:
+  std::function<void()> action_;
+};
+
+// Places and sizes in device-independent pixels (96 dpi); Qt scales them on dense screens.
+template <class Control>
+Control* place(Control* control, const char* name, QRect geometry, qreal points) {
+  control->setObjectName(QString::fromLatin1(name));
+  control->setGeometry(geometry);
+  control->setFont(song_font(points));
+  return control;
+}
+
+QLineEdit* input_box(QWidget* parent, const char* name, QRect geometry, qreal points,
+                     const QString& accessible_name) {
+  auto* box = place(new QLineEdit(parent), name, geometry, points);
+  box->setMaxLength(std::numeric_limits<int>::max());
+  box->setAccessibleName(accessible_name);
+  return box;
+}
+
+QPlainTextEdit* details_box(QWidget* parent, const char* name, QRect geometry,
+                            const QString& accessible_name) {
+  auto* box = place(new QPlainTextEdit(parent), name, geometry, 15);
+  box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  box->setTabChangesFocus(true);
+  box->setAccessibleName(accessible_name);
+  return box;
+}
+
+QListWidget* list_box(QWidget* parent, const char* name, QRect geometry, qreal points,
+                      const QString& accessible_name) {
+  auto* list = place(new QListWidget(parent), name, geometry, points);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setSortingEnabled(false);
+  list->setAccessibleName(accessible_name);
+  return list;
+}
+
+QLabel* heading(QWidget* parent, const char* name, QRect geometry, const QString& caption) {
+  auto* label = place(new QLabel(caption, parent), name, geometry, 12);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+QPushButton* button(QWidget* parent, const char* name, QRect geometry, const QString& caption) {
+  auto* command = place(new QPushButton(caption, parent), name, geometry, 12);
+  // Not the window's default button; a focused button still takes Enter, as Space.
+  command->setAutoDefault(true);
+  return command;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(std::filesystem::path program_folder)
+    : program_folder_(std::move(program_folder)), window_(build_controls()) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(kMainWindowCaption);
+  setWindowIcon(velkaro_icon());
+  build_menu();
+  resize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
+}
+
+MainWindow::~MainWindow() = default;
+
+FormControls MainWindow::build_controls() {
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("client"));
+  setCentralWidget(client);
+
+  command1_ = button(client, "Command1", {672, 32, 89, 33}, QStringLiteral("字形查询"));
+  command2_ = button(client, "Command2", {672, 72, 89, 33}, QStringLiteral("拼音查询"));
+  text1_ = input_box(client, "Text1", {568, 32, 97, 33}, 21.75, QStringLiteral("字形"));
+  text2_ = input_box(client, "Text2", {568, 72, 97, 33}, 18, QStringLiteral("拼音"));
+  auto* text3 = details_box(client, "Text3", {88, 112, 697, 223}, QStringLiteral("形|音|义"));
+  list1_ = list_box(client, "List1", {0, 112, 81, 410}, 21.75, QStringLiteral("待选字形"));
+  heading(client, "Label2", {8, 96, 73, 17}, QStringLiteral("待选字形"));
+  heading(client, "Label1", {104, 96, 73, 17}, QStringLiteral("形|音|义"));
+  auto* text4 = details_box(client, "Text4", {400, 360, 385, 176}, QStringLiteral("例"));
+  heading(client, "Label3", {408, 344, 17, 17}, QStringLiteral("例"));
+  auto* text5 = details_box(client, "Text5", {88, 360, 305, 176}, QStringLiteral("相关典籍"));
+  heading(client, "Label4", {96, 344, 81, 17}, QStringLiteral("相关典籍"));
+  list2_ = list_box(client, "List2", {288, 8, 81, 213}, 14.25, QStringLiteral("读音"));
+  // The readings list is only a store for the lookups; nothing ever shows it.
+  list2_->setVisible(false);
+
+  QWidget* focus_order[] = {command1_, command2_, text1_, text2_, text3, list1_, text4, text5};
+  for (std::size_t i = 1; i < std::size(focus_order); ++i) {
+    setTabOrder(focus_order[i - 1], focus_order[i]);
+  }
+  return FormControls{this, text1_, text2_, text3, text4, text5, list1_, list2_};
+}
+
+void MainWindow::build_menu() {
+  QMenu* help = menuBar()->addMenu(QStringLiteral("帮助"));
+  help->setObjectName(QStringLiteral("帮助"));
+  const auto item = [help](const QString& caption) {
+    QAction* action = help->addAction(caption);
+    action->setObjectName(caption);
+    action->setMenuRole(QAction::NoRole);
+    return action;
+  };
+  help_topics_ = item(QStringLiteral("帮助主题"));
+  about_ = item(QStringLiteral("关于"));
+  update_ = item(QStringLiteral("更新"));
+}
+
+Status MainWindow::open_dictionary(std::u16string_view password) {
+  Result<dictionary::Store> store = dictionary::Store::open(program_folder_, password);
+  if (!store) return std::move(store).error();
+  use_store(std::move(store).value());
+  return Done{};
+}
+
+void MainWindow::use_store(dictionary::Store store) {
+  const bool bound = store_.has_value();
+  store_.emplace(std::move(store));
+  if (bound) return;
+  connect(command1_, &QPushButton::clicked, this, &MainWindow::run_glyph_lookup);
+  connect(command2_, &QPushButton::clicked, this, &MainWindow::run_reading_lookup);
+  new EnterKeyFilter(text1_, [this] { run_glyph_lookup(); });
+  new EnterKeyFilter(text2_, [this] { run_reading_lookup(); });
+  connect(list1_, &QListWidget::itemSelectionChanged, this, &MainWindow::run_candidate_selection);
+  connect(list2_, &QListWidget::itemSelectionChanged, this, &MainWindow::play_selected_reading);
+}
+
+void MainWindow::show_for_start() {
+  show();
+  activateWindow();
+  command1_->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::run_glyph_lookup() { lookup::glyph_lookup(*store_, window_); }
+
+void MainWindow::run_reading_lookup() { lookup::reading_lookup(*store_, window_); }
+
+void MainWindow::run_candidate_selection() {
+  // A click that leaves nothing selected (Ctrl+click on the selected item) is no selection.
+  if (list1_->selectedItems().isEmpty()) return;
+  lookup::select_candidate(*store_, window_);
+}
+
+void MainWindow::play_selected_reading() {
+  if (list2_->selectedItems().isEmpty()) return;
+  audio::play_selected_reading(program_folder_, window_, player_);
+}
+
+}  // namespace velkaro::app

@@ -1,0 +1,75 @@
+#pragma once
+// Form1, the main window: two input boxes and their buttons, the candidates list, three details
+// boxes with their headings, the hidden readings list, and the menu 帮助.
+
+#include <QMainWindow>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "app/widget_window.h"
+#include "audio/wav_player.h"
+#include "dictionary/result.h"
+#include "dictionary/store.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace velkaro::app {
+
+// The client area, under the menu bar, in device-independent pixels.
+inline constexpr QSize kClientSize{790, 541};
+
+class MainWindow final : public QMainWindow {
+ public:
+  // Builds the window and all its controls, empty; the events are not bound yet. The files the
+  // window reads lie below `program_folder`.
+  explicit MainWindow(std::filesystem::path program_folder);
+  ~MainWindow() override;
+
+  // The Load step: opens program_folder/data/字库.mdb and, only once it is open, binds the
+  // controls' events to the lookups over it. On failure nothing is bound.
+  Status open_dictionary(std::u16string_view password);
+
+  // Binds the controls' events to the lookups over `store`, which the window keeps; a later
+  // call replaces the store.
+  void use_store(dictionary::Store store);
+
+  // Shows the window with the focus on Command1.
+  void show_for_start();
+
+  lookup::WindowOperations& window_operations() noexcept { return window_; }
+
+  // The items of the menu 帮助, for the Help actions to connect to.
+  QAction* help_topics_action() const noexcept { return help_topics_; }
+  QAction* about_action() const noexcept { return about_; }
+  QAction* update_action() const noexcept { return update_; }
+
+ private:
+  FormControls build_controls();
+  void build_menu();
+  void run_glyph_lookup();
+  void run_reading_lookup();
+  void run_candidate_selection();
+  void play_selected_reading();
+
+  QPushButton* command1_ = nullptr;
+  QPushButton* command2_ = nullptr;
+  QLineEdit* text1_ = nullptr;
+  QLineEdit* text2_ = nullptr;
+  QListWidget* list1_ = nullptr;
+  QListWidget* list2_ = nullptr;
+  QAction* help_topics_ = nullptr;
+  QAction* about_ = nullptr;
+  QAction* update_ = nullptr;
+  std::filesystem::path program_folder_;
+  WidgetWindow window_;
+  audio::WavPlayer player_;  // the media player: no widget, only its role
+  std::optional<dictionary::Store> store_;
+};
+
+}  // namespace velkaro::app
