@@ -1,0 +1,29 @@
+#pragma once
+// Page 0 of a Jet 4 file: engine name, version, and the masked region holding the code page,
+// the page-encoding key, the database password and the creation date.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dictionary/result.h"
+
+namespace velkaro::jet {
+
+struct HeaderFields {
+  std::uint32_t database_key = 0;  // 0 = pages are not encoded
+  std::u16string password;         // empty = no database password
+  double creation_date;            // days since 1899-12-30
+  std::uint16_t code_page = 1252;
+};
+
+// A header page for `fields`. The password has at most 20 code units and the creation date is
+// positive (its integer part masks the password); the writer checks both.
+std::vector<std::uint8_t> encode_header_page(const HeaderFields& fields);
+
+// The fields of a header page. Jet 3, ACE (.accdb) and MSISAM files are refused as
+// UnsupportedVersion, anything else that is not a Jet 4 header as NotADatabase.
+Result<HeaderFields> decode_header_page(std::span<const std::uint8_t> page);
+
+}  // namespace velkaro::jet
