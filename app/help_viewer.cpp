@@ -1,0 +1,171 @@
+#include "app/help_viewer.h"
+
+#include <chm_lib.h>
+
+#include <QAction>
+#include <QFile>
+#include <QIcon>
+#include <QStyle>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QUrl>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace velkaro::app {
+namespace {
+
+const QString kPageScheme = QStringLiteral("chm");
+// No page, picture or style sheet of a help file comes near this; a larger one is damage.
+constexpr std::uint64_t kMaxObjectSize = 64u << 20;
+// /#SYSTEM: a 4-byte version, then records of a 2-byte code, a 2-byte length and the data.
+constexpr std::uint16_t kSystemDefaultTopic = 2;
+
+std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+
+std::uint16_t little_endian_u16(const QByteArray& bytes, qsizetype at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+// The default topic recorded in the /#SYSTEM object, as an absolute object path.
+Result<QString> default_topic_of(const QByteArray& system, const std::filesystem::path& path) {
+  constexpr qsizetype kVersionSize = 4;
+  constexpr qsizetype kRecordHeaderSize = 4;
+  qsizetype at = kVersionSize;
+  while (at + kRecordHeaderSize <= system.size()) {
+    const std::uint16_t code = little_endian_u16(system, at);
+    const std::uint16_t length = little_endian_u16(system, at + 2);
+    at += kRecordHeaderSize;
+    if (at + length > system.size()) break;
+    if (code == kSystemDefaultTopic) {
+      QByteArray topic = system.mid(at, length);
+      topic.truncate(topic.indexOf('\0') < 0 ? topic.size() : topic.indexOf('\0'));
+      if (topic.isEmpty()) break;
+      QString object_path = QString::fromUtf8(topic);
+      if (!object_path.startsWith(u'/')) object_path.prepend(u'/');
+      return object_path;
+    }
+    at += length;
+  }
+  return Error{ErrorCode::Damaged, "the help file " + quoted(path) + " names no default topic"};
+}
+
+}  // namespace
+
+void ChmFile::Closer::operator()(chmFile* handle) const { chm_close(handle); }
+
+ChmFile::ChmFile(std::unique_ptr<chmFile, Closer> handle, std::filesystem::path path)
+    : handle_(std::move(handle)), path_(std::move(path)) {}
+
+Result<ChmFile> ChmFile::open(const std::filesystem::path& path) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) {
+    return Error{ErrorCode::FileMissing, "the help file " + quoted(path) + " does not exist"};
+  }
+  std::unique_ptr<chmFile, Closer> handle(chm_open(path.c_str()));
+  if (!handle) {
+    return Error{ErrorCode::Damaged,
+                 "the help file " + quoted(path) + " is not a readable compiled help file"};
+  }
+  ChmFile file(std::move(handle), path);
+  Result<QByteArray> system = file.read(QStringLiteral("/#SYSTEM"));
+  if (!system) return std::move(system).error();
+  Result<QString> topic = default_topic_of(*system, path);
+  if (!topic) return std::move(topic).error();
+  Result<QByteArray> page = file.read(*topic);
+  if (!page) return std::move(page).error();
+  file.default_topic_ = std::move(*topic);
+  return file;
+}
+
+Result<QByteArray> ChmFile::read(const QString& object_path) {
+  const std::string where = "\"" + object_path.toStdString() + "\" in the help file " + quoted(path_);
+  chmUnitInfo unit{};
+  if (chm_resolve_object(handle_.get(), object_path.toUtf8().constData(), &unit) !=
+      CHM_RESOLVE_SUCCESS) {
+    return Error{ErrorCode::FileMissing, "there is no " + where};
+  }
+  if (unit.length > kMaxObjectSize) {
+    return Error{ErrorCode::Damaged, "the size of " + where + " is implausible"};
+  }
+  QByteArray bytes(static_cast<qsizetype>(unit.length), '\0');
+  const auto length = static_cast<LONGINT64>(unit.length);
+  if (length > 0 && chm_retrieve_object(handle_.get(), &unit,
+                                        reinterpret_cast<unsigned char*>(bytes.data()), 0,
+                                        length) != length) {
+    return Error{ErrorCode::Damaged, "cannot read " + where + ": the file is damaged"};
+  }
+  return bytes;
+}
+
+QUrl help_page_url(const QString& object_path) {
+  QUrl url;
+  url.setScheme(kPageScheme);
+  url.setPath(object_path);
+  return url;
+}
+
+ChmBrowser::ChmBrowser(QWidget* parent) : QTextBrowser(parent) {
+  setOpenExternalLinks(false);
+  setOpenLinks(true);
+}
+
+void ChmBrowser::show_file(ChmFile file) {
+  const QUrl home = help_page_url(file.default_topic());
+  file_ = std::move(file);
+  document()->clear();
+  clearHistory();
+  setSource(home, QTextDocument::HtmlResource);
+}
+
+QVariant ChmBrowser::loadResource(int /*type*/, const QUrl& name) {
+  if (!file_ || name.scheme() != kPageScheme) return {};
+  Result<QByteArray> object = file_->read(name.path());
+  if (!object) return {};
+  return *std::move(object);
+}
+
+HelpViewer::HelpViewer() : browser_(new ChmBrowser(this)) {
+  setObjectName(QStringLiteral("HelpViewer"));
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setWindowTitle(QStringLiteral("Velkaro 帮助"));
+  resize(720, 560);
+  setCentralWidget(browser_);
+
+  QToolBar* tools = addToolBar(QStringLiteral("浏览"));
+  tools->setMovable(false);
+  tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  QAction* back = tools->addAction(style()->standardIcon(QStyle::SP_ArrowBack),
+                                   QStringLiteral("后退"), browser_, &QTextBrowser::backward);
+  QAction* forward = tools->addAction(style()->standardIcon(QStyle::SP_ArrowForward),
+                                      QStringLiteral("前进"), browser_, &QTextBrowser::forward);
+  tools->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("目录"),
+                   browser_, &QTextBrowser::home);
+  back->setObjectName(QStringLiteral("back"));
+  forward->setObjectName(QStringLiteral("forward"));
+  back->setShortcut(QKeySequence::Back);
+  forward->setShortcut(QKeySequence::Forward);
+  back->setEnabled(false);
+  forward->setEnabled(false);
+  connect(browser_, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+  connect(browser_, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+  connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
+    const QString title = browser_->documentTitle();
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Velkaro 帮助")
+                                   : title + QStringLiteral(" - Velkaro 帮助"));
+  });
+}
+
+Status HelpViewer::show_help(const std::filesystem::path& path) {
+  Result<ChmFile> file = ChmFile::open(path);
+  if (!file) return std::move(file).error();
+  browser_->show_file(*std::move(file));
+  show();
+  raise();
+  activateWindow();
+  return Done{};
+}
+
+}  // namespace velkaro::app

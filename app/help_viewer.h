@@ -1,0 +1,77 @@
+#pragma once
+// Our own viewer of compiled HTML help (.chm) files: chmlib reads the file, a text browser
+// shows its pages, follows their links and keeps the back/forward history.
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QString>
+#include <QTextBrowser>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "dictionary/result.h"
+
+struct chmFile;
+
+namespace velkaro::app {
+
+// An open .chm file.
+class ChmFile {
+ public:
+  // Opens `path` and reads its default topic from /#SYSTEM; fails when the file is missing,
+  // is not a compiled help file, or names no default topic that it holds.
+  static Result<ChmFile> open(const std::filesystem::path& path);
+
+  // The object at `object_path`, an absolute path inside the file such as "/index.html".
+  Result<QByteArray> read(const QString& object_path);
+
+  // The absolute path of the page that the file opens at.
+  const QString& default_topic() const noexcept { return default_topic_; }
+
+ private:
+  struct Closer {
+    void operator()(chmFile* handle) const;
+  };
+  ChmFile(std::unique_ptr<chmFile, Closer> handle, std::filesystem::path path);
+
+  std::unique_ptr<chmFile, Closer> handle_;
+  std::filesystem::path path_;
+  QString default_topic_;
+};
+
+// The URL of the page at `object_path` inside the open help file.
+QUrl help_page_url(const QString& object_path);
+
+// A text browser over the pages of one help file. It loads only from that file: links and
+// images that point elsewhere show nothing.
+class ChmBrowser final : public QTextBrowser {
+ public:
+  explicit ChmBrowser(QWidget* parent = nullptr);
+
+  // Takes `file` and shows its default topic, with a fresh history.
+  void show_file(ChmFile file);
+
+  QVariant loadResource(int type, const QUrl& name) override;
+
+ private:
+  std::optional<ChmFile> file_;
+};
+
+// The help window: the browser under a tool bar with 后退, 前进 and 目录 (the default topic).
+// It never keeps the program running once the program's other windows have closed.
+class HelpViewer final : public QMainWindow {
+ public:
+  HelpViewer();
+
+  // Opens `path` at its default topic and shows the window in front. When the file cannot be
+  // opened nothing is shown and the window keeps what it had.
+  Status show_help(const std::filesystem::path& path);
+
+  ChmBrowser* browser() const noexcept { return browser_; }
+
+ private:
+  ChmBrowser* browser_;
+};
+
+}  // namespace velkaro::app
