@@ -1,0 +1,35 @@
+#pragma once
+// What the widget tests share: one QApplication set up as the program sets itself up, a small
+// dictionary in memory, and a watcher that records and closes message boxes.
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+#include "dictionary/store.h"
+
+namespace velkaro::app::testing {
+
+// 音 has two readings; 阴 shares the reading YIN1 in another letter case; 空's notes are empty,
+// so the glyph lookup does not take it.
+dictionary::Store small_dictionary();
+
+struct SeenBox {
+  QString title;
+  QString text;
+  QString informative_text;
+  QMessageBox::Icon icon;
+  QStringList buttons;
+  bool modal;
+};
+
+// Runs `action`; every message box it opens is recorded and closed with its first button.
+std::vector<SeenBox> close_boxes_during(const std::function<void()>& action);
+
+}  // namespace velkaro::app::testing
+
+// Failure messages show a QString as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
