@@ -1,0 +1,60 @@
+#pragma once
+// Creates a new Jet 4 (Access 2000) database from scratch: one user table of TEXT and MEMO
+// columns with its rows in the order given, a minimal system catalog, and optionally a database
+// password. The same input always gives the same bytes.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dictionary/result.h"
+
+namespace velkaro::jet {
+
+enum class ColumnType { Text, Memo };  // TEXT (at most 255 characters) and MEMO
+
+struct ColumnSpec {
+  std::u16string name;
+  ColumnType type;
+};
+
+using Cell = std::optional<std::u16string>;  // std::nullopt = Null; u"" = the empty text
+
+struct TableSpec {
+  std::u16string name;
+  std::vector<ColumnSpec> columns;
+};
+
+// 2024-01-01 00:00, in days since 1899-12-30.
+inline constexpr double kDefaultCreationDate = 45292.0;
+
+struct WriteOptions {
+  std::u16string password;                      // empty = no database password
+  double creation_date = kDefaultCreationDate;  // days since 1899-12-30; must be positive
+};
+
+// Limits of the format that the writer enforces.
+inline constexpr std::size_t kMaxTextLength = 255;      // code units in a TEXT value
+inline constexpr std::size_t kMaxPasswordLength = 20;   // code units in a database password
+inline constexpr std::size_t kMaxNameLength = 64;       // code units in a table or column name
+inline constexpr std::size_t kMaxColumns = 255;
+
+// Checks that `cell` can be stored in `column`: a TEXT value of at most kMaxTextLength code units,
+// a MEMO within the long-value limit, and no text starting with U+FEFF (its stored bytes would
+// read back as the compressed form). The message names the problem but not the cell's position.
+Status check_cell(const ColumnSpec& column, const Cell& cell);
+
+// The whole file in memory.
+Result<std::vector<std::uint8_t>> write_database(const TableSpec& table,
+                                                 const std::vector<std::vector<Cell>>& rows,
+                                                 const WriteOptions& options);
+
+// Written to a temporary name beside `file`, then renamed over it; a failure leaves no file
+// behind and an existing `file` untouched.
+Status write_database_file(const std::filesystem::path& file, const TableSpec& table,
+                           const std::vector<std::vector<Cell>>& rows,
+                           const WriteOptions& options);
+
+}  // namespace velkaro::jet
