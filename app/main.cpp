@@ -10,8 +10,8 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   velkaro::app::prepare_application(application);
 
-  velkaro::Result<velkaro::app::Started> started =
-      velkaro::app::start(velkaro::app::program_folder());
+  const std::filesystem::path folder = velkaro::app::program_folder();
+  velkaro::Result<velkaro::app::Started> started = velkaro::app::start(folder);
   if (!started) return EXIT_FAILURE;  // the message box has told the user why
 
   return QApplication::exec();
