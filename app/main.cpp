@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/application.h"
+#include "app/help_menu.h"
 #include "app/startup.h"
 
 int main(int argc, char* argv[]) {
@@ -13,6 +14,13 @@ int main(int argc, char* argv[]) {
   const std::filesystem::path folder = velkaro::app::program_folder();
   velkaro::Result<velkaro::app::Started> started = velkaro::app::start(folder);
   if (!started) return EXIT_FAILURE;  // the message box has told the user why
+
+  velkaro::app::DesktopUrlOpener browser;
+  velkaro::app::ViewerHelpDisplay help;
+  velkaro::app::HelpMenu help_menu(folder, started->settings.update_page, help, browser);
+  velkaro::app::MainWindow& window = *started->window;
+  help_menu.connect_menu(&window, window.help_topics_action(), window.about_action(),
+                         window.update_action());
 
   return QApplication::exec();
 }
