@@ -32,4 +32,6 @@ std::vector<SeenBox> close_boxes_during(const std::function<void()>& action);
 }  // namespace velkaro::app::testing
 
 // Failure messages show a QString as text.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+inline std::ostream& operator<<(std::ostream& out, const QString& text) {
+  return out << text.toStdString();
+}

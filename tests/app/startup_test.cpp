@@ -1,16 +1,19 @@
-// Start-up on program folders whose files cannot be used: a message box names the file and
-// the reason, never the password, and no window is left.
+// Start-up on small program folders: a file that cannot be used is named in a message box with
+// the reason, never the password, and no window is left; good files give the empty window.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 
 #include "app/application.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "dictionary/jet/writer.h"
 #include "tests/app/qt_support.h"
 
 namespace velkaro::app {
@@ -26,35 +29,95 @@ bool any_main_window_visible() {
   return false;
 }
 
-struct Failure {
+struct Outcome {
   Result<Started> started;
   std::vector<SeenBox> boxes;
 };
 
-Failure start_in(const std::filesystem::path& folder) {
+Outcome start_in(const std::filesystem::path& folder) {
   std::optional<Result<Started>> started;
   std::vector<SeenBox> boxes = close_boxes_during([&] { started.emplace(start(folder)); });
-  return Failure{std::move(*started), std::move(boxes)};
+  return Outcome{std::move(*started), std::move(boxes)};
 }
 
-TEST(StartupTest, MissingDictionaryIsNamedWithItsReason) {
-  QTemporaryDir folder;
-  const Failure failure = start_in(to_path(folder.path()));
-  ASSERT_FALSE(failure.started);
-  EXPECT_EQ(failure.started.error().code, ErrorCode::FileMissing);
-  ASSERT_EQ(failure.boxes.size(), 1u);
-  const SeenBox& box = failure.boxes[0];
-  EXPECT_EQ(box.icon, QMessageBox::Critical);
-  EXPECT_TRUE(box.text.contains(folder.path() + QStringLiteral("/data/字库.mdb"))) << box.text.toStdString();
-  EXPECT_TRUE(box.text.contains(QStringLiteral("文件不存在"))) << box.text.toStdString();
-  EXPECT_EQ(box.buttons, QStringList{QStringLiteral("确定")});
-  EXPECT_FALSE(any_main_window_visible());
+// program_folder/data/字库.mdb with one row, protected by `password`.
+void write_dictionary(const std::filesystem::path& program_folder, const std::u16string& password) {
+  const jet::TableSpec table{u"表1",
+                             {{u"字形", jet::ColumnType::Text},
+                              {u"形音义", jet::ColumnType::Memo},
+                              {u"拼音", jet::ColumnType::Text},
+                              {u"例", jet::ColumnType::Memo},
+                              {u"相关典籍", jet::ColumnType::Memo}}};
+  const std::vector<std::vector<jet::Cell>> rows = {{u"音", u"声也", u"yin1", u"乡音", u"说文"}};
+  std::filesystem::create_directories(program_folder / "data");
+  const Status written = jet::write_database_file(dictionary::dictionary_path(program_folder),
+                                                  table, rows, {password});
+  ASSERT_TRUE(written) << written.error().message;
+}
+
+void write_settings(const std::filesystem::path& program_folder, const std::string& contents) {
+  std::ofstream(settings_path(program_folder), std::ios::binary) << contents;
+}
+
+TEST(StartupTest, OpenFailureNamesTheFileAndTheReasonButNeverThePassword) {
+  const struct {
+    const char* name;
+    bool write_file;
+    ErrorCode code;
+    QString reason;
+  } cases[] = {
+      {"missing file", false, ErrorCode::FileMissing, QStringLiteral("文件不存在")},
+      {"wrong password", true, ErrorCode::WrongPassword, QStringLiteral("密码不正确")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir directory;
+    const std::filesystem::path folder = to_path(directory.path());
+    if (c.write_file) write_dictionary(folder, u"richtig7");
+    write_settings(folder, "[dictionary]\npassword = falsch9\n");
+
+    const Outcome failure = start_in(folder);
+    ASSERT_FALSE(failure.started);
+    EXPECT_EQ(failure.started.error().code, c.code);
+    ASSERT_EQ(failure.boxes.size(), 1u);
+    const SeenBox& box = failure.boxes[0];
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_TRUE(box.text.contains(directory.path() + QStringLiteral("/data/字库.mdb"))) << box.text;
+    EXPECT_TRUE(box.text.contains(c.reason)) << box.text;
+    EXPECT_EQ(box.buttons, QStringList{QStringLiteral("确定")});
+    const QString shown = box.title + box.text + box.informative_text;
+    EXPECT_FALSE(shown.contains(QStringLiteral("falsch9")) || shown.contains(QStringLiteral("richtig7")))
+        << shown;
+    EXPECT_FALSE(any_main_window_visible());
+  }
+}
+
+TEST(StartupTest, OpensWithThePasswordFromTheSettingsAndShowsTheEmptyWindow) {
+  QTemporaryDir directory;
+  const std::filesystem::path folder = to_path(directory.path());
+  write_dictionary(folder, u"eigenes");
+  write_settings(folder, "[dictionary]\npassword = eigenes\n");
+
+  Outcome outcome = start_in(folder);
+  ASSERT_TRUE(outcome.started) << outcome.started.error().message;
+  EXPECT_TRUE(outcome.boxes.empty());
+  MainWindow& window = *outcome.started->window;
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Command1"));
+  EXPECT_EQ(window.window_operations().text(lookup::TextBox::Text3), u"");
+  EXPECT_EQ(outcome.started->settings.update_page.toString(),
+            QStringLiteral("https://velkaro.org/download/"));
+
+  // The store is bound: the glyph lookup finds the one row.
+  window.window_operations().set_text(lookup::TextBox::Text1, u"音");
+  window.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+  EXPECT_EQ(window.window_operations().text(lookup::TextBox::Text3), u"声也");
 }
 
 TEST(StartupTest, MalformedSettingsFileIsNamedBeforeTheDictionaryIsOpened) {
   QTemporaryDir folder;
-  std::ofstream(settings_path(to_path(folder.path()))) << "[dictionary\npassword = geheim\n";
-  const Failure failure = start_in(to_path(folder.path()));
+  write_settings(to_path(folder.path()), "[dictionary\npassword = geheim\n");
+  const Outcome failure = start_in(to_path(folder.path()));
   ASSERT_FALSE(failure.started);
   ASSERT_EQ(failure.boxes.size(), 1u);
   const SeenBox& box = failure.boxes[0];
