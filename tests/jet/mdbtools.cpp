@@ -1,0 +1,113 @@
+#include "tests/jet/mdbtools.h"
+
+#include <cstdio>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "dictionary/jet/utf8.h"
+
+namespace velkaro::testing {
+
+namespace {
+
+// Marks Null in mdb-export's output; no test value equals it.
+constexpr std::string_view kNullMarker = "<NULL>";
+
+std::string shell_quoted(const std::string& argument) {
+  std::string quoted = "'";
+  for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Undoes mdb-export -e: \r \t \n \\ .
+std::string unescaped(const std::string& cell) {
+  std::string text;
+  for (std::size_t i = 0; i < cell.size(); ++i) {
+    if (cell[i] != '\\' || i + 1 == cell.size()) {
+      text += cell[i];
+      continue;
+    }
+    switch (const char next = cell[++i]) {
+      case 'r': text += '\r'; break;
+      case 't': text += '\t'; break;
+      case 'n': text += '\n'; break;
+      default: text += next; break;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+CommandResult run_command(const std::vector<std::string>& arguments) {
+  std::string command;
+  for (const std::string& argument : arguments) command += shell_quoted(argument) + " ";
+  CommandResult result{-1, {}};
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    result.output.append(buffer, n);
+  }
+  const int status = pclose(pipe);
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::vector<std::string> mdb_tables(const std::filesystem::path& file) {
+  return lines_of(run_command({"mdb-tables", "-1", file.string()}).output);
+}
+
+ExportedRows mdb_export(const std::filesystem::path& file, const std::string& table) {
+  const CommandResult exported =
+      run_command({"mdb-export", "-H", "-Q", "-e", "-d", "\t", "-0", std::string(kNullMarker),
+                   file.string(), table});
+  ExportedRows rows;
+  for (const std::string& line : lines_of(exported.output)) {
+    std::vector<ExportedCell>& row = rows.emplace_back();
+    std::size_t begin = 0;
+    while (true) {
+      const std::size_t tab = line.find('\t', begin);
+      const std::string cell = line.substr(begin, tab - begin);
+      if (cell == kNullMarker) {
+        row.emplace_back();
+      } else {
+        row.emplace_back(unescaped(cell));
+      }
+      if (tab == std::string::npos) break;
+      begin = tab + 1;
+    }
+  }
+  return rows;
+}
+
+std::vector<std::pair<std::string, std::string>> mdb_schema_columns(
+    const std::filesystem::path& file, const std::string& table) {
+  std::vector<std::pair<std::string, std::string>> columns;
+  const std::string schema = run_command({"mdb-schema", "-T", table, file.string()}).output;
+  for (const std::string& line : lines_of(schema)) {
+    // "\t[name]\t\t\tType (size), "
+    if (!line.starts_with("\t[")) continue;
+    const std::size_t close = line.find(']');
+    std::string type = line.substr(line.find_first_not_of('\t', close + 1));
+    while (!type.empty() && (type.back() == ' ' || type.back() == ',')) type.pop_back();
+    columns.emplace_back(line.substr(2, close - 2), type);
+  }
+  return columns;
+}
+
+ExportedCell as_exported(const std::optional<std::u16string>& cell) {
+  if (!cell || cell->empty()) return std::nullopt;
+  std::u16string shown;
+  for (const char16_t unit : *cell) shown += unit >= 0xD800 && unit <= 0xDFFF ? u'?' : unit;
+  return jet::to_utf8(shown);
+}
+
+}  // namespace velkaro::testing
