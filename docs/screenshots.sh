@@ -9,22 +9,9 @@ set -euo pipefail
 docs=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 
-if [ -z "${VELKARO_SCREENSHOT_DISPLAY:-}" ]; then
-  exec env VELKARO_SCREENSHOT_DISPLAY=1 \
-    xvfb-run -a -s "-screen 0 1920x1400x24 -dpi 96" "$0" "$build"
-fi
-
-# A runtime folder of our own, so Qt does not complain about a missing one.
-XDG_RUNTIME_DIR=$(mktemp -d)
-export XDG_RUNTIME_DIR
-trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
-
-# The id of the top-level window whose title begins with "Velkaro<", once it is on the screen.
-main_window_id() {
-  local id
-  id=$(xwininfo -root -children 2>/dev/null | awk '/"Velkaro</ { print $1; exit }')
-  [ -n "$id" ] && xwininfo -id "$id" | grep -q 'IsViewable' && echo "$id"
-}
+screen=1920x1400x24
+# shellcheck source=docs/virtual_display.sh
+source "$docs/virtual_display.sh" "$build"
 
 shoot() {
   local scale=$1 picture=$2 id="" tries=0

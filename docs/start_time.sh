@@ -7,28 +7,16 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-11}
 
-if [ -z "${VELKARO_TIMING_DISPLAY:-}" ]; then
-  exec env VELKARO_TIMING_DISPLAY=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build" "$runs"
-fi
-
-# A runtime folder of our own, so Qt does not complain about a missing one.
-XDG_RUNTIME_DIR=$(mktemp -d)
-export XDG_RUNTIME_DIR
-trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
-
-# True once the top-level window titled "Velkaro<…" is on the screen.
-main_window_shown() {
-  local id
-  id=$(xwininfo -root -children 2>/dev/null | awk '/"Velkaro</ { print $1; exit }')
-  [ -n "$id" ] && xwininfo -id "$id" | grep -q 'IsViewable'
-}
+screen=1024x768x24
+# shellcheck source=docs/virtual_display.sh
+source "$(dirname "$0")/virtual_display.sh" "$build" "$runs"
 
 times=()
 for ((run = 0; run <= runs; run++)); do
   start=$(date +%s%N)
   "$build/bin/velkaro" &
   program=$!
-  until main_window_shown; do
+  until main_window_id >/dev/null; do
     kill -0 $program 2>/dev/null || { echo "the program ended before its window appeared" >&2; exit 1; }
   done
   end=$(date +%s%N)

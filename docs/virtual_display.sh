@@ -1,0 +1,19 @@
+# Sourced by the scripts in docs/ that start the program: runs the calling script again under a
+# virtual X server (xvfb-run) with its own runtime folder, and finds the main window.
+# The caller sets `screen` (e.g. 1024x768x24) before sourcing and passes its arguments on.
+
+if [ -z "${VELKARO_VIRTUAL_DISPLAY:-}" ]; then
+  exec env VELKARO_VIRTUAL_DISPLAY=1 xvfb-run -a -s "-screen 0 $screen -dpi 96" "$0" "$@"
+fi
+
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+
+# Prints the id of the top-level window titled "Velkaro<…" once it is on the screen; fails
+# before that.
+main_window_id() {
+  local id
+  id=$(xwininfo -root -children 2>/dev/null | awk '/"Velkaro</ { print $1; exit }')
+  [ -n "$id" ] && xwininfo -id "$id" | grep -q 'IsViewable' && echo "$id"
+}
