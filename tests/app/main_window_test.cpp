@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -80,12 +81,21 @@ TEST_F(MainWindowTest, StartsEmptyWithTheFocusOnCommand1) {
 }
 
 TEST_F(MainWindowTest, Command1AtOnceAsksForACharacterAndChangesNothingElse) {
-  const std::vector<SeenBox> boxes =
-      close_boxes_during([&] { control<QPushButton>("Command1")->click(); });
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, QStringLiteral("请输入一个汉字"));
-  EXPECT_EQ(window().count(ListBox::List1), 0);
-  EXPECT_EQ(window().text(TextBox::Text3), u"");
+  auto* command1 = control<QPushButton>("Command1");
+  const std::pair<const char*, std::function<void()>> presses[] = {
+      {"mouse", [&] { QTest::mouseClick(command1, Qt::LeftButton); }},
+      {"Space", [&] { QTest::keyClick(command1, Qt::Key_Space); }},
+      {"Return", [&] { QTest::keyClick(command1, Qt::Key_Return); }},
+  };
+  for (const auto& [how, press] : presses) {
+    SCOPED_TRACE(how);
+    command1->setFocus();
+    const std::vector<SeenBox> boxes = close_boxes_during(press);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("请输入一个汉字"));
+    EXPECT_EQ(window().count(ListBox::List1), 0);
+    EXPECT_EQ(window().text(TextBox::Text3), u"");
+  }
 }
 
 TEST_F(MainWindowTest, TabVisitsTheInputsInOrderAndComesBack) {
