@@ -105,12 +105,11 @@ void WavPlayer::play(const std::filesystem::path& file) {
   if (sink->error() != QAudio::NoError) return;
   stream_ = std::move(stream);
   sink_ = std::move(sink);
-  done_ = false;
 }
 
 void WavPlayer::on_sink_state_changed() {
   // A passing underrun leaves the sink idle before the stream ends: it resumes on its own.
-  if (sink_ == nullptr || done_ || drain_timer_.isActive()) return;
+  if (sink_ == nullptr || drain_timer_.isActive()) return;
   if (sink_->state() != QAudio::IdleState || !stream_->atEnd()) return;
   drain_deadline_ = std::chrono::steady_clock::now() + kDrainLimit;
   drain_timer_.start();
@@ -126,7 +125,6 @@ void WavPlayer::finish_once_played() {
   }
   drain_timer_.stop();
   sink_->stop();
-  done_ = true;
   emit finished();
 }
 

@@ -29,9 +29,6 @@ class WavPlayer final : public QObject, public Player {
 
   void play(const std::filesystem::path& file) override;
 
-  // True from a successful start until the recording has been heard to its end.
-  bool is_playing() const noexcept { return sink_ != nullptr && !done_; }
-
  signals:
   // The current recording has been heard to its end. Not sent for one that is replaced.
   void finished();
@@ -42,7 +39,6 @@ class WavPlayer final : public QObject, public Player {
 
   std::unique_ptr<SoundFileStream> stream_;
   std::unique_ptr<QAudioSink> sink_;
-  bool done_ = false;
   QTimer drain_timer_;
   std::chrono::steady_clock::time_point drain_deadline_;
 };
