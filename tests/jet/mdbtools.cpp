@@ -1,8 +1,12 @@
 #include "tests/jet/mdbtools.h"
 
-#include <cstdio>
-#include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "dictionary/jet/utf8.h"
 
@@ -47,9 +51,13 @@ std::string unescaped(const std::string& cell) {
 }  // namespace
 
 CommandResult run_command(const std::vector<std::string>& arguments) {
+  const std::filesystem::path errors_file =
+      std::filesystem::temp_directory_path() /
+      ("velkaro_test_stderr_" + std::to_string(getpid()) + ".txt");
   std::string command;
   for (const std::string& argument : arguments) command += shell_quoted(argument) + " ";
-  CommandResult result{-1, {}};
+  command += "2>" + shell_quoted(errors_file.string());
+  CommandResult result{-1, {}, {}};
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
   char buffer[65536];
@@ -58,6 +66,9 @@ CommandResult run_command(const std::vector<std::string>& arguments) {
   }
   const int status = pclose(pipe);
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream errors(errors_file, std::ios::binary);
+  result.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
+  std::filesystem::remove(errors_file);
   return result;
 }
 

@@ -13,10 +13,12 @@ namespace velkaro::testing {
 using ExportedCell = std::optional<std::string>;
 using ExportedRows = std::vector<std::vector<ExportedCell>>;
 
-// Runs a command line; gives its exit status and standard output.
+// Runs a command (no shell expansion of the arguments); gives its exit status, standard output
+// and standard error.
 struct CommandResult {
   int exit_status;
   std::string output;
+  std::string errors;
 };
 CommandResult run_command(const std::vector<std::string>& arguments);
 

@@ -140,8 +140,10 @@ Result<std::vector<std::vector<jet::Cell>>> parse_source_table(std::string_view 
     }
     const std::vector<std::u16string_view> cells = split_cells(line);
     if (cells.size() != kFieldCount) {
-      return error(line_number, std::to_string(cells.size()) + " cells; the header names " +
-                                    std::to_string(kFieldCount));
+      return error(line_number, std::to_string(cells.size()) +
+                                    (cells.size() == 1 ? " cell" : " cells") +
+                                    "; the header names " + std::to_string(kFieldCount) +
+                                    " columns");
     }
     std::vector<jet::Cell>& row = rows.emplace_back(kFieldCount);
     for (std::size_t f = 0; f < kFieldCount; ++f) {
