@@ -1,1 +1,692 @@
-// (to be written)
+#include "dictionary/jet/reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <unordered_set>
+#include <utility>
+
+#include "dictionary/jet/bytes.h"
+#include "dictionary/jet/format.h"
+#include "dictionary/jet/header.h"
+#include "dictionary/jet/rc4.h"
+#include "dictionary/jet/utf8.h"
+
+namespace velkaro::jet {
+
+struct PageFile {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+  std::uint32_t page_count = 0;
+  std::string label;
+
+  ByteView all() const noexcept { return ByteView(std::span(bytes.get(), size)); }
+};
+
+namespace {
+
+constexpr std::size_t kMaxDefinitionPages = 64;
+constexpr std::uint32_t kMaxRealIndexes = 256;
+constexpr std::size_t kMaxColumnCount = 255;
+constexpr std::size_t kMaxOverflowHops = 8;
+constexpr std::uint32_t kTableIdPageMask = 0x00FF'FFFF;
+constexpr std::uint32_t kCatalogFlagsSystem = 0x8000'0002;
+constexpr std::int16_t kCatalogTypeTable = 1;
+
+std::string str(std::size_t value) { return std::to_string(value); }
+
+Error damaged(const PageFile& file, const std::string& what) {
+  return Error{ErrorCode::Damaged, file.label + ": damaged: " + what};
+}
+
+std::string page_kind(std::uint8_t type) {
+  switch (type) {
+    case kPageTypeData: return "data page";
+    case kPageTypeTableDefinition: return "table-definition page";
+    case kPageTypeUsageBitmap: return "usage-bitmap page";
+    default: return "page of type " + str(type);
+  }
+}
+
+// Page `number` of the file, which `what` refers to, checked to be of `type`.
+Result<ByteView> page_of_type(const PageFile& file, std::uint64_t number, std::uint8_t type,
+                              const std::string& what) {
+  if (number == 0 || number >= file.page_count) {
+    return damaged(file, what + " points to page " + str(number) + ", outside the file's " +
+                             str(file.page_count) + " pages");
+  }
+  const ByteView page = file.all().sub(number * kPageSize, kPageSize);
+  if (page.u8(0) != type) {
+    return damaged(file, what + " points to page " + str(number) + ", which is not a " +
+                             page_kind(type));
+  }
+  return page;
+}
+
+// The slots of a data page: the row-offset table.
+class SlotTable {
+ public:
+  static Result<SlotTable> of(const PageFile& file, ByteView page, std::uint32_t number) {
+    const std::uint16_t count = page.u16(kDataPageRowCountOffset);
+    if (kDataPageRowOffsetsOffset + 2 * std::size_t{count} > kPageSize) {
+      return damaged(file, "page " + str(number) + " claims " + str(count) + " rows");
+    }
+    return SlotTable(page, number, count);
+  }
+
+  std::uint16_t count() const noexcept { return count_; }
+  std::uint16_t entry(std::uint16_t slot) const noexcept {
+    return page_.u16(kDataPageRowOffsetsOffset + 2 * std::size_t{slot});
+  }
+
+  // The bytes of row `slot`, whatever its flags.
+  Result<RowLocation> location(const PageFile& file, std::uint16_t slot) const {
+    const std::size_t begin = entry(slot) & kRowOffsetMask;
+    const std::size_t end = slot == 0 ? kPageSize : entry(slot - 1) & kRowOffsetMask;
+    if (begin < kDataPageRowOffsetsOffset + 2 * std::size_t{count_} || begin > end ||
+        end > kPageSize) {
+      return damaged(file, "page " + str(number_) + ", row " + str(slot) + " has bad bounds " +
+                               str(begin) + ".." + str(end));
+    }
+    return RowLocation{number_, static_cast<std::uint16_t>(begin),
+                       static_cast<std::uint16_t>(end)};
+  }
+
+ private:
+  SlotTable(ByteView page, std::uint32_t number, std::uint16_t count)
+      : page_(page), number_(number), count_(count) {}
+  ByteView page_;
+  std::uint32_t number_;
+  std::uint16_t count_;
+};
+
+ByteView row_bytes(const PageFile& file, const RowLocation& row) {
+  return file.all().sub(std::size_t{row.page} * kPageSize + row.begin, row.end - row.begin);
+}
+
+// The row a pg_row pointer (page << 8 | slot) names, on a data page.
+Result<RowLocation> pointed_row(const PageFile& file, std::uint32_t pointer,
+                                const std::string& what) {
+  const std::uint32_t number = pointer >> 8;
+  const auto slot = static_cast<std::uint16_t>(pointer & 0xFF);
+  Result<ByteView> page = page_of_type(file, number, kPageTypeData, what);
+  if (!page) return std::move(page).error();
+  Result<SlotTable> slots = SlotTable::of(file, *page, number);
+  if (!slots) return std::move(slots).error();
+  if (slot >= slots->count()) {
+    return damaged(file, what + " points to row " + str(slot) + " of page " + str(number) +
+                             ", which has " + str(slots->count()) + " rows");
+  }
+  return slots->location(file, slot);
+}
+
+// ---- text -------------------------------------------------------------------------------------
+
+// Walks the code units of a stored text (plain UTF-16LE, or the compressed form after FF FE),
+// handing each to `emit`. False when the bytes cannot be a text.
+template <class Emit>
+bool walk_text(ByteView bytes, Emit&& emit) {
+  const std::size_t size = bytes.size();
+  if (size >= 2 && bytes.u8(0) == kCompressedTextMarker[0] &&
+      bytes.u8(1) == kCompressedTextMarker[1]) {
+    bool compressed = true;
+    std::size_t at = 2;
+    while (at < size) {
+      if (bytes.u8(at) == 0) {
+        compressed = !compressed;
+        ++at;
+      } else if (compressed) {
+        emit(static_cast<char16_t>(bytes.u8(at)));  // one byte: U+0001..U+00FF
+        ++at;
+      } else {
+        if (at + 1 >= size) return false;
+        emit(static_cast<char16_t>(bytes.u16(at)));
+        at += 2;
+      }
+    }
+    return true;
+  }
+  if (size % 2 != 0) return false;
+  for (std::size_t at = 0; at < size; at += 2) emit(static_cast<char16_t>(bytes.u16(at)));
+  return true;
+}
+
+// ---- rows -------------------------------------------------------------------------------------
+
+// The layout of one row: column count, null mask, fixed area and variable-offset table.
+class RowLayout {
+ public:
+  static std::optional<RowLayout> of(ByteView row, bool has_variable_columns) {
+    const std::size_t length = row.size();
+    if (length < 2) return std::nullopt;
+    const std::uint16_t columns = row.u16(0);
+    const std::size_t mask_size = (std::size_t{columns} + 7) / 8;
+    if (length < 2 + mask_size) return std::nullopt;
+    RowLayout layout(row, columns, length - mask_size);
+    if (!has_variable_columns) {
+      layout.fixed_end_ = layout.mask_at_;
+      return layout;
+    }
+    if (length < 2 + mask_size + 4) return std::nullopt;
+    layout.variable_count_ = row.u16(layout.mask_at_ - 2);
+    if (length < 2 + mask_size + 4 + 2 * std::size_t{layout.variable_count_}) return std::nullopt;
+    layout.end_of_data_at_ = layout.mask_at_ - 4 - 2 * std::size_t{layout.variable_count_};
+    layout.fixed_end_ = layout.variable_offset(0);
+    if (layout.fixed_end_ < 2 || layout.fixed_end_ > layout.end_of_data_at_) return std::nullopt;
+    return layout;
+  }
+
+  bool present(const ColumnInfo& column) const noexcept {
+    return column.number < columns_ &&
+           (row_.u8(mask_at_ + column.number / 8) >> (column.number % 8) & 1) != 0;
+  }
+
+  // The bytes of a present, non-boolean column, or nullopt when they lie outside their area.
+  // A variable column beyond the row's slot count is Null (added after the row was written):
+  // `null` is set then.
+  std::optional<ByteView> field(const ColumnInfo& column, bool& null) const noexcept {
+    null = false;
+    if (column.is_fixed()) {
+      const std::size_t begin = 2 + std::size_t{column.fixed_offset};
+      if (begin + column.length > fixed_end_) return std::nullopt;
+      return row_.sub(begin, column.length);
+    }
+    if (column.variable_index >= variable_count_) {
+      null = true;
+      return ByteView();
+    }
+    const std::size_t begin = variable_offset(column.variable_index);
+    const std::size_t end = variable_offset(column.variable_index + 1u);
+    if (begin < 2 || begin > end || end > end_of_data_at_) return std::nullopt;
+    return row_.sub(begin, end - begin);
+  }
+
+ private:
+  RowLayout(ByteView row, std::uint16_t columns, std::size_t mask_at)
+      : row_(row), columns_(columns), mask_at_(mask_at) {}
+
+  // Offset of variable slot `slot`; slot variable_count_ is the end of the variable data.
+  std::size_t variable_offset(std::size_t slot) const noexcept {
+    return row_.u16(mask_at_ - 4 - 2 * slot);
+  }
+
+  ByteView row_;
+  std::uint16_t columns_;
+  std::size_t mask_at_;
+  std::uint16_t variable_count_ = 0;
+  std::size_t end_of_data_at_ = 0;
+  std::size_t fixed_end_ = 0;
+};
+
+std::string where(const Table& table, std::size_t row, const ColumnInfo& column) {
+  return "table " + to_utf8(table.name()) + ", row " + str(row + 1) + ", column " +
+         to_utf8(column.name);
+}
+
+}  // namespace
+
+// ---- columns ----------------------------------------------------------------------------------
+
+bool ColumnInfo::is_fixed() const noexcept { return (flags & kColumnFlagFixed) != 0; }
+bool ColumnInfo::is_text() const noexcept {
+  return type == kColumnTypeText || type == kColumnTypeMemo;
+}
+
+const ColumnInfo* Table::find_column(std::u16string_view name) const noexcept {
+  for (const ColumnInfo& column : columns_) {
+    if (column.name == name) return &column;
+  }
+  return nullptr;
+}
+
+// ---- values -----------------------------------------------------------------------------------
+
+// Reads the stored bytes of values: plain fields, and long values wherever they lie.
+class ValueReader {
+ public:
+  ValueReader(const Table& table, const PageFile& file) : table_(table), file_(file) {}
+
+  // The stored bytes of `column` in `row`, or nullopt for Null. Bytes of a chained long value
+  // are joined into `scratch`.
+  Result<std::optional<ByteView>> bytes(std::size_t row, const ColumnInfo& column,
+                                        std::vector<std::uint8_t>& scratch) const {
+    const ByteView data = row_bytes(file_, table_.rows_[row]);
+    const std::optional<RowLayout> layout = RowLayout::of(data, table_.has_variable_columns_);
+    if (!layout) return damaged(file_, where(table_, row, column) + ": the row's layout is broken");
+    if (!layout->present(column)) return std::optional<ByteView>();
+    bool null = false;
+    const std::optional<ByteView> field = layout->field(column, null);
+    if (!field) {
+      return damaged(file_, where(table_, row, column) + ": the value lies outside its row");
+    }
+    if (null) return std::optional<ByteView>();
+    if (column.type != kColumnTypeMemo && column.type != kColumnTypeOle) return field;
+    Result<ByteView> value = long_value(*field, scratch, where(table_, row, column));
+    if (!value) return std::move(value).error();
+    return std::optional<ByteView>(*value);
+  }
+
+ private:
+  Result<ByteView> long_value(ByteView slot, std::vector<std::uint8_t>& scratch,
+                              const std::string& at) const {
+    if (slot.size() == 0) return slot;  // the empty text
+    if (slot.size() < kMemoHeaderSize) return damaged(file_, at + ": memo header too short");
+    const std::size_t length = slot.u24(0);
+    const std::uint8_t kind = slot.u8(kMemoKindOffset);
+    if (length > kMaxSingleLongValueLength * std::size_t{file_.page_count}) {
+      return damaged(file_, at + ": memo length " + str(length) + " exceeds the file");
+    }
+    if (kind == kMemoInline) {
+      if (slot.size() != kMemoHeaderSize + length) {
+        return damaged(file_, at + ": inline memo of " + str(length) + " bytes in a slot of " +
+                                  str(slot.size()));
+      }
+      return slot.sub(kMemoHeaderSize, length);
+    }
+    if (kind != kMemoSingleRow && kind != kMemoChained) {
+      return damaged(file_, at + ": unknown memo kind " + str(kind));
+    }
+    if (slot.size() != kMemoHeaderSize) {
+      return damaged(file_, at + ": memo pointer slot of " + str(slot.size()) + " bytes");
+    }
+    std::uint32_t pointer = slot.u32(kMemoPointerOffset);
+    const std::string what = at + ": the memo";
+    if (kind == kMemoSingleRow) {
+      Result<RowLocation> row = pointed_row(file_, pointer, what);
+      if (!row) return std::move(row).error();
+      const ByteView bytes = row_bytes(file_, *row);
+      if (bytes.size() < length) {
+        return damaged(file_, what + " needs " + str(length) + " bytes; its row has " +
+                                  str(bytes.size()));
+      }
+      return bytes.sub(0, length);
+    }
+    scratch.clear();
+    scratch.reserve(length);
+    std::unordered_set<std::uint32_t> visited;
+    while (scratch.size() < length) {
+      if (pointer == 0) {
+        return damaged(file_, what + " chain ends after " + str(scratch.size()) + " of " +
+                                  str(length) + " bytes");
+      }
+      if (!visited.insert(pointer).second) return damaged(file_, what + " chain loops");
+      Result<RowLocation> row = pointed_row(file_, pointer, what);
+      if (!row) return std::move(row).error();
+      const ByteView piece = row_bytes(file_, *row);
+      if (piece.size() < 4) return damaged(file_, what + " chain has a piece without a pointer");
+      pointer = piece.u32(0);
+      const std::size_t take = std::min(piece.size() - 4, length - scratch.size());
+      const auto data = piece.sub(4, take).span();
+      scratch.insert(scratch.end(), data.begin(), data.end());
+    }
+    return ByteView(scratch);
+  }
+
+  const Table& table_;
+  const PageFile& file_;
+};
+
+Result<bool> Table::append_text(std::size_t row, const ColumnInfo& column,
+                                std::u16string& out) const {
+  std::vector<std::uint8_t> scratch;
+  Result<std::optional<ByteView>> bytes = ValueReader(*this, *file_).bytes(row, column, scratch);
+  if (!bytes) return std::move(bytes).error();
+  if (!*bytes) return false;
+  if (!walk_text(**bytes, [&out](char16_t unit) { out.push_back(unit); })) {
+    return damaged(*file_, where(*this, row, column) + ": the text has an odd number of bytes");
+  }
+  return true;
+}
+
+Result<std::optional<std::size_t>> Table::text_length(std::size_t row,
+                                                      const ColumnInfo& column) const {
+  std::vector<std::uint8_t> scratch;
+  Result<std::optional<ByteView>> bytes = ValueReader(*this, *file_).bytes(row, column, scratch);
+  if (!bytes) return std::move(bytes).error();
+  if (!*bytes) return std::optional<std::size_t>();
+  std::size_t length = 0;
+  if (!walk_text(**bytes, [&length](char16_t) { ++length; })) {
+    return damaged(*file_, where(*this, row, column) + ": the text has an odd number of bytes");
+  }
+  return std::optional<std::size_t>(length);
+}
+
+Result<std::optional<std::u16string>> Table::text(std::size_t row,
+                                                  const ColumnInfo& column) const {
+  std::u16string out;
+  Result<bool> present = append_text(row, column, out);
+  if (!present) return std::move(present).error();
+  if (!*present) return std::optional<std::u16string>();
+  return std::optional<std::u16string>(std::move(out));
+}
+
+// ---- table definitions and usage maps -----------------------------------------------------------
+
+// Builds a Table from its definition page: columns, then the rows of its data pages.
+class TableLoader {
+ public:
+  explicit TableLoader(std::shared_ptr<const PageFile> file) : file_(std::move(file)) {}
+
+  Result<Table> load(std::u16string name, std::uint32_t definition_page) {
+    Table table;
+    table.file_ = file_;
+    table.name_ = std::move(name);
+    table.definition_page_ = definition_page;
+    what_ = "the definition of table " + to_utf8(table.name_);
+    Result<std::vector<std::uint8_t>> definition = assemble(definition_page);
+    if (!definition) return std::move(definition).error();
+    const ByteView tdef(*definition);
+    if (Status read = read_columns(tdef, table); !read) return std::move(read).error();
+    if (Status read = read_rows(tdef, table); !read) return std::move(read).error();
+    return table;
+  }
+
+ private:
+  // The definition's pages joined: the whole first page, then each continuation after its header.
+  Result<std::vector<std::uint8_t>> assemble(std::uint32_t first) const {
+    std::vector<std::uint8_t> buffer;
+    std::vector<std::uint32_t> seen;
+    std::uint32_t number = first;
+    while (number != 0) {
+      if (std::find(seen.begin(), seen.end(), number) != seen.end() ||
+          seen.size() == kMaxDefinitionPages) {
+        return damaged(*file_, what_ + " has a looping or over-long page chain");
+      }
+      seen.push_back(number);
+      Result<ByteView> page = page_of_type(*file_, number, kPageTypeTableDefinition, what_);
+      if (!page) return std::move(page).error();
+      const auto bytes = page->span().subspan(buffer.empty() ? 0 : kPageHeaderSize);
+      buffer.insert(buffer.end(), bytes.begin(), bytes.end());
+      number = page->u32(kTdefNextPageOffset);
+    }
+    return buffer;
+  }
+
+  Status read_columns(ByteView tdef, Table& table) const {
+    const std::uint16_t max_columns = tdef.u16(kTdefMaxColumnsOffset);
+    const std::uint16_t column_count = tdef.u16(kTdefColumnCountOffset);
+    const std::uint32_t real_indexes = tdef.u32(kTdefRealIndexCountOffset);
+    table.has_variable_columns_ = tdef.u16(kTdefVariableColumnsOffset) != 0;
+    if (column_count > kMaxColumnCount || real_indexes > kMaxRealIndexes) {
+      return damaged(*file_, what_ + " claims " + str(column_count) + " columns and " +
+                                 str(real_indexes) + " indexes");
+    }
+    std::size_t at = kTdefColumnsOffset + kTdefRealIndexEntrySize * real_indexes;
+    if (!tdef.has(at, kColumnEntrySize * std::size_t{column_count})) {
+      return damaged(*file_, what_ + " is shorter than its column list");
+    }
+    std::vector<ColumnInfo> columns(column_count);
+    for (ColumnInfo& column : columns) {
+      const ByteView entry = tdef.sub(at, kColumnEntrySize);
+      column.type = entry.u8(kColumnTypeOffset);
+      column.flags = entry.u8(kColumnFlagsOffset);
+      column.number = entry.u16(kColumnNumberOffset);
+      column.variable_index = entry.u16(kColumnVariableIndexOffset);
+      column.fixed_offset = entry.u16(kColumnFixedOffsetOffset);
+      column.length = entry.u16(kColumnLengthOffset);
+      const bool bad_fixed = column.is_fixed() && std::size_t{column.fixed_offset} + column.length >
+                                                      kPageSize - kDataPageRowOffsetsOffset - 2;
+      const bool bad_variable = !column.is_fixed() && column.variable_index >= max_columns;
+      if (column.number >= max_columns || bad_fixed || bad_variable) {
+        return damaged(*file_, what_ + " has a column entry out of range");
+      }
+      at += kColumnEntrySize;
+    }
+    for (ColumnInfo& column : columns) {
+      if (!tdef.has(at, 2) || !tdef.has(at + 2, tdef.u16(at))) {
+        return damaged(*file_, what_ + " ends inside its column names");
+      }
+      const ByteView name = tdef.sub(at + 2, tdef.u16(at));
+      if (!walk_text(name, [&column](char16_t unit) { column.name.push_back(unit); })) {
+        return damaged(*file_, what_ + " has a column name of odd length");
+      }
+      at += 2 + name.size();
+    }
+    std::stable_sort(columns.begin(), columns.end(),
+                     [](const ColumnInfo& a, const ColumnInfo& b) { return a.number < b.number; });
+    table.columns_ = std::move(columns);
+    return Done{};
+  }
+
+  // The pages of the owned-pages map, in increasing order, each once.
+  Result<std::vector<std::uint32_t>> owned_pages(std::uint32_t map_pointer) const {
+    const std::string what = what_ + ": its page map";
+    Result<RowLocation> location = pointed_row(*file_, map_pointer, what);
+    if (!location) return std::move(location).error();
+    const ByteView map = row_bytes(*file_, *location);
+    std::vector<std::uint32_t> pages;
+    auto add_bits = [&](ByteView bitmap, std::uint64_t start) {
+      for (std::size_t byte = 0; byte < bitmap.size(); ++byte) {
+        const std::uint8_t bits = bitmap.u8(byte);
+        if (bits == 0) continue;
+        for (std::size_t bit = 0; bit < 8; ++bit) {
+          const std::uint64_t number = start + byte * 8 + bit;
+          if ((bits >> bit & 1) != 0 && number < file_->page_count) {
+            pages.push_back(static_cast<std::uint32_t>(number));
+          }
+        }
+      }
+    };
+    if (map.size() < 1) return damaged(*file_, what + " is empty");
+    if (map.u8(0) == kUsageMapInline) {
+      if (map.size() < kUsageMapBitmapOffset) return damaged(*file_, what + " is too short");
+      add_bits(map.sub(kUsageMapBitmapOffset, map.size() - kUsageMapBitmapOffset),
+               map.u32(kUsageMapStartOffset));
+    } else if (map.u8(0) == kUsageMapReference) {
+      for (std::size_t slot = 0; slot < (map.size() - 1) / 4; ++slot) {
+        const std::uint32_t number = map.u32(1 + 4 * slot);
+        if (number == 0) continue;
+        Result<ByteView> bitmap = page_of_type(*file_, number, kPageTypeUsageBitmap, what);
+        if (!bitmap) return std::move(bitmap).error();
+        add_bits(bitmap->sub(kBitmapPageDataOffset, kPageSize - kBitmapPageDataOffset),
+                 std::uint64_t{slot} * kBitmapPagePages);
+      }
+    } else {
+      return damaged(*file_, what + " has unknown type " + str(map.u8(0)));
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
+  }
+
+  Status read_rows(ByteView tdef, Table& table) const {
+    Result<std::vector<std::uint32_t>> pages = owned_pages(tdef.u32(kTdefOwnedMapOffset));
+    if (!pages) return std::move(pages).error();
+    for (const std::uint32_t number : *pages) {
+      const ByteView page = file_->all().sub(std::size_t{number} * kPageSize, kPageSize);
+      // Pages of other tables or of other kinds in the map are not this table's rows.
+      if (page.u8(0) != kPageTypeData || page.u32(kDataPageOwnerOffset) != table.definition_page_) {
+        continue;
+      }
+      Result<SlotTable> slots = SlotTable::of(*file_, page, number);
+      if (!slots) return std::move(slots).error();
+      for (std::uint16_t slot = 0; slot < slots->count(); ++slot) {
+        const std::uint16_t entry = slots->entry(slot);
+        if ((entry & kRowFlagDeleted) != 0) continue;
+        Result<RowLocation> row = (entry & kRowFlagOverflow) != 0
+                                      ? follow_overflow(*slots, slot, table.definition_page_)
+                                      : slots->location(*file_, slot);
+        if (!row) return std::move(row).error();
+        if (row->begin != row->end) table.rows_.push_back(*row);
+      }
+    }
+    return Done{};
+  }
+
+  // An overflow stub holds a pointer to the row's body; a body may itself be another stub.
+  Result<RowLocation> follow_overflow(const SlotTable& slots, std::uint16_t slot,
+                                      std::uint32_t definition_page) const {
+    Result<RowLocation> stub = slots.location(*file_, slot);
+    if (!stub) return stub;
+    for (std::size_t hop = 0; hop < kMaxOverflowHops; ++hop) {
+      const std::string what = what_ + ": an overflow row on page " + str(stub->page);
+      const ByteView bytes = row_bytes(*file_, *stub);
+      if (bytes.size() < 4) return damaged(*file_, what + " has no pointer");
+      const std::uint32_t pointer = bytes.u32(0);
+      Result<RowLocation> target = pointed_row(*file_, pointer, what);
+      if (!target) return target;
+      const ByteView page = file_->all().sub(std::size_t{target->page} * kPageSize, kPageSize);
+      if (page.u32(kDataPageOwnerOffset) != definition_page) {
+        return damaged(*file_, what + " points to a page of another table");
+      }
+      const std::uint16_t entry =
+          page.u16(kDataPageRowOffsetsOffset + 2 * std::size_t{pointer & 0xFF});
+      if ((entry & (kRowFlagOverflow | kRowFlagDeleted)) != kRowFlagOverflow) return target;
+      stub = std::move(target);
+    }
+    return damaged(*file_, what_ + ": overflow rows point on too far");
+  }
+
+  std::shared_ptr<const PageFile> file_;
+  std::string what_;
+};
+
+// ---- the database -------------------------------------------------------------------------------
+
+namespace {
+
+Result<std::shared_ptr<PageFile>> read_file(const std::filesystem::path& path) {
+  const std::string label = path.string();
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) {
+    return Error{ErrorCode::FileMissing, label + ": no such file"};
+  }
+  if (std::filesystem::is_directory(status)) {
+    return Error{ErrorCode::FileUnreadable, label + ": is a folder, not a database file"};
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+  if (!stream) {
+    return Error{ErrorCode::FileUnreadable, label + ": cannot be opened: " + std::strerror(errno)};
+  }
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return Error{ErrorCode::FileUnreadable, label + ": " + error.message()};
+  if (size >= std::uintmax_t{kMaxPageCount} * kPageSize) {
+    return Error{ErrorCode::Damaged,
+                 label + ": damaged: larger than the 2 GiB a Jet 4 database can hold"};
+  }
+  auto file = std::make_shared<PageFile>();
+  file->label = label;
+  file->size = static_cast<std::size_t>(size);
+  file->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(file->size, 1));
+  if (std::fread(file->bytes.get(), 1, file->size, stream.get()) != file->size) {
+    return Error{ErrorCode::FileUnreadable, label + ": could not be read in full"};
+  }
+  return file;
+}
+
+bool is_user_table(std::int16_t type, std::uint32_t flags) {
+  return type == kCatalogTypeTable && (flags & kCatalogFlagsSystem) == 0;
+}
+
+}  // namespace
+
+Result<Database> Database::open(const std::filesystem::path& file, std::u16string_view password) {
+  Result<std::shared_ptr<PageFile>> pages = read_file(file);
+  if (!pages) return std::move(pages).error();
+  return open_pages(std::move(*pages), password);
+}
+
+Result<Database> Database::open_bytes(std::span<const std::uint8_t> bytes,
+                                      std::u16string_view password, std::string label) {
+  auto file = std::make_shared<PageFile>();
+  file->label = std::move(label);
+  file->size = bytes.size();
+  file->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(bytes.size(), 1));
+  std::copy(bytes.begin(), bytes.end(), file->bytes.get());
+  if (bytes.size() >= std::size_t{kMaxPageCount} * kPageSize) {
+    return damaged(*file, "larger than the 2 GiB a Jet 4 database can hold");
+  }
+  return open_pages(std::move(file), password);
+}
+
+const std::string& Database::label() const noexcept { return file_->label; }
+std::size_t Database::size() const noexcept { return file_->size; }
+
+Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
+                                      std::u16string_view password) {
+  if (file->size < kPageSize) {
+    return Error{ErrorCode::NotADatabase,
+                 file->label + ": not a Jet database (shorter than one 4096-byte page)"};
+  }
+  Result<HeaderFields> header = decode_header_page(file->all().sub(0, kPageSize).span());
+  if (!header) {
+    const char* prefix = header.error().code == ErrorCode::NotADatabase ? ": not a Jet database ("
+                                                                        : ": unsupported version (";
+    return Error{header.error().code, file->label + prefix + header.error().message + ")"};
+  }
+  if (file->size % kPageSize != 0) {
+    return damaged(*file, "its length of " + str(file->size) +
+                              " bytes is not a whole number of 4096-byte pages (truncated?)");
+  }
+  if (!header->password.empty() && header->password != password) {
+    return Error{ErrorCode::WrongPassword,
+                 file->label + (password.empty() ? ": the database has a password and none was given"
+                                                 : ": wrong database password")};
+  }
+  file->page_count = static_cast<std::uint32_t>(file->size / kPageSize);
+  if (header->database_key != 0) {
+    for (std::uint32_t number = 1; number < file->page_count; ++number) {
+      const std::uint32_t key = header->database_key ^ number;
+      const std::array<std::uint8_t, 4> key_bytes = {
+          static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
+          static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 24)};
+      rc4_xor(key_bytes, std::span(file->bytes.get() + std::size_t{number} * kPageSize, kPageSize));
+    }
+  }
+
+  Database database;
+  database.file_ = std::move(file);
+  Result<Table> catalog =
+      TableLoader(database.file_).load(u"MSysObjects", kCatalogDefinitionPage);
+  if (!catalog) return std::move(catalog).error();
+  const ColumnInfo* id = catalog->find_column(u"Id");
+  const ColumnInfo* name = catalog->find_column(u"Name");
+  const ColumnInfo* type = catalog->find_column(u"Type");
+  const ColumnInfo* flags = catalog->find_column(u"Flags");
+  auto fixed = [](const ColumnInfo* column, std::uint8_t column_type, std::uint16_t size) {
+    return column && column->type == column_type && column->is_fixed() && column->length == size;
+  };
+  if (!fixed(id, kColumnTypeLong, 4) || !fixed(type, kColumnTypeInteger, 2) ||
+      !fixed(flags, kColumnTypeLong, 4) || !name || name->type != kColumnTypeText) {
+    return damaged(*database.file_, "the catalog (MSysObjects) lacks its Id, Name, Type or Flags column");
+  }
+  const ValueReader values(*catalog, *database.file_);
+  std::vector<std::uint8_t> scratch;
+  for (std::size_t row = 0; row < catalog->row_count(); ++row) {
+    Result<std::optional<ByteView>> id_bytes = values.bytes(row, *id, scratch);
+    Result<std::optional<ByteView>> type_bytes = values.bytes(row, *type, scratch);
+    Result<std::optional<ByteView>> flags_bytes = values.bytes(row, *flags, scratch);
+    if (!id_bytes) return std::move(id_bytes).error();
+    if (!type_bytes) return std::move(type_bytes).error();
+    if (!flags_bytes) return std::move(flags_bytes).error();
+    if (!*id_bytes || !*type_bytes) continue;
+    const auto object_type = static_cast<std::int16_t>((*type_bytes)->u16(0));
+    const std::uint32_t object_flags = *flags_bytes ? (*flags_bytes)->u32(0) : 0;
+    if (!is_user_table(object_type, object_flags)) continue;
+    Result<std::optional<std::u16string>> object_name = catalog->text(row, *name);
+    if (!object_name) return std::move(object_name).error();
+    if (!*object_name) continue;
+    database.tables_.push_back({**object_name, (*id_bytes)->u32(0) & kTableIdPageMask});
+    database.table_names_.push_back(std::move(**object_name));
+  }
+  return database;
+}
+
+Result<Table> Database::table(std::u16string_view name) const {
+  const CatalogTable* found = nullptr;
+  for (const CatalogTable& entry : tables_) {
+    if (entry.name != name) continue;
+    if (found) return damaged(*file_, "the catalog lists table " + to_utf8(name) + " twice");
+    found = &entry;
+  }
+  if (!found) {
+    return Error{ErrorCode::TableMissing, file_->label + ": has no table " + to_utf8(name)};
+  }
+  return TableLoader(file_).load(found->name, found->definition_page);
+}
+
+}  // namespace velkaro::jet

@@ -1,0 +1,109 @@
+#pragma once
+// Read-only access to a Jet 4 (Access 2000-2003) database: the header and its password, the
+// catalog, a table's columns, and its rows in table order with TEXT and MEMO values exactly as
+// stored. The whole file is read once; every offset, length and page number taken from it is
+// checked, so a damaged file gives an error naming what is wrong and where, never a crash.
+// Every error message begins with the file's name and never contains the password.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dictionary/result.h"
+
+namespace velkaro::jet {
+
+struct PageFile;  // the file's pages, decoded, shared by a database and its tables
+
+// One column of a table, as its definition describes it.
+struct ColumnInfo {
+  std::u16string name;
+  std::uint8_t type = 0;             // kColumnType*
+  std::uint8_t flags = 0;            // kColumnFlag*
+  std::uint16_t number = 0;          // bit in the null mask
+  std::uint16_t variable_index = 0;  // slot in the variable-offset table (variable columns)
+  std::uint16_t fixed_offset = 0;    // place in the fixed area (fixed columns)
+  std::uint16_t length = 0;          // bytes of a fixed column; maximum bytes of a TEXT
+
+  bool is_fixed() const noexcept;
+  bool is_text() const noexcept;  // TEXT or MEMO
+};
+
+// Where a row's bytes lie, after any overflow pointer has been followed.
+struct RowLocation {
+  std::uint32_t page = 0;
+  std::uint16_t begin = 0;
+  std::uint16_t end = 0;
+};
+
+class Table {
+ public:
+  const std::u16string& name() const noexcept { return name_; }
+  // In column-number order, deleted columns left out.
+  const std::vector<ColumnInfo>& columns() const noexcept { return columns_; }
+  // The column with exactly this name, or nullptr.
+  const ColumnInfo* find_column(std::u16string_view name) const noexcept;
+
+  // Rows in table order: data pages in page order, slots in slot order, deleted rows left out,
+  // a moved row in the slot of its overflow pointer.
+  std::size_t row_count() const noexcept { return rows_.size(); }
+
+  // The value of a TEXT or MEMO `column` in row `row` (< row_count()): false for Null, or true
+  // with the text's code units appended to `out`.
+  Result<bool> append_text(std::size_t row, const ColumnInfo& column, std::u16string& out) const;
+  // The number of code units of that value, or nullopt for Null.
+  Result<std::optional<std::size_t>> text_length(std::size_t row, const ColumnInfo& column) const;
+  // The value as an owned text (nullopt = Null).
+  Result<std::optional<std::u16string>> text(std::size_t row, const ColumnInfo& column) const;
+
+ private:
+  friend class Database;
+  friend class TableLoader;
+  friend class ValueReader;
+  std::shared_ptr<const PageFile> file_;
+  std::u16string name_;
+  std::uint32_t definition_page_ = 0;
+  bool has_variable_columns_ = false;
+  std::vector<ColumnInfo> columns_;
+  std::vector<RowLocation> rows_;
+};
+
+class Database {
+ public:
+  // Opens `file` with `password` (ignored when the file has none). Error codes: FileMissing,
+  // FileUnreadable, NotADatabase, UnsupportedVersion, WrongPassword, Damaged.
+  static Result<Database> open(const std::filesystem::path& file, std::u16string_view password);
+  // The same over bytes in memory; `label` names them in messages.
+  static Result<Database> open_bytes(std::span<const std::uint8_t> bytes,
+                                     std::u16string_view password, std::string label);
+
+  // The name used in messages (the path as given).
+  const std::string& label() const noexcept;
+  // The file's length in bytes.
+  std::size_t size() const noexcept;
+
+  // The user tables, in catalog order.
+  const std::vector<std::u16string>& table_names() const noexcept { return table_names_; }
+
+  // A user table by its exact name. TableMissing if there is none.
+  Result<Table> table(std::u16string_view name) const;
+
+ private:
+  struct CatalogTable {
+    std::u16string name;
+    std::uint32_t definition_page;
+  };
+  static Result<Database> open_pages(std::shared_ptr<PageFile> file, std::u16string_view password);
+
+  std::shared_ptr<const PageFile> file_;
+  std::vector<CatalogTable> tables_;
+  std::vector<std::u16string> table_names_;
+};
+
+}  // namespace velkaro::jet
