@@ -259,40 +259,35 @@ class FileImage {
 // A data page filled with rows from its end downward, slot 0 nearest the end.
 class RowPage {
  public:
-  RowPage(std::uint32_t number, std::uint32_t owner) : number_(number), owner_(owner) {}
+  RowPage(std::uint32_t number, std::uint32_t owner) : number_(number) {
+    page_[0] = kPageTypeData;
+    page_[1] = kPageMarker;
+    put_u32(page_, kDataPageOwnerOffset, owner);
+  }
 
   std::uint32_t number() const { return number_; }
   bool fits(std::size_t row_length) const {
-    return rows_.size() < kMaxRowsPerPage &&
-           kDataPageRowOffsetsOffset + 2 * (rows_.size() + 1) + used_ + row_length <= kPageSize;
+    return rows_ < kMaxRowsPerPage &&
+           kDataPageRowOffsetsOffset + 2 * (rows_ + 1) + row_length <= end_;
   }
   std::uint32_t add(std::span<const std::uint8_t> row) {
-    used_ += row.size();
-    rows_.emplace_back(row.begin(), row.end());
-    return page_row(number_, static_cast<std::uint8_t>(rows_.size() - 1));
+    end_ -= row.size();
+    std::memcpy(page_.data() + end_, row.data(), row.size());
+    put_u16(page_, kDataPageRowOffsetsOffset + 2 * rows_, static_cast<std::uint16_t>(end_));
+    return page_row(number_, static_cast<std::uint8_t>(rows_++));
   }
-  void write_to(std::span<std::uint8_t> page) const {
-    page[0] = kPageTypeData;
-    page[1] = kPageMarker;
-    put_u16(page, kPageFreeSpaceOffset,
-            static_cast<std::uint16_t>(kPageSize - kDataPageRowOffsetsOffset -
-                                       used_ - 2 * rows_.size()));
-    put_u32(page, kDataPageOwnerOffset, owner_);
-    put_u16(page, kDataPageRowCountOffset, static_cast<std::uint16_t>(rows_.size()));
-    std::size_t end = kPageSize;
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
-      const std::size_t start = end - rows_[r].size();
-      std::memcpy(page.data() + start, rows_[r].data(), rows_[r].size());
-      put_u16(page, kDataPageRowOffsetsOffset + 2 * r, static_cast<std::uint16_t>(start));
-      end = start;
-    }
+  void write_to(std::span<std::uint8_t> page) {
+    put_u16(page_, kDataPageRowCountOffset, static_cast<std::uint16_t>(rows_));
+    put_u16(page_, kPageFreeSpaceOffset,
+            static_cast<std::uint16_t>(end_ - kDataPageRowOffsetsOffset - 2 * rows_));
+    std::memcpy(page.data(), page_.data(), kPageSize);
   }
 
  private:
   std::uint32_t number_;
-  std::uint32_t owner_;
-  std::size_t used_ = 0;
-  std::vector<Bytes> rows_;
+  std::size_t rows_ = 0;
+  std::size_t end_ = kPageSize;  // where the last row added begins
+  std::array<std::uint8_t, kPageSize> page_{};
 };
 
 // Places rows on a run of pages with one owner, opening a new page when the current one is full.

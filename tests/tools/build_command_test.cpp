@@ -160,6 +160,9 @@ TEST_F(BuildCommandTest, UsageErrorsExitWithTwoAndHelpDocumentsTheFormat) {
 }
 
 TEST(SampleDictionaryTest, HoldsEveryRowOfItsTableWithTheDefaultPassword) {
+  if (std::string_view(VELKARO_SAMPLE_DICTIONARY).empty()) {
+    GTEST_SKIP() << "configured without the sample dictionary";
+  }
   std::ifstream in(VELKARO_SAMPLE_TABLE, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   auto rows = parse_source_table(text, VELKARO_SAMPLE_TABLE);
