@@ -1,14 +1,124 @@
-// Placeholder registration until the lookup subcommand lands.
+// velkaro-dict lookup: runs a lookup on a dictionary file over an in-memory window that starts
+// empty, and prints the window's state afterwards as one JSON object.
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "commands.h"
+#include "dictionary/jet/utf8.h"
+#include "dictionary/store.h"
+#include "json.h"
+#include "lookup/lookups.h"
+#include "lookup/memory_window.h"
 
 namespace velkaro::tools {
+namespace {
+
+using lookup::ListBox;
+using lookup::MemoryWindow;
+using lookup::TextBox;
+
+struct LookupOptions {
+  std::string file;
+  std::string password;
+  std::optional<std::string> glyph;
+  std::optional<std::string> reading;
+  std::optional<int> select;
+};
+
+void append_json_array(std::string& out, const std::vector<std::u16string>& items) {
+  out += '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i != 0) out += ',';
+    append_json_string(out, items[i]);
+  }
+  out += ']';
+}
+
+std::string window_json(const MemoryWindow& window) {
+  std::string out = "{";
+  const std::pair<const char*, TextBox> boxes[] = {{"Text1", TextBox::Text1},
+                                                   {"Text2", TextBox::Text2},
+                                                   {"Text3", TextBox::Text3},
+                                                   {"Text4", TextBox::Text4},
+                                                   {"Text5", TextBox::Text5}};
+  for (const auto& [name, box] : boxes) {
+    out += '"';
+    out += name;
+    out += "\":";
+    append_json_string(out, window.text(box));
+    out += ',';
+  }
+  out += "\"List1\":";
+  append_json_array(out, window.items(ListBox::List1));
+  out += ",\"List2\":";
+  append_json_array(out, window.items(ListBox::List2));
+  out += ",\"prompts\":";
+  append_json_array(out, window.prompts());
+  out += '}';
+  return out;
+}
+
+// The state of the window after the lookup, or the message for stderr.
+Result<std::string> run_lookup(const LookupOptions& options) {
+  Result<std::u16string> password = jet::from_utf8(options.password);
+  if (!password) return Error{ErrorCode::InvalidInput, "--password: " + password.error().message};
+  const std::string& input = options.glyph ? *options.glyph : *options.reading;
+  Result<std::u16string> text = jet::from_utf8(input);
+  if (!text) {
+    return Error{ErrorCode::InvalidInput, std::string(options.glyph ? "--glyph" : "--reading") +
+                                              ": " + text.error().message};
+  }
+
+  // The store's messages begin with the file's name.
+  Result<dictionary::Store> store = dictionary::Store::open_file(options.file, *password);
+  if (!store) return std::move(store).error();
+
+  MemoryWindow window;
+  if (options.glyph) {
+    window.set_text(TextBox::Text1, *text);
+    lookup::glyph_lookup(*store, window);
+  } else {
+    window.set_text(TextBox::Text2, *text);
+    lookup::reading_lookup(*store, window);
+    if (options.select) {
+      const Status selected = window.select(ListBox::List1, *options.select);
+      if (!selected) return Error{selected.error().code, "--select: " + selected.error().message};
+      lookup::select_candidate(*store, window);
+    }
+  }
+  return window_json(window);
+}
+
+}  // namespace
 
 void add_lookup_command(CLI::App& app, int& status) {
-  app.add_subcommand("lookup", "(not available yet)")->callback([&status] {
-    std::cerr << "velkaro-dict: lookup: not available yet\n";
-    status = 1;
+  auto options = std::make_shared<LookupOptions>();
+  CLI::App* command = app.add_subcommand(
+      "lookup", "Run a lookup on a dictionary file and print the window afterwards as JSON");
+  command->add_option("FILE", options->file, "the dictionary file (.mdb)")->required();
+  command->add_option("--password", options->password,
+                      "the database password (none when left out)");
+  CLI::Option_group* query = command->add_option_group("query", "what to look up (one of)");
+  query->add_option("--glyph", options->glyph, "look up this character, as typed in Text1");
+  CLI::Option* reading =
+      query->add_option("--reading", options->reading, "look up this reading, as typed in Text2");
+  query->require_option(1);
+  command
+      ->add_option("--select", options->select,
+                   "then select item N of List1 (from 0; -1 for none) and show that candidate")
+      ->needs(reading);
+  command->callback([options, &status] {
+    const Result<std::string> json = run_lookup(*options);
+    if (!json) {
+      std::cerr << "velkaro-dict: " << json.error().message << '\n';
+      status = 1;
+      return;
+    }
+    std::cout << *json << '\n';
+    status = 0;
   });
 }
 

@@ -1,0 +1,181 @@
+// velkaro-dict lookup, run as a program on a dictionary file made by the writer.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dictionary/jet/writer.h"
+
+namespace velkaro::tools {
+namespace {
+
+struct Outcome {
+  int exit_status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string read_all(int fd) {
+  std::string text;
+  std::array<char, 4096> buffer;
+  for (ssize_t n; (n = read(fd, buffer.data(), buffer.size())) > 0;) {
+    text.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return text;
+}
+
+// Runs velkaro-dict with `arguments` (no shell in between).
+Outcome run_tool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {VELKARO_DICT_PROGRAM};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out_pipe[1], STDOUT_FILENO);
+    dup2(err_pipe[1], STDERR_FILENO);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  Outcome outcome;
+  outcome.err = read_all(err_pipe[0]);  // small outputs: no deadlock between the two pipes
+  outcome.out = read_all(out_pipe[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+class LookupCommand : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    directory_ = std::filesystem::temp_directory_path() /
+                 ("velkaro-lookup-command-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory_);
+    const jet::TableSpec table = {u"表1",
+                                  {{u"字形", jet::ColumnType::Text},
+                                   {u"形音义", jet::ColumnType::Memo},
+                                   {u"拼音", jet::ColumnType::Text},
+                                   {u"例", jet::ColumnType::Memo},
+                                   {u"相关典籍", jet::ColumnType::Memo}}};
+    const std::vector<std::vector<jet::Cell>> rows = {
+        {u"天", u"形#音", u"tian1", u"say \"sky\"", u"a\\b"},
+        {u"中", u"middle", u"zhong1", u"", std::nullopt},
+        {u"钟", u"bell\tclock", u"Zhong1", u"lone \xD800 unit", u""},
+        {u"\U00020000", u"ext", u"zhong1", u"", u""},
+    };
+    const Status written = jet::write_database_file(file(), table, rows, {u"pässwort"});
+    ASSERT_TRUE(written.has_value()) << written.error().message;
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(directory_); }
+
+  static std::string file() { return (directory_ / "dictionary.mdb").string(); }
+
+  static inline std::filesystem::path directory_;
+};
+
+TEST_F(LookupCommand, PrintsTheWindowAfterTheLookup) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;  // after FILE --password
+    std::string json;
+  };
+  const std::vector<Case> cases = {
+      {"glyph found, text escaped",
+       {"--glyph", "天"},
+       R"({"Text1":"天","Text2":"","Text3":"形\r\n音","Text4":"say \"sky\"","Text5":"a\\b",)"
+       R"("List1":[],"List2":["tian1"],"prompts":[]})"},
+      {"glyph not found",
+       {"--glyph", "天 "},
+       R"({"Text1":"天 ","Text2":"","Text3":"","Text4":"","Text5":"","List1":[],"List2":[],)"
+       R"("prompts":["未收录此汉字"]})"},
+      {"empty glyph",
+       {"--glyph", ""},
+       R"({"Text1":"","Text2":"","Text3":"","Text4":"","Text5":"","List1":[],"List2":[],)"
+       R"("prompts":["请输入一个汉字"]})"},
+      {"reading in another letter case, outside-BMP candidate",
+       {"--reading", "ZHONG1"},
+       R"({"Text1":"","Text2":"ZHONG1","Text3":"","Text4":"","Text5":"",)"
+       R"("List1":["中","钟","𠀀"],"List2":[],"prompts":[]})"},
+      {"reading, then a candidate selected: tab and lone surrogate escaped",
+       {"--reading", "zhong1", "--select", "1"},
+       R"({"Text1":"","Text2":"zhong1","Text3":"bell\tclock","Text4":"lone \ud800 unit",)"
+       R"("Text5":"","List1":["中","钟","𠀀"],"List2":["Zhong1"],"prompts":[]})"},
+      {"reading, then nothing selected",
+       {"--reading", "zhong1", "--select", "-1"},
+       R"({"Text1":"","Text2":"zhong1","Text3":"","Text4":"","Text5":"",)"
+       R"("List1":["中","钟","𠀀"],"List2":[],"prompts":[]})"},
+      {"reading not found",
+       {"--reading", "di4"},
+       R"({"Text1":"","Text2":"di4","Text3":"","Text4":"","Text5":"","List1":[],"List2":[],)"
+       R"("prompts":["无此读音"]})"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"lookup", file(), "--password", "pässwort"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome outcome = run_tool(arguments);
+    EXPECT_EQ(outcome.exit_status, 0) << c.name << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, c.json + "\n") << c.name;
+    EXPECT_EQ(outcome.err, "") << c.name;
+  }
+}
+
+TEST_F(LookupCommand, FailuresExplainThemselves) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    int exit_status;
+    std::string message_start;  // of stderr
+  };
+  const std::string missing = (directory_ / "missing.mdb").string();
+  const std::vector<Case> cases = {
+      {"wrong password",
+       {"lookup", file(), "--password", "wrong", "--glyph", "天"},
+       1,
+       "velkaro-dict: " + file() + ": "},
+      {"no password", {"lookup", file(), "--glyph", "天"}, 1, "velkaro-dict: " + file() + ": "},
+      {"missing file", {"lookup", missing, "--glyph", "天"}, 1, "velkaro-dict: " + missing + ": "},
+      {"selection beyond the list",
+       {"lookup", file(), "--password", "pässwort", "--reading", "zhong1", "--select", "3"},
+       1,
+       "velkaro-dict: --select: no item 3"},
+      {"invalid UTF-8 in the input",
+       {"lookup", file(), "--password", "pässwort", "--glyph", "\xE5\xAD"},
+       1,
+       "velkaro-dict: --glyph: invalid UTF-8"},
+      {"glyph and reading together",
+       {"lookup", file(), "--glyph", "天", "--reading", "tian1"},
+       2,
+       "velkaro-dict: "},
+      {"neither glyph nor reading", {"lookup", file()}, 2, "velkaro-dict: "},
+      {"selection after a glyph lookup",
+       {"lookup", file(), "--glyph", "天", "--select", "0"},
+       2,
+       "velkaro-dict: "},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = run_tool(c.arguments);
+    EXPECT_EQ(outcome.exit_status, c.exit_status) << c.name << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, "") << c.name;
+    EXPECT_EQ(outcome.err.rfind(c.message_start, 0), 0u) << c.name << ": " << outcome.err;
+    EXPECT_EQ(outcome.err.find("pässwort"), std::string::npos) << c.name << ": password shown";
+  }
+}
+
+}  // namespace
+}  // namespace velkaro::tools
