@@ -457,15 +457,19 @@ class TableLoader {
     if (!location) return std::move(location).error();
     const ByteView map = row_bytes(*file_, *location);
     std::vector<std::uint32_t> pages;
+    std::uint64_t past_end = UINT64_MAX;
     auto add_bits = [&](ByteView bitmap, std::uint64_t start) {
       for (std::size_t byte = 0; byte < bitmap.size(); ++byte) {
         const std::uint8_t bits = bitmap.u8(byte);
         if (bits == 0) continue;
         for (std::size_t bit = 0; bit < 8; ++bit) {
           const std::uint64_t number = start + byte * 8 + bit;
-          if ((bits >> bit & 1) != 0 && number < file_->page_count) {
-            pages.push_back(static_cast<std::uint32_t>(number));
+          if ((bits >> bit & 1) == 0) continue;
+          if (number >= file_->page_count) {
+            past_end = std::min(past_end, number);
+            continue;
           }
+          pages.push_back(static_cast<std::uint32_t>(number));
         }
       }
     };
@@ -485,6 +489,10 @@ class TableLoader {
       }
     } else {
       return damaged(*file_, what + " has unknown type " + str(map.u8(0)));
+    }
+    if (past_end != UINT64_MAX) {
+      return damaged(*file_, what + " lists page " + str(past_end) + ", past the file's " +
+                                 str(file_->page_count) + " pages (truncated?)");
     }
     std::sort(pages.begin(), pages.end());
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
