@@ -1,0 +1,55 @@
+// UTF-8 from and to the UTF-16 of a database.
+#include "dictionary/jet/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace velkaro::jet {
+namespace {
+
+TEST(Utf8Test, RoundTripsEveryKindOfCharacter) {
+  const std::vector<std::pair<std::string, std::u16string>> cases = {
+      {"", u""},
+      {"a\t~\x7F", u"a\t~\x7F"},
+      {"é\xC2\x80\xDF\xBF", u"é\x80\x7FF"},
+      {"一\xEF\xBF\xBF", u"一\xFFFF"},
+      {"𠀀\xF4\x8F\xBF\xBF", u"𠀀\xDBFF\xDFFF"},
+  };
+  for (const auto& [utf8, utf16] : cases) {
+    SCOPED_TRACE(utf8);
+    auto decoded = from_utf8(utf8);
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_EQ(*decoded, utf16);
+    EXPECT_EQ(to_utf8(utf16), utf8);
+  }
+}
+
+TEST(Utf8Test, LoneSurrogatesBecomeTheReplacementCharacter) {
+  EXPECT_EQ(to_utf8(u"a\xD800" u"b\xDC00"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(to_utf8(std::u16string(1, u'\xD83D')), "\xEF\xBF\xBD");
+}
+
+TEST(Utf8Test, RejectsMalformedInputAtItsFirstBadByte) {
+  const std::vector<std::pair<std::string, const char*>> cases = {
+      {"ab\x80", "invalid UTF-8 at byte 3"},              // a lone continuation byte
+      {"\xC0\x80", "invalid UTF-8 at byte 1"},             // overlong U+0000
+      {"\xE0\x80\xAF", "invalid UTF-8 at byte 1"},         // overlong "/"
+      {"\xED\xB0\x80", "invalid UTF-8 at byte 1"},         // an encoded surrogate
+      {"\xF4\x90\x80\x80", "invalid UTF-8 at byte 1"},     // above U+10FFFF
+      {"x\xE4\xB8", "invalid UTF-8 at byte 2"},            // cut short at the end
+      {"\xE4z\xB8", "invalid UTF-8 at byte 1"},            // cut short by another character
+      {"\xFF", "invalid UTF-8 at byte 1"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(message);
+    auto decoded = from_utf8(text);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().code, ErrorCode::InvalidInput);
+    EXPECT_EQ(decoded.error().message, message);
+  }
+}
+
+}  // namespace
+}  // namespace velkaro::jet
