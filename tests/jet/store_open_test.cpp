@@ -1,0 +1,120 @@
+// Store::open over files the writer made: the five fields found by name, rows loaded in table
+// order, and each reason an open fails.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dictionary/jet/writer.h"
+#include "dictionary/store.h"
+
+namespace velkaro::dictionary {
+namespace {
+
+using jet::Cell;
+using jet::ColumnType;
+
+std::filesystem::path program_folder(const std::string& name) {
+  const auto folder = std::filesystem::path(::testing::TempDir()) / "store_open_test" / name;
+  std::filesystem::create_directories(folder / "data");
+  return folder;
+}
+
+void write(const std::filesystem::path& folder, const jet::TableSpec& table,
+           const std::vector<std::vector<Cell>>& rows, std::u16string password = u"fendaqor") {
+  jet::WriteOptions options;
+  options.password = std::move(password);
+  const Status written = jet::write_database_file(dictionary_path(folder), table, rows, options);
+  ASSERT_TRUE(written) << written.error().message;
+}
+
+std::vector<std::array<Cell, kFieldCount>> scan(Store& store) {
+  std::vector<std::array<Cell, kFieldCount>> rows;
+  for (store.move_first(); !store.at_end(); store.move_next()) {
+    std::array<Cell, kFieldCount> row;
+    for (const Field field : kAllFields) {
+      const FieldValue value = store.current()->read(field);
+      if (!value.is_null()) row[static_cast<std::size_t>(field)] = std::u16string(value.text());
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(StoreOpen, FieldsAreFoundByNameWhateverStandsBetween) {
+  // Fields out of their usual order, with other columns between them.
+  const jet::TableSpec table{u"表1",
+                             {{u"编号", ColumnType::Text},
+                              {u"拼音", ColumnType::Text},
+                              {u"备注", ColumnType::Memo},
+                              {u"相关典籍", ColumnType::Memo},
+                              {u"字形", ColumnType::Text},
+                              {u"例", ColumnType::Memo},
+                              {u"形音义", ColumnType::Memo}}};
+  const std::u16string long_note(3000, u'义');
+  const auto folder = program_folder("by_name");
+  write(folder, table,
+        {{u"1", u"fa", u"x", u"典", u"发", u"例一", long_note},
+         {u"2", std::nullopt, u"", u"", u"𠀀", std::nullopt, u"#"},
+         {u"3", u"FA", std::nullopt, std::nullopt, u"发", u"", std::nullopt}});
+  Result<Store> store = Store::open(folder, u"fendaqor");
+  ASSERT_TRUE(store) << store.error().message;
+  ASSERT_EQ(store->row_count(), 3u);
+  // 字形, 形音义, 拼音, 例, 相关典籍
+  const std::vector<std::array<Cell, kFieldCount>> expected = {
+      {u"发", long_note, u"fa", u"例一", u"典"},
+      {u"𠀀", u"#", std::nullopt, std::nullopt, u""},
+      {u"发", std::nullopt, u"FA", u"", std::nullopt},
+  };
+  EXPECT_EQ(scan(*store), expected);
+  EXPECT_EQ(scan(*store), expected);  // a second scan sees the same rows
+}
+
+TEST(StoreOpen, AnEmptyTableGivesNoCurrentRow) {
+  const auto folder = program_folder("empty");
+  const jet::TableSpec table{u"表1", {{u"字形", ColumnType::Text}, {u"形音义", ColumnType::Memo},
+                                     {u"拼音", ColumnType::Text}, {u"例", ColumnType::Memo},
+                                     {u"相关典籍", ColumnType::Memo}}};
+  write(folder, table, {});
+  Result<Store> store = Store::open(folder, u"fendaqor");
+  ASSERT_TRUE(store) << store.error().message;
+  store->move_first();
+  EXPECT_TRUE(store->at_end());
+  EXPECT_FALSE(store->current().has_value());
+}
+
+TEST(StoreOpen, EachFailureHasItsReasonAndNamesTheFile) {
+  const std::vector<jet::ColumnSpec> five = {{u"字形", ColumnType::Text}, {u"形音义", ColumnType::Memo},
+                                             {u"拼音", ColumnType::Text}, {u"例", ColumnType::Memo},
+                                             {u"相关典籍", ColumnType::Memo}};
+  std::vector<jet::ColumnSpec> four = five;
+  four.erase(four.begin() + 3);
+  struct Case {
+    const char* name;
+    std::optional<jet::TableSpec> table;  // nullopt: no file at all
+    std::u16string password;
+    ErrorCode code;
+    const char* named;  // a text the message must hold
+  };
+  const Case cases[] = {
+      {"missing_file", std::nullopt, u"fendaqor", ErrorCode::FileMissing, "字库.mdb"},
+      {"wrong_password", jet::TableSpec{u"表1", five}, u"fendaqo", ErrorCode::WrongPassword, "password"},
+      {"no_password_given", jet::TableSpec{u"表1", five}, u"", ErrorCode::WrongPassword, "password"},
+      {"no_table", jet::TableSpec{u"表2", five}, u"fendaqor", ErrorCode::TableMissing, "表1"},
+      {"missing_field", jet::TableSpec{u"表1", four}, u"fendaqor", ErrorCode::FieldMissing, "例"},
+  };
+  for (const Case& c : cases) {
+    const auto folder = program_folder(c.name);
+    if (c.table) write(folder, *c.table, {});
+    Result<Store> store = Store::open(folder, c.password);
+    ASSERT_FALSE(store) << c.name;
+    EXPECT_EQ(store.error().code, c.code) << c.name << ": " << store.error().message;
+    EXPECT_NE(store.error().message.find(dictionary_path(folder).string()), std::string::npos)
+        << store.error().message;
+    EXPECT_NE(store.error().message.find(c.named), std::string::npos) << store.error().message;
+    EXPECT_EQ(store.error().message.find("fendaqor"), std::string::npos) << store.error().message;
+  }
+}
+
+}  // namespace
+}  // namespace velkaro::dictionary
