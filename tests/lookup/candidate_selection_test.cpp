@@ -49,21 +49,23 @@ TEST(CandidateSelection, ShowsEveryRowOfTheSelectedCharacter) {
        u"empty glyph", u"", u""},
       {"a character not in the table", {u"龘"}, 0, {}, u"", u"", u""},
   };
-  for (const SelectionCase& c : cases) {
-    dictionary::Store store = make_store(kRows);
-    MemoryWindow window = window_with_earlier_results();
-    window.clear(ListBox::List1);
-    for (const std::u16string& item : c.list1) window.append(ListBox::List1, item);
-    ASSERT_TRUE(window.select(ListBox::List1, c.selected).has_value()) << c.name;
+  for (const StoreSource source : kStoreSources) {
+    for (const SelectionCase& c : cases) {
+      dictionary::Store store = make_store(kRows, source);
+      MemoryWindow window = window_with_earlier_results();
+      window.clear(ListBox::List1);
+      for (const std::u16string& item : c.list1) window.append(ListBox::List1, item);
+      ASSERT_TRUE(window.select(ListBox::List1, c.selected).has_value()) << c.name << " (" << name_of(source) << ")";
 
-    select_candidate(store, window);
+      select_candidate(store, window);
 
-    WindowState expected;
-    expected.texts = {u"旧", u"jiu", c.text3, c.text4, c.text5};
-    expected.list1 = c.list1;
-    expected.list1_selected = c.selected;
-    expected.list2 = c.list2;
-    expect_state(window, expected, c.name);
+      WindowState expected;
+      expected.texts = {u"旧", u"jiu", c.text3, c.text4, c.text5};
+      expected.list1 = c.list1;
+      expected.list1_selected = c.selected;
+      expected.list2 = c.list2;
+      expect_state(window, expected, c.name + " (" + name_of(source) + ")");
+    }
   }
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 // Dictionary stores for the lookup tests, built from a few rows written out in the test.
 
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "dictionary/jet/writer.h"
 #include "dictionary/store.h"
 
 namespace velkaro::lookup::testing {
@@ -19,6 +25,37 @@ struct FixtureRow {
   Cell examples;
   Cell sources;
 };
+
+// Where a test's store comes from: rows put straight into the column buffers, or a dictionary
+// file made by the writer and opened the way the program opens it.
+enum class StoreSource { Memory, WriterFile };
+inline constexpr std::array<StoreSource, 2> kStoreSources = {StoreSource::Memory,
+                                                            StoreSource::WriterFile};
+inline const char* name_of(StoreSource source) {
+  return source == StoreSource::Memory ? "in memory" : "writer-made file";
+}
+
+inline dictionary::Store make_store_from_file(const std::vector<FixtureRow>& rows) {
+  const jet::TableSpec table = {std::u16string(dictionary::kTableName),
+                                {{u"字形", jet::ColumnType::Text},
+                                 {u"形音义", jet::ColumnType::Memo},
+                                 {u"拼音", jet::ColumnType::Text},
+                                 {u"例", jet::ColumnType::Memo},
+                                 {u"相关典籍", jet::ColumnType::Memo}}};
+  std::vector<std::vector<jet::Cell>> cells;
+  for (const FixtureRow& row : rows) {
+    cells.push_back({row.glyph, row.notes, row.reading, row.examples, row.sources});
+  }
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("velkaro-lookup-test-" + std::to_string(getpid()) + ".mdb");
+  const std::u16string password = u"fixture";
+  const Status written = jet::write_database_file(file, table, cells, {password});
+  if (!written) throw std::runtime_error("writing the fixture: " + written.error().message);
+  Result<dictionary::Store> store = dictionary::Store::open_file(file, password);
+  std::filesystem::remove(file);
+  if (!store) throw std::runtime_error("opening the fixture: " + store.error().message);
+  return std::move(store).value();
+}
 
 inline dictionary::Store make_store(const std::vector<FixtureRow>& rows) {
   std::array<dictionary::Column, dictionary::kFieldCount> columns;
@@ -36,6 +73,10 @@ inline dictionary::Store make_store(const std::vector<FixtureRow>& rows) {
     append(column(dictionary::Field::Sources), row.sources);
   }
   return dictionary::Store(std::move(columns));
+}
+
+inline dictionary::Store make_store(const std::vector<FixtureRow>& rows, StoreSource source) {
+  return source == StoreSource::Memory ? make_store(rows) : make_store_from_file(rows);
 }
 
 }  // namespace velkaro::lookup::testing

@@ -67,18 +67,20 @@ TEST(GlyphLookup, FindsRowsWithEqualGlyphAndNotes) {
        u"\U00020000", u"ext\r\nB", u"", u"src", {u"x1"}},
       {"empty table", {}, u"天", u"", u"", u"", {}, true},
   };
-  for (const GlyphCase& c : cases) {
-    dictionary::Store store = make_store(c.rows);
-    MemoryWindow window = window_with_earlier_results();
-    window.set_text(TextBox::Text1, c.input);
+  for (const StoreSource source : kStoreSources) {
+    for (const GlyphCase& c : cases) {
+      dictionary::Store store = make_store(c.rows, source);
+      MemoryWindow window = window_with_earlier_results();
+      window.set_text(TextBox::Text1, c.input);
 
-    glyph_lookup(store, window);
+      glyph_lookup(store, window);
 
-    WindowState expected;
-    expected.texts = {c.input, u"", c.text3, c.text4, c.text5};
-    expected.list2 = c.list2;
-    if (c.not_found) expected.prompts = {std::u16string(kNotFound)};
-    expect_state(window, expected, c.name);
+      WindowState expected;
+      expected.texts = {c.input, u"", c.text3, c.text4, c.text5};
+      expected.list2 = c.list2;
+      if (c.not_found) expected.prompts = {std::u16string(kNotFound)};
+      expect_state(window, expected, c.name + " (" + name_of(source) + ")");
+    }
   }
 }
 

@@ -57,18 +57,20 @@ TEST(ReadingLookup, ListsCharactersWhoseReadingMatchesInAnyLetterCase) {
        {u"\U0002A6A5"}},
       {"empty table", {}, u"zhong1", {}},
   };
-  for (const ReadingCase& c : cases) {
-    dictionary::Store store = make_store(c.rows);
-    MemoryWindow window = window_with_earlier_results();
-    window.set_text(TextBox::Text2, c.input);
+  for (const StoreSource source : kStoreSources) {
+    for (const ReadingCase& c : cases) {
+      dictionary::Store store = make_store(c.rows, source);
+      MemoryWindow window = window_with_earlier_results();
+      window.set_text(TextBox::Text2, c.input);
 
-    reading_lookup(store, window);
+      reading_lookup(store, window);
 
-    WindowState expected;
-    expected.texts = {u"", c.input, u"", u"", u""};
-    expected.list1 = c.list1;
-    if (c.list1.empty()) expected.prompts = {u"无此读音"};
-    expect_state(window, expected, c.name);
+      WindowState expected;
+      expected.texts = {u"", c.input, u"", u"", u""};
+      expected.list1 = c.list1;
+      if (c.list1.empty()) expected.prompts = {u"无此读音"};
+      expect_state(window, expected, c.name + " (" + name_of(source) + ")");
+    }
   }
 }
 

@@ -1,64 +1,21 @@
 // velkaro-dict lookup, run as a program on a dictionary file made by the writer.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dictionary/jet/writer.h"
+#include "tests/jet/mdbtools.h"
 
 namespace velkaro::tools {
 namespace {
 
-struct Outcome {
-  int exit_status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string read_all(int fd) {
-  std::string text;
-  std::array<char, 4096> buffer;
-  for (ssize_t n; (n = read(fd, buffer.data(), buffer.size())) > 0;) {
-    text.append(buffer.data(), static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return text;
-}
-
 // Runs velkaro-dict with `arguments` (no shell in between).
-Outcome run_tool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> words = {VELKARO_DICT_PROGRAM};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  int out_pipe[2];
-  int err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(out_pipe[1], STDOUT_FILENO);
-    dup2(err_pipe[1], STDERR_FILENO);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  Outcome outcome;
-  outcome.err = read_all(err_pipe[0]);  // small outputs: no deadlock between the two pipes
-  outcome.out = read_all(out_pipe[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
+testing::CommandResult run_tool(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), VELKARO_DICT_PROGRAM);
+  return testing::run_command(arguments);
 }
 
 class LookupCommand : public ::testing::Test {
@@ -81,6 +38,12 @@ class LookupCommand : public ::testing::Test {
     };
     const Status written = jet::write_database_file(file(), table, rows, {u"pässwort"});
     ASSERT_TRUE(written.has_value()) << written.error().message;
+    testing::ExportedRows exported;
+    for (const std::vector<jet::Cell>& row : rows) {
+      exported.emplace_back();
+      for (const jet::Cell& cell : row) exported.back().push_back(testing::as_exported(cell));
+    }
+    ASSERT_EQ(testing::mdb_export(file(), "表1"), exported) << "mdbtools reads other rows";
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(directory_); }
 
@@ -128,10 +91,10 @@ TEST_F(LookupCommand, PrintsTheWindowAfterTheLookup) {
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"lookup", file(), "--password", "pässwort"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const Outcome outcome = run_tool(arguments);
-    EXPECT_EQ(outcome.exit_status, 0) << c.name << ": " << outcome.err;
-    EXPECT_EQ(outcome.out, c.json + "\n") << c.name;
-    EXPECT_EQ(outcome.err, "") << c.name;
+    const testing::CommandResult outcome = run_tool(arguments);
+    EXPECT_EQ(outcome.exit_status, 0) << c.name << ": " << outcome.errors;
+    EXPECT_EQ(outcome.output, c.json + "\n") << c.name;
+    EXPECT_EQ(outcome.errors, "") << c.name;
   }
 }
 
@@ -169,11 +132,11 @@ TEST_F(LookupCommand, FailuresExplainThemselves) {
        "velkaro-dict: "},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = run_tool(c.arguments);
-    EXPECT_EQ(outcome.exit_status, c.exit_status) << c.name << ": " << outcome.err;
-    EXPECT_EQ(outcome.out, "") << c.name;
-    EXPECT_EQ(outcome.err.rfind(c.message_start, 0), 0u) << c.name << ": " << outcome.err;
-    EXPECT_EQ(outcome.err.find("pässwort"), std::string::npos) << c.name << ": password shown";
+    const testing::CommandResult outcome = run_tool(c.arguments);
+    EXPECT_EQ(outcome.exit_status, c.exit_status) << c.name << ": " << outcome.errors;
+    EXPECT_EQ(outcome.output, "") << c.name;
+    EXPECT_EQ(outcome.errors.rfind(c.message_start, 0), 0u) << c.name << ": " << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("pässwort"), std::string::npos) << c.name << ": password shown";
   }
 }
 
