@@ -56,7 +56,7 @@ class ViewerHelpDisplay final : public HelpDisplay {
 std::filesystem::path help_file_path(const std::filesystem::path& program_folder);
 
 // Handles the three items and, once 帮助主题 has named the help file, F1 in every window of the
-// program. Install one per application; it must outlive no QApplication.
+// program. Make one per program, after the QApplication, and end it before the QApplication.
 class HelpMenu final : public QObject {
  public:
   HelpMenu(std::filesystem::path program_folder, QUrl update_page, HelpDisplay& help,

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The menu 帮助 of the running program, driven under a virtual X server: F1 opens nothing before
+# 帮助主题; 关于 shows "关于 Velkaro"; 帮助主题 opens our help viewer at the default topic; 更新
+# hands the update page from velkaro.ini, as one argument, to the desktop's URL handler (here a
+# recording stand-in for xdg-open).
+# Usage: tests/app/help_menu_in_program.sh BUILD [PICTURES]
+# With PICTURES, also saves about-window.png and help-viewer.png there (the README's come from
+# `tests/app/help_menu_in_program.sh build docs`).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "$1" && pwd)
+pictures=${2:+$(cd "$2" && pwd)}
+screen=1600x1000x24
+# shellcheck source=docs/virtual_display.sh
+source "$root/docs/virtual_display.sh" "$build" ${pictures:+"$pictures"}
+
+# The program runs from a folder of its own, so its velkaro.ini touches no other test.
+folder=$(mktemp -d)
+trap 'kill $program 2>/dev/null || true; rm -rf "$folder" "$XDG_RUNTIME_DIR"' EXIT
+cp "$build/bin/velkaro" "$folder/"
+ln -s "$build/bin/data" "$folder/data"
+page='https://example.org/velkaro/download?v=3.1&lang=zh-CN'
+printf '[update]\npage = "%s"\n' "$page" > "$folder/velkaro.ini"
+mkdir "$folder/launcher"
+cat > "$folder/launcher/xdg-open" <<'LAUNCHER'
+#!/bin/sh
+printf '%s\n' "$#" "$@" > "$(dirname "$0")/opened"
+LAUNCHER
+chmod +x "$folder/launcher/xdg-open"
+
+PATH="$folder/launcher:$PATH" "$folder/velkaro" &
+program=$!
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+# The id of the visible window whose title matches the regular expression $1.
+window_id() {
+  timeout "${2:-10}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+}
+
+# Chooses item $1 (counted from 1) of the menu 帮助, the first menu of the main window.
+choose() {
+  xdotool mousemove --window "$main" 16 10 click 1
+  sleep 0.3
+  for _ in $(seq "$1"); do xdotool key Down; done
+  xdotool key Return
+  sleep 0.5
+}
+
+picture() {
+  [ -n "$pictures" ] || return 0
+  sleep 0.5  # let the first paint finish
+  import -window "$1" "$pictures/$2"
+  echo "wrote $pictures/$2"
+}
+
+main=$(window_id '^Velkaro<' 20) || fail "the main window did not appear"
+
+xdotool key --window "$main" F1
+sleep 1
+[ -z "$(window_id 'Velkaro 帮助$' 1)" ] || fail "F1 before 帮助主题 opened the help"
+
+choose 2  # 关于
+about=$(window_id '^关于 Velkaro$') || fail "关于 showed no About window"
+picture "$about" about-window.png
+xdotool windowmove "$about" 900 0  # there is no window manager: off the main window's menu
+
+choose 1  # 帮助主题
+viewer=$(window_id '^欢迎使用 Velkaro - Velkaro 帮助$') ||
+  fail "帮助主题 did not open the help at its default topic"
+picture "$viewer" help-viewer.png
+xdotool windowmove "$viewer" 900 400
+
+choose 3  # 更新
+for _ in $(seq 50); do [ -e "$folder/launcher/opened" ] && break; sleep 0.1; done
+[ -e "$folder/launcher/opened" ] || fail "更新 started no URL handler"
+[ "$(cat "$folder/launcher/opened")" = "$(printf '1\n%s' "$page")" ] ||
+  fail "更新 handed on $(tr '\n' ' ' < "$folder/launcher/opened"), not the one address $page"
+kill -0 $program || fail "the program ended"
+echo "the menu 帮助 works in the running program"
