@@ -1,7 +1,7 @@
 #include <string>
 
-#include "detail_boxes.h"
 #include "lookups.h"
+#include "window_steps.h"
 
 namespace velkaro::lookup {
 

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "detail_boxes.h"
 #include "lookups.h"
+#include "window_steps.h"
 
 namespace velkaro::lookup {
 
@@ -17,12 +17,7 @@ void glyph_lookup(dictionary::Store& store, WindowOperations& window) {
     return;
   }
 
-  window.set_text(TextBox::Text2, u"");
-  window.set_text(TextBox::Text3, u"");
-  window.set_text(TextBox::Text4, u"");
-  window.set_text(TextBox::Text5, u"");
-  window.clear(ListBox::List1);
-  window.clear(ListBox::List2);
+  clear_for_lookup(window, TextBox::Text2);
 
   for (store.move_first(); !store.at_end(); store.move_next()) {
     const Row row = *store.current();

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "lookups.h"
+#include "window_steps.h"
 
 namespace velkaro::lookup {
 
@@ -16,12 +17,7 @@ void reading_lookup(dictionary::Store& store, WindowOperations& window) {
   }
   const std::u16string key = dictionary::upper_cased(reading);
 
-  window.set_text(TextBox::Text1, u"");
-  window.set_text(TextBox::Text3, u"");
-  window.set_text(TextBox::Text4, u"");
-  window.set_text(TextBox::Text5, u"");
-  window.clear(ListBox::List1);
-  window.clear(ListBox::List2);
+  clear_for_lookup(window, TextBox::Text1);
 
   for (store.move_first(); !store.at_end(); store.move_next()) {
     const Row row = *store.current();

@@ -1,11 +1,21 @@
 #pragma once
-// Writing a note of the current row into its details box, shared by the glyph lookup and the
-// candidate selection.
+// Steps on the window that the lookups share.
 
 #include "dictionary/field_value.h"
 #include "window_operations.h"
 
 namespace velkaro::lookup {
+
+// The clearing step of the glyph and reading lookups: the other input box, then Text3, Text4 and
+// Text5 set to "", then List1 and List2 emptied.
+inline void clear_for_lookup(WindowOperations& window, TextBox other_input) {
+  window.set_text(other_input, u"");
+  window.set_text(TextBox::Text3, u"");
+  window.set_text(TextBox::Text4, u"");
+  window.set_text(TextBox::Text5, u"");
+  window.clear(ListBox::List1);
+  window.clear(ListBox::List2);
+}
 
 // Sets `box` to the note, reads the box back and sets it to the display form of what it holds.
 // `note` must be a text (callers test it first).
