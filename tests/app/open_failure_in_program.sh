@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The built program on folders whose files cannot be used, under a virtual X server: it shows
+# its message box and no main window, and once the box is closed it ends with exit status 1.
+# Usage: tests/app/open_failure_in_program.sh BUILD
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "$1" && pwd)
+screen=1024x768x24
+# shellcheck source=docs/virtual_display.sh
+source "$root/docs/virtual_display.sh" "$build"
+
+folder=$(mktemp -d)
+trap 'rm -rf "$folder" "$XDG_RUNTIME_DIR"' EXIT
+cp "$build/bin/velkaro" "$folder/"
+
+fail() {
+  echo "FAILED ($1): $2" >&2
+  exit 1
+}
+
+# Starts the program in $folder, closes its message box with Enter, and checks how it ended.
+expect_failure() {
+  local name=$1 box
+  "$folder/velkaro" &
+  local program=$!
+  box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Velkaro$' | head -n 1) ||
+    fail "$name" "no message box appeared"
+  main_window_id >/dev/null && fail "$name" "the main window was shown"
+  xdotool windowfocus --sync "$box" key Return
+  local status=0
+  wait $program || status=$?
+  [ $status -eq 1 ] || fail "$name" "exit status $status, not 1"
+  echo "ok: $name"
+}
+
+expect_failure "missing dictionary"
+
+mkdir "$folder/data"
+cp "$build/bin/data/字库.mdb" "$folder/data/"
+printf '[dictionary]\npassword = wrong\n' > "$folder/velkaro.ini"
+expect_failure "wrong password"
+
+printf '[dictionary\n' > "$folder/velkaro.ini"
+expect_failure "malformed settings file"
