@@ -1,14 +1,137 @@
-// Placeholder registration until the export subcommand lands.
+// velkaro-dict export FILE [--password TEXT] [--table NAME]
+#include <cstdio>
 #include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "commands.h"
+#include "dictionary/jet/reader.h"
+#include "dictionary/jet/utf8.h"
+#include "dictionary/store.h"
+#include "tools/velkaro-dict/json.h"
 
 namespace velkaro::tools {
 
+namespace {
+
+constexpr const char* kExportHelp = R"(Prints one JSON object a line for every row, in table order.
+Without --table: the five fields of table 表1, opened as the program opens it.
+With --table: every TEXT and MEMO column of that table, in column order.
+Null is null; a text is a JSON string (a lone surrogate as \uXXXX).
+On failure: "velkaro-dict: FILE: reason" on stderr and exit status 1.)";
+
+struct ExportArguments {
+  std::string file;
+  std::string password;
+  std::string table;
+};
+
+// Lines are gathered into large blocks before they are written.
+class LineWriter {
+ public:
+  ~LineWriter() { flush(); }
+  std::string& line() { return buffer_; }
+  void end_line() {
+    buffer_ += '\n';
+    if (buffer_.size() >= kBlockSize) flush();
+  }
+  void flush() {
+    std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kBlockSize = 1 << 20;
+  std::string buffer_;
+};
+
+void append_member(std::string& out, bool first, std::u16string_view key, const bool present,
+                   std::u16string_view text) {
+  out += first ? '{' : ',';
+  append_json_string(out, key);
+  out += ':';
+  if (present) {
+    append_json_string(out, text);
+  } else {
+    out += "null";
+  }
+}
+
+Status export_dictionary(const std::string& file, std::u16string_view password) {
+  Result<dictionary::Store> store = dictionary::Store::open_file(file, password);
+  if (!store) return std::move(store).error();
+  LineWriter out;
+  for (store->move_first(); !store->at_end(); store->move_next()) {
+    const dictionary::Row row = *store->current();
+    bool first = true;
+    for (const dictionary::Field field : dictionary::kAllFields) {
+      const dictionary::FieldValue value = row.read(field);
+      append_member(out.line(), first, dictionary::field_name(field), !value.is_null(),
+                    value.text());
+      first = false;
+    }
+    out.line() += '}';
+    out.end_line();
+  }
+  return Done{};
+}
+
+Status export_table(const std::string& file, std::u16string_view password,
+                    std::u16string_view name) {
+  Result<jet::Database> database = jet::Database::open(file, password);
+  if (!database) return std::move(database).error();
+  Result<jet::Table> table = database->table(name);
+  if (!table) return std::move(table).error();
+  std::vector<const jet::ColumnInfo*> columns;
+  for (const jet::ColumnInfo& column : table->columns()) {
+    if (column.is_text()) columns.push_back(&column);
+  }
+  LineWriter out;
+  std::u16string text;
+  for (std::size_t row = 0; row < table->row_count(); ++row) {
+    bool first = true;
+    for (const jet::ColumnInfo* column : columns) {
+      text.clear();
+      Result<bool> present = table->append_text(row, *column, text);
+      if (!present) return std::move(present).error();
+      append_member(out.line(), first, column->name, *present, text);
+      first = false;
+    }
+    out.line() += first ? "{}" : "}";
+    out.end_line();
+  }
+  return Done{};
+}
+
+Status run_export(const ExportArguments& arguments) {
+  Result<std::u16string> password = jet::from_utf8(arguments.password);
+  if (!password) {
+    return Error{ErrorCode::InvalidInput, "--password: " + password.error().message};
+  }
+  if (arguments.table.empty()) return export_dictionary(arguments.file, *password);
+  Result<std::u16string> table = jet::from_utf8(arguments.table);
+  if (!table) return Error{ErrorCode::InvalidInput, "--table: " + table.error().message};
+  return export_table(arguments.file, *password, *table);
+}
+
+}  // namespace
+
 void add_export_command(CLI::App& app, int& status) {
-  app.add_subcommand("export", "(not available yet)")->callback([&status] {
-    std::cerr << "velkaro-dict: export: not available yet\n";
-    status = 1;
+  auto arguments = std::make_shared<ExportArguments>();
+  CLI::App* command =
+      app.add_subcommand("export", "Print a table of a Jet 4 database as JSON Lines.");
+  command->add_option("FILE", arguments->file, "the database (.mdb)")->required();
+  command->add_option("--password", arguments->password, "the database password");
+  command->add_option("--table", arguments->table, "the table to export instead of 表1's fields");
+  command->footer(kExportHelp);
+  command->callback([arguments, &status] {
+    const Status result = run_export(*arguments);
+    std::fflush(stdout);
+    if (!result) {
+      std::cerr << "velkaro-dict: " << result.error().message << '\n';
+      status = 1;
+    }
   });
 }
 
