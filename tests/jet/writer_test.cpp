@@ -14,6 +14,7 @@
 
 #include "dictionary/jet/format.h"
 #include "dictionary/jet/rc4.h"
+#include "dictionary/jet/reader.h"
 #include "dictionary/jet/utf8.h"
 #include "tests/jet/mdbtools.h"
 
@@ -63,7 +64,8 @@ ExportedRows expected_export(const std::vector<std::vector<Cell>>& rows) {
   return exported;
 }
 
-// Writes the file and checks what mdbtools reads: table name, column types, every row in order.
+// Writes the file and checks what mdbtools reads (table name, column types, every row in order)
+// and what our reader reads.
 void expect_read_back(const std::string& name, const TableSpec& table,
                       const std::vector<std::vector<Cell>>& rows, const WriteOptions& options) {
   const std::filesystem::path file = temporary_file(name);
@@ -82,6 +84,22 @@ void expect_read_back(const std::string& name, const TableSpec& table,
   const ExportedRows expected = expected_export(rows);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     ASSERT_EQ(exported[r], expected[r]) << name << ", row " << r + 1;
+  }
+
+  // Our own reader gives the exact values: Null apart from "", every code unit as written.
+  auto database = Database::open(file, options.password);
+  ASSERT_TRUE(database) << database.error().message;
+  auto read = database->table(table.name);
+  ASSERT_TRUE(read) << read.error().message;
+  ASSERT_EQ(read->row_count(), rows.size());
+  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+    const ColumnInfo* column = read->find_column(table.columns[c].name);
+    ASSERT_NE(column, nullptr);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      auto value = read->text(r, *column);
+      ASSERT_TRUE(value) << value.error().message;
+      ASSERT_EQ(*value, rows[r][c]) << name << ", row " << r + 1 << ", column " << c + 1;
+    }
   }
   std::filesystem::remove(file);
 }
