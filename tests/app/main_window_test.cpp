@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
@@ -148,7 +149,10 @@ TEST_F(MainWindowTest, LabelsAccessibleNamesAndMenuAreAsGiven) {
       {"List1", QStringLiteral("待选字形")}, {"Text3", QStringLiteral("形|音|义")},
       {"Text4", QStringLiteral("例")},       {"Text5", QStringLiteral("相关典籍")}};
   for (const auto& [name, accessible_name] : accessible) {
-    EXPECT_EQ(control(name)->accessibleName(), accessible_name) << name;
+    // What a screen reader is told.
+    const QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(control(name));
+    ASSERT_NE(shown, nullptr) << name;
+    EXPECT_EQ(shown->text(QAccessible::Name), accessible_name) << name;
   }
 
   const QList<QAction*> menus = form_->menuBar()->actions();
