@@ -45,10 +45,21 @@ window_id() {
 # Chooses item $1 (counted from 1) of the menu 帮助, the first menu of the main window.
 choose() {
   xdotool mousemove --window "$main" 16 10 click 1
-  sleep 0.3
+  sleep 0.5
   for _ in $(seq "$1"); do xdotool key Down; done
   xdotool key Return
-  sleep 0.5
+}
+
+# Chooses item $1 until a window titled like $2 is on the screen (a busy machine may take the
+# keys before the menu is open); prints its id.
+window_by_menu() {
+  local id
+  for _ in 1 2 3; do
+    choose "$1"
+    id=$(window_id "$2" 5) && { echo "$id"; return 0; }
+    xdotool key Escape
+  done
+  return 1
 }
 
 picture() {
@@ -64,19 +75,20 @@ xdotool key --window "$main" F1
 sleep 1
 [ -z "$(window_id 'Velkaro 帮助$' 1)" ] || fail "F1 before 帮助主题 opened the help"
 
-choose 2  # 关于
-about=$(window_id '^关于 Velkaro$') || fail "关于 showed no About window"
+about=$(window_by_menu 2 '^关于 Velkaro$') || fail "关于 showed no About window"
 picture "$about" about-window.png
 xdotool windowmove "$about" 900 0  # there is no window manager: off the main window's menu
 
-choose 1  # 帮助主题
-viewer=$(window_id '^欢迎使用 Velkaro - Velkaro 帮助$') ||
+viewer=$(window_by_menu 1 '^欢迎使用 Velkaro - Velkaro 帮助$') ||
   fail "帮助主题 did not open the help at its default topic"
 picture "$viewer" help-viewer.png
 xdotool windowmove "$viewer" 900 400
 
-choose 3  # 更新
-for _ in $(seq 50); do [ -e "$folder/launcher/opened" ] && break; sleep 0.1; done
+for _ in 1 2 3; do
+  choose 3  # 更新
+  for _ in $(seq 30); do [ -e "$folder/launcher/opened" ] && break 2; sleep 0.1; done
+  xdotool key Escape
+done
 [ -e "$folder/launcher/opened" ] || fail "更新 started no URL handler"
 [ "$(cat "$folder/launcher/opened")" = "$(printf '1\n%s' "$page")" ] ||
   fail "更新 handed on $(tr '\n' ' ' < "$folder/launcher/opened"), not the one address $page"
