@@ -14,9 +14,9 @@
 
 #include "dictionary/jet/format.h"
 #include "dictionary/jet/rc4.h"
-#include "dictionary/jet/reader.h"
 #include "dictionary/jet/utf8.h"
 #include "tests/jet/mdbtools.h"
+#include "tests/jet/reader_fixture.h"
 
 namespace velkaro::jet {
 namespace {
@@ -58,7 +58,7 @@ std::vector<std::uint8_t> file_bytes(const std::filesystem::path& file) {
 ExportedRows expected_export(const std::vector<std::vector<Cell>>& rows) {
   ExportedRows exported;
   for (const std::vector<Cell>& row : rows) {
-    std::vector<testing::ExportedCell>& cells = exported.emplace_back();
+    std::vector<velkaro::testing::ExportedCell>& cells = exported.emplace_back();
     for (const Cell& cell : row) cells.push_back(as_exported(cell));
   }
   return exported;
@@ -89,17 +89,11 @@ void expect_read_back(const std::string& name, const TableSpec& table,
   // Our own reader gives the exact values: Null apart from "", every code unit as written.
   auto database = Database::open(file, options.password);
   ASSERT_TRUE(database) << database.error().message;
-  auto read = database->table(table.name);
+  auto read = testing::read_all(*database, table.name);
   ASSERT_TRUE(read) << read.error().message;
-  ASSERT_EQ(read->row_count(), rows.size());
-  for (std::size_t c = 0; c < table.columns.size(); ++c) {
-    const ColumnInfo* column = read->find_column(table.columns[c].name);
-    ASSERT_NE(column, nullptr);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      auto value = read->text(r, *column);
-      ASSERT_TRUE(value) << value.error().message;
-      ASSERT_EQ(*value, rows[r][c]) << name << ", row " << r + 1 << ", column " << c + 1;
-    }
+  ASSERT_EQ(read->size(), rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    ASSERT_EQ((*read)[r], rows[r]) << name << ", row " << r + 1;
   }
   std::filesystem::remove(file);
 }

@@ -12,6 +12,7 @@
 #include "dictionary/jet/header.h"
 #include "dictionary/jet/utf8.h"
 #include "tests/jet/mdbtools.h"
+#include "tests/jet/reader_fixture.h"
 #include "tools/velkaro-dict/source_table.h"
 
 namespace velkaro::tools {
@@ -80,6 +81,15 @@ TEST_F(BuildCommandTest, BuildsATableThatMdbtoolsReadsBack) {
       {"一", "部首：一#总笔画：1", "jat1", std::nullopt, "《康熙字典》"},
       {"??", "tab\there\nline\\end", std::nullopt, "\"quoted\", comma", std::nullopt}};
   EXPECT_EQ(testing::mdb_export(out, "表1"), expected);
+
+  auto database = jet::Database::open(out, u"fendaqor");
+  ASSERT_TRUE(database) << database.error().message;
+  const std::vector<std::vector<jet::Cell>> exact = {
+      {u"一", u"部首：一#总笔画：1", u"jat1", std::nullopt, u"《康熙字典》"},
+      {u"𠀀", u"tab\there\nline\\end", std::nullopt, u"\"quoted\", comma", u""}};
+  auto read = jet::testing::read_all(*database, u"表1");
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(*read, exact);
 
   auto header = jet::decode_header_page(header_page(out));
   ASSERT_TRUE(header) << header.error().message;
@@ -176,9 +186,13 @@ TEST(SampleDictionaryTest, HoldsEveryRowOfItsTableWithTheDefaultPassword) {
     for (const jet::Cell& cell : (*rows)[r]) expected.push_back(testing::as_exported(cell));
     ASSERT_EQ(exported[r], expected) << "row " << r + 1;
   }
-  auto header = jet::decode_header_page(header_page(VELKARO_SAMPLE_DICTIONARY));
-  ASSERT_TRUE(header) << header.error().message;
-  EXPECT_EQ(header->password, u"fendaqor");
+  // Our reader opens it with the default password and gives every value exactly.
+  auto database = jet::Database::open(VELKARO_SAMPLE_DICTIONARY, u"fendaqor");
+  ASSERT_TRUE(database) << database.error().message;
+  auto read = jet::testing::read_all(*database, u"表1");
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_TRUE(*read == *rows);
+  EXPECT_FALSE(jet::Database::open(VELKARO_SAMPLE_DICTIONARY, u"Fendaqor"));
 }
 
 }  // namespace
