@@ -13,15 +13,16 @@ Error settings_error(ErrorCode code, const QString& file, const QString& what) {
 }
 
 // A text value of `key`, or `fallback` when the key is absent. An unquoted value with a comma
-// reads as a list; it is refused rather than cut short.
+// reads as a list, one starting with @ as a typed value; either is refused rather than changed.
 Result<QString> text_value(const QSettings& settings, const QString& key, const QString& fallback,
                            const QString& file) {
   const QVariant value = settings.value(key);
   if (!value.isValid()) return fallback;
   if (value.typeId() != QMetaType::QString) {
     return settings_error(ErrorCode::InvalidInput, file,
-                          QStringLiteral("the value of %1 holds a comma; write it in double "
-                                         "quotes, as in key = \"a,b\"")
+                          QStringLiteral("the value of %1 is not a plain text (a comma makes "
+                                         "it a list); write it in double quotes, as in "
+                                         "key = \"a,b\"")
                               .arg(key));
   }
   return value.toString();

@@ -25,7 +25,7 @@ const Case kGood[] = {
     {"empty file", "", u"fendaqor", QStringLiteral("https://velkaro.org/download/")},
     {"password", "[dictionary]\npassword = 密码 two\n", u"密码 two",
      QStringLiteral("https://velkaro.org/download/")},
-    {"quoted comma", "[dictionary]\npassword = \"a,b\"\n", u"a,b",
+    {"quoted comma and semicolon", "[dictionary]\npassword = \"a,b;c\"\n", u"a,b;c",
      QStringLiteral("https://velkaro.org/download/")},
     {"empty password", "[dictionary]\npassword =\n", u"",
      QStringLiteral("https://velkaro.org/download/")},
@@ -42,6 +42,7 @@ struct BadCase {
 const BadCase kBad[] = {
     {"unclosed section", "[dictionary\npassword = x\n", "not a valid INI file"},
     {"unquoted comma", "[dictionary]\npassword = top,secret\n", "double quotes"},
+    {"typed value", "[dictionary]\npassword = @ByteArray(secret)\n", "not a plain text"},
     {"not a web address", "[update]\npage = file:///etc/passwd\n", "not an http or https"},
     {"no host", "[update]\npage = https://\n", "not an http or https"},
 };
