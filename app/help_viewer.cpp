@@ -29,8 +29,9 @@ std::uint16_t little_endian_u16(const QByteArray& bytes, qsizetype at) {
                                     static_cast<unsigned char>(bytes[at + 1]) << 8);
 }
 
-// The default topic recorded in the /#SYSTEM object, as an absolute object path.
-Result<QString> default_topic_of(const QByteArray& system, const std::filesystem::path& path) {
+}  // namespace
+
+std::optional<QString> default_topic_in_system(const QByteArray& system) {
   constexpr qsizetype kVersionSize = 4;
   constexpr qsizetype kRecordHeaderSize = 4;
   qsizetype at = kVersionSize;
@@ -38,21 +39,19 @@ Result<QString> default_topic_of(const QByteArray& system, const std::filesystem
     const std::uint16_t code = little_endian_u16(system, at);
     const std::uint16_t length = little_endian_u16(system, at + 2);
     at += kRecordHeaderSize;
-    if (at + length > system.size()) break;
+    if (at + length > system.size()) return std::nullopt;
     if (code == kSystemDefaultTopic) {
       QByteArray topic = system.mid(at, length);
-      topic.truncate(topic.indexOf('\0') < 0 ? topic.size() : topic.indexOf('\0'));
-      if (topic.isEmpty()) break;
+      if (const qsizetype end = topic.indexOf('\0'); end >= 0) topic.truncate(end);
+      if (topic.isEmpty()) return std::nullopt;
       QString object_path = QString::fromUtf8(topic);
       if (!object_path.startsWith(u'/')) object_path.prepend(u'/');
       return object_path;
     }
     at += length;
   }
-  return Error{ErrorCode::Damaged, "the help file " + quoted(path) + " names no default topic"};
+  return std::nullopt;
 }
-
-}  // namespace
 
 void ChmFile::Closer::operator()(chmFile* handle) const { chm_close(handle); }
 
@@ -72,8 +71,10 @@ Result<ChmFile> ChmFile::open(const std::filesystem::path& path) {
   ChmFile file(std::move(handle), path);
   Result<QByteArray> system = file.read(QStringLiteral("/#SYSTEM"));
   if (!system) return std::move(system).error();
-  Result<QString> topic = default_topic_of(*system, path);
-  if (!topic) return std::move(topic).error();
+  std::optional<QString> topic = default_topic_in_system(*system);
+  if (!topic) {
+    return Error{ErrorCode::Damaged, "the help file " + quoted(path) + " names no default topic"};
+  }
   Result<QByteArray> page = file.read(*topic);
   if (!page) return std::move(page).error();
   file.default_topic_ = std::move(*topic);

@@ -40,6 +40,10 @@ class ChmFile {
   QString default_topic_;
 };
 
+// The default topic that a /#SYSTEM object records, as an absolute object path; none when the
+// object records none or is cut short.
+std::optional<QString> default_topic_in_system(const QByteArray& system);
+
 // The URL of the page at `object_path` inside the open help file.
 QUrl help_page_url(const QString& object_path);
 

@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QToolBar>
+#include <initializer_list>
+#include <optional>
+#include <utility>
 
 #include "app/help_viewer.h"
 
@@ -53,6 +56,47 @@ TEST(HelpFileTest, EveryLinkReachesATitledPageInTheFile) {
     }
   }
   EXPECT_GE(seen.size(), 7) << "the contents page links every topic";
+}
+
+// A /#SYSTEM object: the 4-byte version, then records of code, length and data.
+QByteArray system_object(std::initializer_list<std::pair<int, QByteArray>> records,
+                         qsizetype cut_to = -1) {
+  QByteArray bytes("\x03\0\0\0", 4);
+  for (const auto& [code, data] : records) {
+    for (const qsizetype value : {qsizetype{code}, data.size()}) {
+      bytes.append(static_cast<char>(value & 0xff)).append(static_cast<char>(value >> 8));
+    }
+    bytes.append(data);
+  }
+  return cut_to < 0 ? bytes : bytes.left(cut_to);
+}
+
+TEST(HelpFileTest, DefaultTopicIsReadFromTheSystemRecords) {
+  const QByteArray topic("index.html\0", 11);
+  struct Case {
+    const char* name;
+    QByteArray system;
+    std::optional<QString> expected;
+  };
+  const Case cases[] = {
+      {"after other records", system_object({{9, "chmcmd"}, {2, topic}, {3, "title"}}),
+       QStringLiteral("/index.html")},
+      {"already absolute", system_object({{2, QByteArray("/a/b.html\0", 10)}}),
+       QStringLiteral("/a/b.html")},
+      {"without a NUL", system_object({{2, "topics/x.htm"}}), QStringLiteral("/topics/x.htm")},
+      {"UTF-8 name", system_object({{2, QStringLiteral("首页.html").toUtf8()}}),
+       QStringLiteral("/首页.html")},
+      {"no topic record", system_object({{3, "title"}}), std::nullopt},
+      {"empty topic", system_object({{2, QByteArray("\0", 1)}}), std::nullopt},
+      {"topic cut short", system_object({{2, topic}}, 4 + 4 + 5), std::nullopt},
+      {"record header cut short", system_object({{9, "x"}, {2, topic}}, 4 + 5 + 2), std::nullopt},
+      {"version only", system_object({}), std::nullopt},
+      {"nothing", QByteArray(), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(default_topic_in_system(c.system), c.expected);
+  }
 }
 
 TEST(HelpViewerTest, ShowsTheDefaultTopicFollowsLinksAndGoesBackAndForward) {
