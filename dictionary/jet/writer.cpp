@@ -191,7 +191,8 @@ class RowBuilder {
   std::span<std::uint8_t> fixed_area() {
     return std::span(bytes_).subspan(kRowDataOffset, fixed_size_);
   }
-  // Opens the next variable slot; the bytes appended to data() until the next call belong to it.
+  // Opens the next variable slot; what is appended to the returned row bytes until the next
+  // call belongs to it.
   Bytes& next_slot() {
     slot_offsets_.push_back(static_cast<std::uint16_t>(bytes_.size()));
     return bytes_;
@@ -199,7 +200,6 @@ class RowBuilder {
   void set_present(std::size_t column_number) {
     present_[column_number / 8] |= static_cast<std::uint8_t>(1u << (column_number % 8));
   }
-  std::size_t size_so_far() const { return bytes_.size(); }
 
   const Bytes& finish() {
     if (variable_count_ != 0) {
@@ -318,45 +318,44 @@ class PageFiller {
   std::vector<std::uint32_t> pages_;
 };
 
-// The slot of a memo: a 12-byte header (length, kind, pointer) and, for short values, the value.
-Result<Bytes> memo_slot(Bytes value, PageFiller& long_values) {
-  Bytes slot;
-  const auto length = static_cast<std::uint32_t>(value.size());
-  append_u32(slot, length);  // the top byte, 0 here, becomes the kind
-  if (value.size() <= kMaxInlineMemoLength) {
-    slot[kMemoKindOffset] = kMemoInline;
-    slot.resize(kMemoHeaderSize, 0);
+// Appends the slot of a memo to `slot`: a 12-byte header (length, kind, pointer), followed by
+// the value itself when it is short and `allow_inline`; longer values go to long-value rows.
+Status append_memo(Bytes& slot, std::span<const std::uint8_t> value, PageFiller& long_values,
+                   bool allow_inline) {
+  const std::size_t header = slot.size();
+  append_u32(slot, static_cast<std::uint32_t>(value.size()));  // the top byte becomes the kind
+  append_u32(slot, 0);                                          // pointer to the first row
+  append_u32(slot, 0);
+  if (value.empty() || (allow_inline && value.size() <= kMaxInlineMemoLength)) {
+    slot[header + kMemoKindOffset] = kMemoInline;
     slot.insert(slot.end(), value.begin(), value.end());
-    return slot;
+    return Done{};
   }
   std::uint32_t first = 0;
   if (value.size() <= kMaxSingleLongValueLength) {
-    slot[kMemoKindOffset] = kMemoSingleRow;
+    slot[header + kMemoKindOffset] = kMemoSingleRow;
     auto row = long_values.add(value);
     if (!row) return std::move(row).error();
     first = *row;
   } else {
-    slot[kMemoKindOffset] = kMemoChained;
+    slot[header + kMemoKindOffset] = kMemoChained;
     // Pieces are placed last first, so that each one can point to the one after it.
     const std::size_t pieces = (value.size() + kChainedPieceLength - 1) / kChainedPieceLength;
-    std::uint32_t next = 0;
     Bytes row;
     for (std::size_t piece = pieces; piece-- > 0;) {
-      const std::size_t begin = piece * kChainedPieceLength;
-      const std::size_t end = std::min(value.size(), begin + kChainedPieceLength);
+      const std::span<const std::uint8_t> part = value.subspan(
+          piece * kChainedPieceLength,
+          std::min(kChainedPieceLength, value.size() - piece * kChainedPieceLength));
       row.clear();
-      append_u32(row, next);
-      row.insert(row.end(), value.begin() + static_cast<std::ptrdiff_t>(begin),
-                 value.begin() + static_cast<std::ptrdiff_t>(end));
+      append_u32(row, first);
+      row.insert(row.end(), part.begin(), part.end());
       auto placed = long_values.add(row);
       if (!placed) return std::move(placed).error();
-      next = *placed;
+      first = *placed;
     }
-    first = next;
   }
-  append_u32(slot, first);
-  append_u32(slot, 0);
-  return slot;
+  put_u32(slot, header + kMemoPointerOffset, first);
+  return Done{};
 }
 
 // ---- usage maps -----------------------------------------------------------------------------
@@ -547,6 +546,13 @@ Result<std::vector<std::uint32_t>> write_rows(FileImage& file, const TableSpec& 
                                               const std::vector<std::vector<Cell>>& rows) {
   const std::size_t column_count = table.columns.size();
   RowBuilder row(column_count, 0, column_count);
+  // Short memos are kept in the row unless a row of long values could then outgrow its limit.
+  std::size_t longest_row = row.overhead();
+  for (const ColumnSpec& column : table.columns) {
+    longest_row += column.type == ColumnType::Text ? 2 * kMaxTextLength
+                                                   : kMemoHeaderSize + kMaxInlineMemoLength;
+  }
+  const bool inline_memos = longest_row <= kMaxRowSize;
   PageFiller data_pages(file, kTableDefinitionPage);
   PageFiller long_value_pages(file, kLongValuePageOwner);
   Bytes value;
@@ -573,9 +579,9 @@ Result<std::vector<std::uint32_t>> write_rows(FileImage& file, const TableSpec& 
       }
       value.clear();
       append_text(value, *cell, true);
-      auto memo = memo_slot(value, long_value_pages);
-      if (!memo) return std::move(memo).error();
-      slot.insert(slot.end(), memo->begin(), memo->end());
+      if (Status memo = append_memo(slot, value, long_value_pages, inline_memos); !memo) {
+        return std::move(memo).error();
+      }
     }
     const Bytes& bytes = row.finish();
     if (bytes.size() > kMaxRowSize) {

@@ -46,6 +46,12 @@ std::u16string varied_text(std::size_t units, bool ascii) {
   return text;
 }
 
+std::u16string to_u16(int number) {
+  std::u16string text;
+  for (const char c : std::to_string(number)) text += static_cast<char16_t>(c);
+  return text;
+}
+
 std::filesystem::path temporary_file(const std::string& name) {
   return std::filesystem::path(::testing::TempDir()) / ("writer_test_" + name + ".mdb");
 }
@@ -167,6 +173,12 @@ TEST(WriterTest, ManyDataPagesUseAReferenceUsageMap) {
 TEST(WriterTest, OtherTablesAndColumnsReadBack) {
   const TableSpec table{u"Readings", {{u"Reading", ColumnType::Text}, {u"Note", ColumnType::Memo}}};
   expect_read_back("other_table", table, {{u"jat1", u"one"}, {std::nullopt, u"two"}}, {});
+
+  // Sixty short memos would not fit one row inline; they go to long-value rows instead.
+  TableSpec wide{u"Wide", {}};
+  for (int i = 0; i < 60; ++i) wide.columns.push_back({u"m" + to_u16(i), ColumnType::Memo});
+  const std::vector<Cell> row(60, varied_text(32, false));
+  expect_read_back("wide_memos", wide, {row, row}, {});
 }
 
 // The password field of the decoded header region.
