@@ -30,12 +30,13 @@ QString reason_in_words(ErrorCode code) {
 // and the engine's detail.
 void show_start_failure(const QString& what, const std::filesystem::path& file,
                         const Error& error) {
+  // One plain text: a file name is never taken for markup.
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Velkaro"),
                   what + QStringLiteral("\n") + display_path(file) + QStringLiteral("\n") +
-                      reason_in_words(error.code),
+                      reason_in_words(error.code) + QStringLiteral("\n\n") +
+                      QString::fromStdString(error.message),
                   QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
-  box.setInformativeText(QString::fromStdString(error.message));
   box.exec();
 }
 

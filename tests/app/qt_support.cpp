@@ -75,8 +75,7 @@ std::vector<SeenBox> close_boxes_during(const std::function<void()>& action) {
     if (box == nullptr || !box->isVisible()) return;
     QStringList buttons;
     for (const QAbstractButton* button : box->buttons()) buttons << button->text();
-    seen.push_back({box->windowTitle(), box->text(), box->informativeText(), box->icon(), buttons,
-                    box->isModal()});
+    seen.push_back({box->windowTitle(), box->text(), box->icon(), buttons, box->isModal()});
     box->buttons().front()->click();
   });
   watcher.start();

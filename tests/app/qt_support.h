@@ -20,7 +20,6 @@ dictionary::Store small_dictionary();
 struct SeenBox {
   QString title;
   QString text;
-  QString informative_text;
   QMessageBox::Icon icon;
   QStringList buttons;
   bool modal;

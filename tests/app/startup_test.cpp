@@ -85,7 +85,7 @@ TEST(StartupTest, OpenFailureNamesTheFileAndTheReasonButNeverThePassword) {
     EXPECT_TRUE(box.text.contains(directory.path() + QStringLiteral("/data/字库.mdb"))) << box.text;
     EXPECT_TRUE(box.text.contains(c.reason)) << box.text;
     EXPECT_EQ(box.buttons, QStringList{QStringLiteral("确定")});
-    const QString shown = box.title + box.text + box.informative_text;
+    const QString shown = box.title + box.text;
     EXPECT_FALSE(shown.contains(QStringLiteral("falsch9")) || shown.contains(QStringLiteral("richtig7")))
         << shown;
     EXPECT_FALSE(any_main_window_visible());
@@ -122,8 +122,8 @@ TEST(StartupTest, MalformedSettingsFileIsNamedBeforeTheDictionaryIsOpened) {
   ASSERT_EQ(failure.boxes.size(), 1u);
   const SeenBox& box = failure.boxes[0];
   EXPECT_TRUE(box.text.contains(folder.path() + QStringLiteral("/velkaro.ini")));
-  EXPECT_TRUE(box.informative_text.contains(QStringLiteral("not a valid INI file")));
-  EXPECT_FALSE((box.text + box.informative_text).contains(QStringLiteral("geheim")));
+  EXPECT_TRUE(box.text.contains(QStringLiteral("not a valid INI file"))) << box.text;
+  EXPECT_FALSE(box.text.contains(QStringLiteral("geheim"))) << box.text;
   EXPECT_FALSE(any_main_window_visible());
 }
 
