@@ -1,4 +1,4 @@
-#include "json.h"
+#include "tools/velkaro-dict/json.h"
 
 #include <array>
 

@@ -9,9 +9,9 @@
 #include "commands.h"
 #include "dictionary/jet/utf8.h"
 #include "dictionary/store.h"
-#include "json.h"
 #include "lookup/lookups.h"
 #include "lookup/memory_window.h"
+#include "tools/velkaro-dict/json.h"
 
 namespace velkaro::tools {
 namespace {
