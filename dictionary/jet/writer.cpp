@@ -83,9 +83,9 @@ constexpr std::uint32_t page_row(std::uint32_t page, std::uint8_t row) {
 
 // ---- text -----------------------------------------------------------------------------------
 
-// Jet 4 keeps text that qualifies in the compressed form: the marker FF FE, then one byte per
-// character. Only all-Latin-1 texts of 3 to 1024 characters qualify (those that Access itself
-// compresses); everything else is plain UTF-16LE.
+// Text of a column that allows compression is kept in the compressed form when it qualifies:
+// 3 to 1024 characters, all in U+0001...U+00FF. Then it is the marker FF FE and one byte per
+// character; everything else is plain UTF-16LE.
 bool is_compressible(std::u16string_view text) {
   if (text.size() < kMinCompressedLength || text.size() > kMaxCompressedLength) return false;
   for (const char16_t unit : text) {
@@ -94,8 +94,8 @@ bool is_compressible(std::u16string_view text) {
   return true;
 }
 
-void append_text(Bytes& out, std::u16string_view text, bool compress) {
-  if (compress && is_compressible(text)) {
+void append_text(Bytes& out, std::u16string_view text) {
+  if (is_compressible(text)) {
     out.insert(out.end(), kCompressedTextMarker.begin(), kCompressedTextMarker.end());
     for (const char16_t unit : text) out.push_back(static_cast<std::uint8_t>(unit));
   } else {
@@ -574,11 +574,11 @@ Result<std::vector<std::uint32_t>> write_rows(FileImage& file, const TableSpec& 
       if (!cell) continue;
       row.set_present(c);
       if (column.type == ColumnType::Text) {
-        append_text(slot, *cell, true);
+        append_text(slot, *cell);
         continue;
       }
       value.clear();
-      append_text(value, *cell, true);
+      append_text(value, *cell);
       if (Status memo = append_memo(slot, value, long_value_pages, inline_memos); !memo) {
         return std::move(memo).error();
       }
