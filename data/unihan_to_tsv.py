@@ -16,6 +16,7 @@ The Unihan files may be bzip2-compressed; each property is taken from whichever 
 
 import bz2
 import os
+import re
 import sys
 
 FIELDS = ("字形", "形音义", "拼音", "例", "相关典籍")
@@ -24,23 +25,24 @@ PROPERTIES = {"kCantonese", "kDefinition", "kRSUnicode", "kTotalStrokes",
 NULL = "\\N"
 
 
-def open_text(path):
+def read_text(path):
     if path.endswith(".bz2"):
-        return bz2.open(path, "rt", encoding="utf-8")
-    return open(path, encoding="utf-8")
+        with bz2.open(path, "rt", encoding="utf-8") as text:
+            return text.read()
+    with open(path, encoding="utf-8") as text:
+        return text.read()
+
+
+# "U+4E00<tab>kCantonese<tab>jat1": one line of a Unihan file, for the properties used here.
+ENTRY = re.compile(r"^U\+([0-9A-F]+)\t(" + "|".join(sorted(PROPERTIES)) + r")\t(.*)$", re.M)
 
 
 def read_unihan(paths):
     """{code point: {property: value}} for the properties used here."""
     entries = {}
     for path in paths:
-        with open_text(path) as lines:
-            for line in lines:
-                if line.startswith("#") or not line.strip():
-                    continue
-                code, prop, value = line.rstrip("\n").split("\t", 2)
-                if prop in PROPERTIES:
-                    entries.setdefault(int(code[2:], 16), {})[prop] = value
+        for code, prop, value in ENTRY.findall(read_text(path)):
+            entries.setdefault(int(code, 16), {})[prop] = value
     return entries
 
 
