@@ -63,18 +63,6 @@ Result<jet::Cell> unescape(std::u16string_view cell) {
   return jet::Cell{std::move(text)};
 }
 
-class LineError {
- public:
-  explicit LineError(std::string_view source_name) : source_name_(source_name) {}
-  Error operator()(std::size_t line, const std::string& reason) const {
-    return Error{ErrorCode::InvalidInput,
-                 std::string(source_name_) + ":" + std::to_string(line) + ": " + reason};
-  }
-
- private:
-  std::string_view source_name_;
-};
-
 // The position of each field among the header's cells.
 Result<std::array<std::size_t, kFieldCount>> read_header(std::u16string_view line) {
   constexpr std::size_t kUnset = kFieldCount;
@@ -115,7 +103,10 @@ jet::TableSpec dictionary_table_spec() {
 
 Result<std::vector<std::vector<jet::Cell>>> parse_source_table(std::string_view text,
                                                                std::string_view source_name) {
-  const LineError error(source_name);
+  const auto error = [source_name](std::size_t line, const std::string& reason) {
+    return Error{ErrorCode::InvalidInput,
+                 std::string(source_name) + ":" + std::to_string(line) + ": " + reason};
+  };
   const jet::TableSpec table = dictionary_table_spec();
   if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
 
