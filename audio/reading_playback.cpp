@@ -1,6 +1,5 @@
 #include "audio/reading_playback.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +14,8 @@ namespace fs = std::filesystem;
 
 constexpr std::u16string_view kExtension = u".wav";
 
-// A reading names a file inside sound/ only when it cannot leave that folder or name it.
+// A reading names a file inside sound/ only when it can neither leave that folder nor name it
+// or its parent.
 bool names_a_file_in_folder(std::u16string_view reading) {
   if (reading == u"." || reading == u"..") return false;
   return reading.find_first_of(std::u16string_view(u"/\\\0", 3)) == std::u16string_view::npos;
@@ -71,10 +71,10 @@ std::optional<fs::path> recording_of(const fs::path& program_folder, std::u16str
   std::u16string file_name(reading);
   file_name += kExtension;
   const std::optional<fs::path> name = path_of(file_name);
-  if (!name || name->has_root_path()) return std::nullopt;
+  if (!name || name->has_root_path()) return std::nullopt;  // e.g. a drive name on Windows
 
   const fs::path folder = program_folder / "sound";
-  fs::path exact = folder / *name;
+  const fs::path exact = folder / *name;
   if (is_ordinary_file(exact)) return exact;
   return file_ignoring_case(folder, file_name);
 }
@@ -86,9 +86,8 @@ void play_selected_reading(const fs::path& program_folder, const lookup::WindowO
   constexpr lookup::ListBox kReadings = lookup::ListBox::List2;
   const int index = window.selected_index(kReadings);
   if (index < 0 || index >= window.count(kReadings)) return;
-  if (const std::optional<fs::path> file = recording_of(program_folder, window.item(kReadings, index))) {
-    player.play(*file);
-  }
+  const std::optional<fs::path> file = recording_of(program_folder, window.item(kReadings, index));
+  if (file) player.play(*file);
 }
 
 }  // namespace velkaro::audio

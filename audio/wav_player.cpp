@@ -84,12 +84,18 @@ WavPlayer::WavPlayer(QObject* parent) : QObject(parent) {
   connect(&drain_timer_, &QTimer::timeout, this, &WavPlayer::finish_once_played);
 }
 
-WavPlayer::~WavPlayer() = default;
+WavPlayer::~WavPlayer() { release(); }
 
-void WavPlayer::play(const std::filesystem::path& file) {
+void WavPlayer::release() {
   drain_timer_.stop();
+  // Stopped first: a sink destroyed while active runs its own queued feed on a closed stream.
+  if (sink_ != nullptr) sink_->stop();
   sink_.reset();
   stream_.reset();
+}
+
+void WavPlayer::play(const std::filesystem::path& file) {
+  release();
 
   auto stream = std::make_unique<SoundFileStream>();
   if (!stream->open_file(file)) return;

@@ -34,6 +34,7 @@ class WavPlayer final : public QObject, public Player {
   void finished();
 
  private:
+  void release();
   void on_sink_state_changed();
   void finish_once_played();
 

@@ -83,12 +83,12 @@ expect_whole_at_half() {  # expect_whole_at_half FILE: heard.wav is FILE at half
   peak=$(stat_of "$file" "Maximum amplitude" remix 1)
   rms=$(stat_of "$file" "RMS +amplitude" remix 1)
   for channel in 1 2; do
-    local heard_peak heard_rms
-    heard_peak=$(stat_of "$work/heard.wav" "Maximum amplitude" remix $channel)
-    heard_rms=$(stat_of "$work/heard.wav" "RMS +amplitude" remix $channel)
-    echo "channel $channel: peak $(ratio "$heard_peak" "$peak"), RMS $(ratio "$heard_rms" "$rms") of the file's"
-    near "$(ratio "$heard_peak" "$peak")" 0.5 0.01 || fail "channel $channel peaked at $heard_peak"
-    near "$(ratio "$heard_rms" "$rms")" 0.5 0.01 || fail "channel $channel RMS $heard_rms"
+    local peak_ratio rms_ratio
+    peak_ratio=$(ratio "$(stat_of "$work/heard.wav" "Maximum amplitude" remix $channel)" "$peak")
+    rms_ratio=$(ratio "$(stat_of "$work/heard.wav" "RMS +amplitude" remix $channel)" "$rms")
+    echo "channel $channel: peak $peak_ratio, RMS $rms_ratio of the file's"
+    near "$peak_ratio" 0.5 0.01 || fail "channel $channel peaked at $peak_ratio of the file's peak"
+    near "$rms_ratio" 0.5 0.01 || fail "channel $channel RMS was $rms_ratio of the file's RMS"
   done
 }
 
@@ -102,10 +102,10 @@ case $case_name in
     second_samples=$(samples "$work/second.wav")
     heard_samples=$(samples "$work/heard.wav")
     echo "heard span: $heard_samples samples; the second file: $second_samples"
-    # The first file stops when the second starts (300 ms in), leaving no more than ~0.5 s.
+    # The first file is heard until the second starts, 300 ms in (late timers allowed for).
     [ "$heard_samples" -gt "$second_samples" ] || fail "the first file was not heard"
     [ "$heard_samples" -lt $((second_samples + 44100 * 6 / 10)) ] ||
-      fail "the first file went on after the second started"
+      fail "sound went on after the second file had ended"
     # The last half second is the second file alone, whole, at half amplitude.
     sox "$work/heard.wav" "$work/tail.wav" trim "-${second_samples}s"
     mv "$work/tail.wav" "$work/heard.wav"

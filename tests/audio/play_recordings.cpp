@@ -17,8 +17,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   velkaro::audio::WavPlayer player;
-  QObject::connect(&player, &velkaro::audio::WavPlayer::finished, &application,
-                   &QCoreApplication::quit);
+  // Qt 6.4's PulseAudio layer can abort when the process ends while the server is still
+  // reporting a stream that has just closed; let those reports settle first.
+  QObject::connect(&player, &velkaro::audio::WavPlayer::finished, &application, [&application] {
+    QTimer::singleShot(300, &application, &QCoreApplication::quit);
+  });
   player.play(argv[1]);
   int at = 0;
   for (int i = 2; i + 1 < argc; i += 2) {
