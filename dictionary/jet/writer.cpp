@@ -387,7 +387,7 @@ Result<Bytes> reference_map(std::span<const std::uint32_t> pages, FileImage& fil
       const std::span<std::uint8_t> bitmap = file.page(*allocated);
       bitmap[0] = kPageTypeUsageBitmap;
       bitmap[1] = kPageMarker;
-      put_u32(map, 1 + 4 * slot, *allocated);
+      put_u32(map, 1 + 4 * slot, *allocated);  // after the type byte, 4 bytes a slot
     }
     const std::uint32_t bit = page % kBitmapPagePages;
     file.page(bitmap_page[slot])[kBitmapPageDataOffset + bit / 8] |=
