@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "dictionary/jet/bytes.h"
+#include "dictionary/jet/file_bytes.h"
 #include "dictionary/jet/format.h"
 #include "dictionary/jet/header.h"
 #include "dictionary/jet/rc4.h"
@@ -17,12 +18,12 @@
 namespace velkaro::jet {
 
 struct PageFile {
-  std::unique_ptr<std::uint8_t[]> bytes;
+  FileBytes bytes;
   std::size_t size = 0;
   std::uint32_t page_count = 0;
   std::string label;
 
-  ByteView all() const noexcept { return ByteView(std::span(bytes.get(), size)); }
+  ByteView all() const noexcept { return ByteView(bytes.bytes()); }
 };
 
 namespace {
@@ -50,16 +51,18 @@ std::string page_kind(std::uint8_t type) {
   }
 }
 
-// Page `number` of the file, which `what` refers to, checked to be of `type`.
+// Page `number` of the file, checked to be of `type`. `what()` names the thing that points to
+// it, in a message; it is called only on failure, as these checks run for every value.
+template <class Describe>
 Result<ByteView> page_of_type(const PageFile& file, std::uint64_t number, std::uint8_t type,
-                              const std::string& what) {
+                              const Describe& what) {
   if (number == 0 || number >= file.page_count) {
-    return damaged(file, what + " points to page " + str(number) + ", outside the file's " +
+    return damaged(file, what() + " points to page " + str(number) + ", outside the file's " +
                              str(file.page_count) + " pages");
   }
   const ByteView page = file.all().sub(number * kPageSize, kPageSize);
   if (page.u8(0) != type) {
-    return damaged(file, what + " points to page " + str(number) + ", which is not a " +
+    return damaged(file, what() + " points to page " + str(number) + ", which is not a " +
                              page_kind(type));
   }
   return page;
@@ -107,8 +110,9 @@ ByteView row_bytes(const PageFile& file, const RowLocation& row) {
 }
 
 // The row a pg_row pointer (page << 8 | slot) names, on a data page.
+template <class Describe>
 Result<RowLocation> pointed_row(const PageFile& file, std::uint32_t pointer,
-                                const std::string& what) {
+                                const Describe& what) {
   const std::uint32_t number = pointer >> 8;
   const auto slot = static_cast<std::uint16_t>(pointer & 0xFF);
   Result<ByteView> page = page_of_type(file, number, kPageTypeData, what);
@@ -116,7 +120,7 @@ Result<RowLocation> pointed_row(const PageFile& file, std::uint32_t pointer,
   Result<SlotTable> slots = SlotTable::of(file, *page, number);
   if (!slots) return std::move(slots).error();
   if (slot >= slots->count()) {
-    return damaged(file, what + " points to row " + str(slot) + " of page " + str(number) +
+    return damaged(file, what() + " points to row " + str(slot) + " of page " + str(number) +
                              ", which has " + str(slots->count()) + " rows");
   }
   return slots->location(file, slot);
@@ -126,11 +130,15 @@ Result<RowLocation> pointed_row(const PageFile& file, std::uint32_t pointer,
 
 // Walks the code units of a stored text (plain UTF-16LE, or the compressed form after FF FE),
 // handing each to `emit`. False when the bytes cannot be a text.
+bool is_compressed(ByteView bytes) {
+  return bytes.size() >= 2 && bytes.u8(0) == kCompressedTextMarker[0] &&
+         bytes.u8(1) == kCompressedTextMarker[1];
+}
+
 template <class Emit>
 bool walk_text(ByteView bytes, Emit&& emit) {
   const std::size_t size = bytes.size();
-  if (size >= 2 && bytes.u8(0) == kCompressedTextMarker[0] &&
-      bytes.u8(1) == kCompressedTextMarker[1]) {
+  if (is_compressed(bytes)) {
     bool compressed = true;
     std::size_t at = 2;
     while (at < size) {
@@ -263,43 +271,44 @@ class ValueReader {
     }
     if (null) return std::optional<ByteView>();
     if (column.type != kColumnTypeMemo && column.type != kColumnTypeOle) return field;
-    Result<ByteView> value = long_value(*field, scratch, where(table_, row, column));
+    Result<ByteView> value = long_value(*field, scratch, row, column);
     if (!value) return std::move(value).error();
     return std::optional<ByteView>(*value);
   }
 
  private:
-  Result<ByteView> long_value(ByteView slot, std::vector<std::uint8_t>& scratch,
-                              const std::string& at) const {
+  // Messages are built only on failure: this runs for every memo value.
+  Result<ByteView> long_value(ByteView slot, std::vector<std::uint8_t>& scratch, std::size_t row,
+                              const ColumnInfo& column) const {
+    const auto fail = [&](const std::string& what) {
+      return damaged(file_, where(table_, row, column) + ": " + what);
+    };
     if (slot.size() == 0) return slot;  // the empty text
-    if (slot.size() < kMemoHeaderSize) return damaged(file_, at + ": memo header too short");
+    if (slot.size() < kMemoHeaderSize) return fail("memo header too short");
     const std::size_t length = slot.u24(0);
     const std::uint8_t kind = slot.u8(kMemoKindOffset);
     if (length > kMaxSingleLongValueLength * std::size_t{file_.page_count}) {
-      return damaged(file_, at + ": memo length " + str(length) + " exceeds the file");
+      return fail("memo length " + str(length) + " exceeds the file");
     }
     if (kind == kMemoInline) {
       if (slot.size() != kMemoHeaderSize + length) {
-        return damaged(file_, at + ": inline memo of " + str(length) + " bytes in a slot of " +
-                                  str(slot.size()));
+        return fail("inline memo of " + str(length) + " bytes in a slot of " + str(slot.size()));
       }
       return slot.sub(kMemoHeaderSize, length);
     }
     if (kind != kMemoSingleRow && kind != kMemoChained) {
-      return damaged(file_, at + ": unknown memo kind " + str(kind));
+      return fail("unknown memo kind " + str(kind));
     }
     if (slot.size() != kMemoHeaderSize) {
-      return damaged(file_, at + ": memo pointer slot of " + str(slot.size()) + " bytes");
+      return fail("memo pointer slot of " + str(slot.size()) + " bytes");
     }
     std::uint32_t pointer = slot.u32(kMemoPointerOffset);
-    const std::string what = at + ": the memo";
     if (kind == kMemoSingleRow) {
-      Result<RowLocation> row = pointed_row(file_, pointer, what);
-      if (!row) return std::move(row).error();
-      const ByteView bytes = row_bytes(file_, *row);
+      Result<RowLocation> target = pointed_row(file_, pointer, [&] { return where(table_, row, column); });
+      if (!target) return std::move(target).error();
+      const ByteView bytes = row_bytes(file_, *target);
       if (bytes.size() < length) {
-        return damaged(file_, what + " needs " + str(length) + " bytes; its row has " +
-                                  str(bytes.size()));
+        return fail("the memo needs " + str(length) + " bytes; its row has " + str(bytes.size()));
       }
       return bytes.sub(0, length);
     }
@@ -308,14 +317,14 @@ class ValueReader {
     std::unordered_set<std::uint32_t> visited;
     while (scratch.size() < length) {
       if (pointer == 0) {
-        return damaged(file_, what + " chain ends after " + str(scratch.size()) + " of " +
-                                  str(length) + " bytes");
+        return fail("the memo's chain ends after " + str(scratch.size()) + " of " + str(length) +
+                    " bytes");
       }
-      if (!visited.insert(pointer).second) return damaged(file_, what + " chain loops");
-      Result<RowLocation> row = pointed_row(file_, pointer, what);
-      if (!row) return std::move(row).error();
-      const ByteView piece = row_bytes(file_, *row);
-      if (piece.size() < 4) return damaged(file_, what + " chain has a piece without a pointer");
+      if (!visited.insert(pointer).second) return fail("the memo's chain loops");
+      Result<RowLocation> target = pointed_row(file_, pointer, [&] { return where(table_, row, column); });
+      if (!target) return std::move(target).error();
+      const ByteView piece = row_bytes(file_, *target);
+      if (piece.size() < 4) return fail("the memo's chain has a piece without a pointer");
       pointer = piece.u32(0);
       const std::size_t take = std::min(piece.size() - 4, length - scratch.size());
       const auto data = piece.sub(4, take).span();
@@ -334,7 +343,14 @@ Result<bool> Table::append_text(std::size_t row, const ColumnInfo& column,
   Result<std::optional<ByteView>> bytes = ValueReader(*this, *file_).bytes(row, column, scratch);
   if (!bytes) return std::move(bytes).error();
   if (!*bytes) return false;
-  if (!walk_text(**bytes, [&out](char16_t unit) { out.push_back(unit); })) {
+  const ByteView stored = **bytes;
+  if (!is_compressed(stored) && stored.size() % 2 == 0) {  // the common case, in one go
+    const std::size_t at = out.size();
+    out.resize(at + stored.size() / 2);
+    for (std::size_t i = at; i < out.size(); ++i) out[i] = static_cast<char16_t>(stored.u16(2 * (i - at)));
+    return true;
+  }
+  if (!walk_text(stored, [&out](char16_t unit) { out.push_back(unit); })) {
     return damaged(*file_, where(*this, row, column) + ": the text has an odd number of bytes");
   }
   return true;
@@ -346,6 +362,9 @@ Result<std::optional<std::size_t>> Table::text_length(std::size_t row,
   Result<std::optional<ByteView>> bytes = ValueReader(*this, *file_).bytes(row, column, scratch);
   if (!bytes) return std::move(bytes).error();
   if (!*bytes) return std::optional<std::size_t>();
+  if (!is_compressed(**bytes) && (*bytes)->size() % 2 == 0) {
+    return std::optional<std::size_t>((*bytes)->size() / 2);
+  }
   std::size_t length = 0;
   if (!walk_text(**bytes, [&length](char16_t) { ++length; })) {
     return damaged(*file_, where(*this, row, column) + ": the text has an odd number of bytes");
@@ -395,7 +414,7 @@ class TableLoader {
         return damaged(*file_, what_ + " has a looping or over-long page chain");
       }
       seen.push_back(number);
-      Result<ByteView> page = page_of_type(*file_, number, kPageTypeTableDefinition, what_);
+      Result<ByteView> page = page_of_type(*file_, number, kPageTypeTableDefinition, [this] { return what_; });
       if (!page) return std::move(page).error();
       const auto bytes = page->span().subspan(buffer.empty() ? 0 : kPageHeaderSize);
       buffer.insert(buffer.end(), bytes.begin(), bytes.end());
@@ -453,7 +472,7 @@ class TableLoader {
   // The pages of the owned-pages map, in increasing order, each once.
   Result<std::vector<std::uint32_t>> owned_pages(std::uint32_t map_pointer) const {
     const std::string what = what_ + ": its page map";
-    Result<RowLocation> location = pointed_row(*file_, map_pointer, what);
+    Result<RowLocation> location = pointed_row(*file_, map_pointer, [&] { return what; });
     if (!location) return std::move(location).error();
     const ByteView map = row_bytes(*file_, *location);
     std::vector<std::uint32_t> pages;
@@ -482,7 +501,7 @@ class TableLoader {
       for (std::size_t slot = 0; slot < (map.size() - 1) / 4; ++slot) {
         const std::uint32_t number = map.u32(1 + 4 * slot);
         if (number == 0) continue;
-        Result<ByteView> bitmap = page_of_type(*file_, number, kPageTypeUsageBitmap, what);
+        Result<ByteView> bitmap = page_of_type(*file_, number, kPageTypeUsageBitmap, [&] { return what; });
         if (!bitmap) return std::move(bitmap).error();
         add_bits(bitmap->sub(kBitmapPageDataOffset, kPageSize - kBitmapPageDataOffset),
                  std::uint64_t{slot} * kBitmapPagePages);
@@ -533,7 +552,7 @@ class TableLoader {
       const ByteView bytes = row_bytes(*file_, *stub);
       if (bytes.size() < 4) return damaged(*file_, what + " has no pointer");
       const std::uint32_t pointer = bytes.u32(0);
-      Result<RowLocation> target = pointed_row(*file_, pointer, what);
+      Result<RowLocation> target = pointed_row(*file_, pointer, [&] { return what; });
       if (!target) return target;
       const ByteView page = file_->all().sub(std::size_t{target->page} * kPageSize, kPageSize);
       if (page.u32(kDataPageOwnerOffset) != definition_page) {
@@ -555,60 +574,30 @@ class TableLoader {
 
 namespace {
 
-Result<std::shared_ptr<PageFile>> read_file(const std::filesystem::path& path) {
-  const std::string label = path.string();
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) {
-    return Error{ErrorCode::FileMissing, label + ": no such file"};
-  }
-  if (std::filesystem::is_directory(status)) {
-    return Error{ErrorCode::FileUnreadable, label + ": is a folder, not a database file"};
-  }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
-  if (!stream) {
-    return Error{ErrorCode::FileUnreadable, label + ": cannot be opened: " + std::strerror(errno)};
-  }
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return Error{ErrorCode::FileUnreadable, label + ": " + error.message()};
-  if (size >= std::uintmax_t{kMaxPageCount} * kPageSize) {
-    return Error{ErrorCode::Damaged,
-                 label + ": damaged: larger than the 2 GiB a Jet 4 database can hold"};
-  }
-  auto file = std::make_shared<PageFile>();
-  file->label = label;
-  file->size = static_cast<std::size_t>(size);
-  file->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(file->size, 1));
-  if (std::fread(file->bytes.get(), 1, file->size, stream.get()) != file->size) {
-    return Error{ErrorCode::FileUnreadable, label + ": could not be read in full"};
-  }
-  return file;
-}
-
 bool is_user_table(std::int16_t type, std::uint32_t flags) {
   return type == kCatalogTypeTable && (flags & kCatalogFlagsSystem) == 0;
 }
 
 }  // namespace
 
+constexpr std::size_t kMaxFileSize = std::size_t{kMaxPageCount} * kPageSize - 1;
+
 Result<Database> Database::open(const std::filesystem::path& file, std::u16string_view password) {
-  Result<std::shared_ptr<PageFile>> pages = read_file(file);
-  if (!pages) return std::move(pages).error();
-  return open_pages(std::move(*pages), password);
+  Result<FileBytes> bytes = FileBytes::read(file, kMaxFileSize);
+  if (!bytes) return std::move(bytes).error();
+  const std::size_t size = bytes->bytes().size();
+  return open_pages(std::make_shared<PageFile>(PageFile{std::move(*bytes), size, 0, file.string()}),
+                    password);
 }
 
 Result<Database> Database::open_bytes(std::span<const std::uint8_t> bytes,
                                       std::u16string_view password, std::string label) {
-  auto file = std::make_shared<PageFile>();
-  file->label = std::move(label);
-  file->size = bytes.size();
-  file->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(bytes.size(), 1));
-  std::copy(bytes.begin(), bytes.end(), file->bytes.get());
-  if (bytes.size() >= std::size_t{kMaxPageCount} * kPageSize) {
-    return damaged(*file, "larger than the 2 GiB a Jet 4 database can hold");
+  if (bytes.size() > kMaxFileSize) {
+    return Error{ErrorCode::Damaged, label + ": damaged: larger than a database can hold"};
   }
-  return open_pages(std::move(file), password);
+  return open_pages(std::make_shared<PageFile>(
+                        PageFile{FileBytes::copy_of(bytes), bytes.size(), 0, std::move(label)}),
+                    password);
 }
 
 const std::string& Database::label() const noexcept { return file_->label; }
@@ -637,12 +626,14 @@ Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
   }
   file->page_count = static_cast<std::uint32_t>(file->size / kPageSize);
   if (header->database_key != 0) {
+    Result<std::span<std::uint8_t>> pages = file->bytes.make_writable();
+    if (!pages) return Error{ErrorCode::FileUnreadable, file->label + ": " + pages.error().message};
     for (std::uint32_t number = 1; number < file->page_count; ++number) {
       const std::uint32_t key = header->database_key ^ number;
       const std::array<std::uint8_t, 4> key_bytes = {
           static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
           static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 24)};
-      rc4_xor(key_bytes, std::span(file->bytes.get() + std::size_t{number} * kPageSize, kPageSize));
+      rc4_xor(key_bytes, pages->subspan(std::size_t{number} * kPageSize, kPageSize));
     }
   }
 

@@ -1,0 +1,45 @@
+// Fuzz target: a file opened, its catalog read, every user table loaded and every TEXT and
+// MEMO value of every row read. The file's own password is used, so that protected inputs get
+// past the header.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "dictionary/jet/format.h"
+#include "dictionary/jet/header.h"
+#include "dictionary/jet/reader.h"
+
+namespace {
+
+velkaro::Result<velkaro::jet::Database> open(std::span<const std::uint8_t> bytes) {
+  std::u16string password;
+  if (bytes.size() >= velkaro::jet::kPageSize) {
+    auto header = velkaro::jet::decode_header_page(bytes.first(velkaro::jet::kPageSize));
+    if (header) password = header->password;
+  }
+  return velkaro::jet::Database::open_bytes(bytes, password, "fuzz.mdb");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto database = open(std::span(data, size));
+  if (!database) return 0;
+  for (const std::u16string& name : database->table_names()) {
+    auto table = database->table(name);
+    if (!table) continue;
+    std::u16string text;
+    for (std::size_t row = 0; row < table->row_count(); ++row) {
+      for (const velkaro::jet::ColumnInfo& column : table->columns()) {
+        if (!column.is_text()) continue;
+        auto length = table->text_length(row, column);
+        text.clear();
+        auto present = table->append_text(row, column, text);
+        // Both reads see the same value.
+        if (length && present && *present && **length != text.size()) __builtin_trap();
+      }
+    }
+  }
+  return 0;
+}
