@@ -108,7 +108,10 @@ void WavPlayer::play(const std::filesystem::path& file) {
   connect(sink.get(), &QAudioSink::stateChanged, this, &WavPlayer::on_sink_state_changed,
           Qt::QueuedConnection);
   sink->start(stream.get());
-  if (sink->error() != QAudio::NoError) return;
+  if (sink->error() != QAudio::NoError) {
+    sink->stop();
+    return;
+  }
   stream_ = std::move(stream);
   sink_ = std::move(sink);
 }
