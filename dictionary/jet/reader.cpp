@@ -407,8 +407,8 @@ class TableLoader {
   Result<std::vector<std::uint8_t>> assemble(std::uint32_t first) const {
     std::vector<std::uint8_t> buffer;
     std::vector<std::uint32_t> seen;
-    std::uint32_t number = first;
-    while (number != 0) {
+    std::uint32_t number = first;  // the first page is checked like the others: never 0
+    do {
       if (std::find(seen.begin(), seen.end(), number) != seen.end() ||
           seen.size() == kMaxDefinitionPages) {
         return damaged(*file_, what_ + " has a looping or over-long page chain");
@@ -419,7 +419,7 @@ class TableLoader {
       const auto bytes = page->span().subspan(buffer.empty() ? 0 : kPageHeaderSize);
       buffer.insert(buffer.end(), bytes.begin(), bytes.end());
       number = page->u32(kTdefNextPageOffset);
-    }
+    } while (number != 0);
     return buffer;
   }
 
