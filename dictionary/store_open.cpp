@@ -2,26 +2,23 @@
 
 #include <string>
 
-#include "dictionary/jet/reader.h"
+#include "dictionary/dictionary_table.h"
 #include "dictionary/jet/utf8.h"
 #include "dictionary/store.h"
 
 namespace velkaro::dictionary {
 
-Result<Store> Store::open(const std::filesystem::path& program_folder,
-                          std::u16string_view password) {
-  return open_file(dictionary_path(program_folder), password);
-}
-
-Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string_view password) {
+Result<DictionaryTable> open_dictionary_table(const std::filesystem::path& file,
+                                              std::u16string_view password) {
   Result<jet::Database> database = jet::Database::open(file, password);
   if (!database) return std::move(database).error();
   Result<jet::Table> table = database->table(kTableName);
   if (!table) return std::move(table).error();
 
-  std::array<const jet::ColumnInfo*, kFieldCount> sources{};
+  DictionaryTable dictionary{std::move(*table), database->size(), {}};
+  const std::vector<jet::ColumnInfo>& columns = dictionary.table.columns();
   for (const Field field : kAllFields) {
-    const jet::ColumnInfo* column = table->find_column(field_name(field));
+    const jet::ColumnInfo* column = dictionary.table.find_column(field_name(field));
     const std::string name = jet::to_utf8(field_name(field));
     if (!column) {
       return Error{ErrorCode::FieldMissing,
@@ -31,37 +28,51 @@ Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string
       return Error{ErrorCode::Damaged, database->label() + ": field " + name +
                                            " of table 表1 is not a TEXT or MEMO field"};
     }
-    sources[static_cast<std::size_t>(field)] = column;
+    dictionary.columns[static_cast<std::size_t>(field)] =
+        static_cast<std::size_t>(column - columns.data());
   }
+  return dictionary;
+}
+
+Result<Store> Store::open(const std::filesystem::path& program_folder,
+                          std::u16string_view password) {
+  return open_file(dictionary_path(program_folder), password);
+}
+
+Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string_view password) {
+  Result<DictionaryTable> dictionary = open_dictionary_table(file, password);
+  if (!dictionary) return std::move(dictionary).error();
+  const jet::Table& table = dictionary->table;
 
   // Each buffer is reserved at its exact size first, so loading never holds a grown copy.
   // Every code unit takes at least one byte of its own in the file: more units than bytes
   // means values that share their storage, which only a damaged (or hostile) file has.
-  const std::size_t rows = table->row_count();
+  const std::size_t rows = table.row_count();
   std::array<Column, kFieldCount> columns;
   std::size_t all_units = 0;
-  for (std::size_t field = 0; field < kFieldCount; ++field) {
+  for (const Field field : kAllFields) {
     std::size_t units = 0;
-    for (std::size_t row = 0; row < rows && all_units + units <= database->size(); ++row) {
-      Result<std::optional<std::size_t>> length = table->text_length(row, *sources[field]);
+    for (std::size_t row = 0; row < rows && all_units + units <= dictionary->file_size; ++row) {
+      Result<std::optional<std::size_t>> length = table.text_length(row, dictionary->column(field));
       if (!length) return std::move(length).error();
       units += length->value_or(0);
     }
     all_units += units;
-    if (all_units > database->size()) {
-      return Error{ErrorCode::Damaged, database->label() +
+    if (all_units > dictionary->file_size) {
+      return Error{ErrorCode::Damaged, file.string() +
                                            ": damaged: the texts of table 表1 are larger than "
                                            "the file (rows share their values' storage)"};
     }
-    columns[field].reserve(rows, units);
+    columns[static_cast<std::size_t>(field)].reserve(rows, units);
   }
   std::u16string text;
   for (std::size_t row = 0; row < rows; ++row) {
-    for (std::size_t field = 0; field < kFieldCount; ++field) {
+    for (const Field field : kAllFields) {
       text.clear();
-      Result<bool> present = table->append_text(row, *sources[field], text);
+      Result<bool> present = table.append_text(row, dictionary->column(field), text);
       if (!present) return std::move(present).error();
-      columns[field].append(*present ? FieldValue(text) : FieldValue::null());
+      columns[static_cast<std::size_t>(field)].append(*present ? FieldValue(text)
+                                                                : FieldValue::null());
     }
   }
   return Store(std::move(columns));

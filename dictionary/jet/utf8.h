@@ -10,6 +10,8 @@ namespace velkaro::jet {
 
 // UTF-8 of `text`; a lone surrogate becomes U+FFFD.
 std::string to_utf8(std::u16string_view text);
+// The same, appended to `out` (no temporary string).
+void append_utf8(std::string& out, std::u16string_view text);
 
 // Strict decoding: fails on malformed or overlong sequences, encoded surrogates and values
 // above U+10FFFF, with a message that gives the byte offset of the first bad byte.

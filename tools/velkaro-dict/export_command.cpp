@@ -8,7 +8,7 @@
 #include "commands.h"
 #include "dictionary/jet/reader.h"
 #include "dictionary/jet/utf8.h"
-#include "dictionary/store.h"
+#include "dictionary/dictionary_table.h"
 #include "tools/velkaro-dict/json.h"
 
 namespace velkaro::tools {
@@ -16,7 +16,7 @@ namespace velkaro::tools {
 namespace {
 
 constexpr const char* kExportHelp = R"(Prints one JSON object a line for every row, in table order.
-Without --table: the five fields of table 表1, opened as the program opens it.
+Without --table: the five fields of table 表1, found as the program finds them.
 With --table: every TEXT and MEMO column of that table, in column order.
 Null is null; a text is a JSON string (a lone surrogate as \uXXXX).
 On failure: "velkaro-dict: FILE: reason" on stderr and exit status 1.)";
@@ -58,25 +58,37 @@ void append_member(std::string& out, bool first, std::u16string_view key, const 
   }
 }
 
-Status export_dictionary(const std::string& file, std::u16string_view password) {
-  Result<dictionary::Store> store = dictionary::Store::open_file(file, password);
-  if (!store) return std::move(store).error();
+// Prints `columns` of every row of `table`; stops at the first damaged value.
+Status print_rows(const jet::Table& table, const std::vector<const jet::ColumnInfo*>& columns) {
   LineWriter out;
-  for (store->move_first(); !store->at_end(); store->move_next()) {
-    const dictionary::Row row = *store->current();
+  std::u16string text;
+  for (std::size_t row = 0; row < table.row_count(); ++row) {
     bool first = true;
-    for (const dictionary::Field field : dictionary::kAllFields) {
-      const dictionary::FieldValue value = row.read(field);
-      append_member(out.line(), first, dictionary::field_name(field), !value.is_null(),
-                    value.text());
+    for (const jet::ColumnInfo* column : columns) {
+      text.clear();
+      Result<bool> present = table.append_text(row, *column, text);
+      if (!present) return std::move(present).error();
+      append_member(out.line(), first, column->name, *present, text);
       first = false;
     }
-    out.line() += '}';
+    out.line() += first ? "{}" : "}";
     out.end_line();
   }
   return Done{};
 }
 
+// Table 表1's five fields, found as the store finds them.
+Status export_dictionary(const std::string& file, std::u16string_view password) {
+  Result<dictionary::DictionaryTable> dictionary = dictionary::open_dictionary_table(file, password);
+  if (!dictionary) return std::move(dictionary).error();
+  std::vector<const jet::ColumnInfo*> columns;
+  for (const dictionary::Field field : dictionary::kAllFields) {
+    columns.push_back(&dictionary->column(field));
+  }
+  return print_rows(dictionary->table, columns);
+}
+
+// Every TEXT and MEMO column of the table, in column order.
 Status export_table(const std::string& file, std::u16string_view password,
                     std::u16string_view name) {
   Result<jet::Database> database = jet::Database::open(file, password);
@@ -87,21 +99,7 @@ Status export_table(const std::string& file, std::u16string_view password,
   for (const jet::ColumnInfo& column : table->columns()) {
     if (column.is_text()) columns.push_back(&column);
   }
-  LineWriter out;
-  std::u16string text;
-  for (std::size_t row = 0; row < table->row_count(); ++row) {
-    bool first = true;
-    for (const jet::ColumnInfo* column : columns) {
-      text.clear();
-      Result<bool> present = table->append_text(row, *column, text);
-      if (!present) return std::move(present).error();
-      append_member(out.line(), first, column->name, *present, text);
-      first = false;
-    }
-    out.line() += first ? "{}" : "}";
-    out.end_line();
-  }
-  return Done{};
+  return print_rows(*table, columns);
 }
 
 Status run_export(const ExportArguments& arguments) {

@@ -23,7 +23,7 @@ void append_json_string(std::string& out, std::u16string_view text) {
   out += '"';
   std::size_t run = 0;  // start of the units not yet written
   const auto flush = [&](std::size_t end) {
-    out += jet::to_utf8(text.substr(run, end - run));
+    jet::append_utf8(out, text.substr(run, end - run));
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];

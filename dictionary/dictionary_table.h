@@ -1,0 +1,32 @@
+#pragma once
+// Table 表1 of a dictionary file with its five fields found by name: what the store loads and
+// what `velkaro-dict export` prints.
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+
+#include "dictionary/jet/reader.h"
+#include "dictionary/result.h"
+#include "dictionary/store.h"
+
+namespace velkaro::dictionary {
+
+struct DictionaryTable {
+  jet::Table table;
+  std::size_t file_size = 0;
+  std::array<std::size_t, kFieldCount> columns{};  // index in table.columns() of each Field
+
+  const jet::ColumnInfo& column(Field field) const {
+    return table.columns()[columns[static_cast<std::size_t>(field)]];
+  }
+};
+
+// Opens `file` with `password` and finds table 表1 and its five TEXT or MEMO fields, in any
+// order and whatever stands between them. Errors name the file and, for a missing field, the
+// field.
+Result<DictionaryTable> open_dictionary_table(const std::filesystem::path& file,
+                                              std::u16string_view password);
+
+}  // namespace velkaro::dictionary
