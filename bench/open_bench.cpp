@@ -30,7 +30,7 @@ std::vector<std::vector<jet::Cell>> dictionary_rows() {
   std::uniform_int_distribution<int> glyph_of(0x4E00, 0x9FA5);
   std::uniform_int_distribution<int> letter_of('a', 'z');
   std::uniform_int_distribution<std::size_t> note_length(100, 400);
-  std::uniform_int_distribution<std::size_t> short_length(0, 30);
+  std::uniform_int_distribution<std::size_t> short_length(0, 12);
   const auto text = [&](std::size_t length) {
     std::u16string out(length, u'\0');
     for (char16_t& unit : out) unit = static_cast<char16_t>(glyph_of(random));

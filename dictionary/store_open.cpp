@@ -44,18 +44,20 @@ Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string
   if (!dictionary) return std::move(dictionary).error();
   const jet::Table& table = dictionary->table;
 
-  // Each buffer is reserved at its exact size first, so loading never holds a grown copy.
-  // Every code unit takes at least one byte of its own in the file: more units than bytes
-  // means values that share their storage, which only a damaged (or hostile) file has.
+  // Each buffer is reserved first for the stored size of its values, a bound on their code
+  // units, so loading never holds a grown copy (the unused part of a reservation is never
+  // touched, so it costs no memory). Every stored byte has one value: stored sizes adding up to
+  // more than the file means values that share their storage, which only a damaged (or
+  // hostile) file has.
   const std::size_t rows = table.row_count();
   std::array<Column, kFieldCount> columns;
   std::size_t all_units = 0;
   for (const Field field : kAllFields) {
     std::size_t units = 0;
     for (std::size_t row = 0; row < rows && all_units + units <= dictionary->file_size; ++row) {
-      Result<std::optional<std::size_t>> length = table.text_length(row, dictionary->column(field));
-      if (!length) return std::move(length).error();
-      units += length->value_or(0);
+      Result<std::optional<std::size_t>> size = table.stored_size(row, dictionary->column(field));
+      if (!size) return std::move(size).error();
+      units += size->value_or(0);
     }
     all_units += units;
     if (all_units > dictionary->file_size) {

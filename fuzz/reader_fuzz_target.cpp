@@ -33,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t row = 0; row < table->row_count(); ++row) {
       for (const velkaro::jet::ColumnInfo& column : table->columns()) {
         if (!column.is_text()) continue;
-        auto length = table->text_length(row, column);
+        auto stored = table->stored_size(row, column);
         text.clear();
         auto present = table->append_text(row, column, text);
-        // Both reads see the same value.
-        if (length && present && *present && **length != text.size()) __builtin_trap();
+        // The stored size bounds the text, as the store relies on.
+        if (stored && present && *present && **stored < text.size()) __builtin_trap();
       }
     }
   }

@@ -260,6 +260,33 @@ class ValueReader {
   // are joined into `scratch`.
   Result<std::optional<ByteView>> bytes(std::size_t row, const ColumnInfo& column,
                                         std::vector<std::uint8_t>& scratch) const {
+    Result<std::optional<ByteView>> field = slot(row, column);
+    if (!field || !*field || !is_long_value(column)) return field;
+    Result<ByteView> value = long_value(**field, scratch, row, column);
+    if (!value) return std::move(value).error();
+    return std::optional<ByteView>(*value);
+  }
+
+  // The number of bytes the value takes as stored (for a long value, the length in its header),
+  // without following it; nullopt for Null.
+  Result<std::optional<std::size_t>> stored_size(std::size_t row, const ColumnInfo& column) const {
+    Result<std::optional<ByteView>> field = slot(row, column);
+    if (!field) return std::move(field).error();
+    if (!*field) return std::optional<std::size_t>();
+    if (!is_long_value(column) || (*field)->size() == 0) return std::optional((*field)->size());
+    if ((*field)->size() < kMemoHeaderSize) {
+      return damaged(file_, where(table_, row, column) + ": memo header too short");
+    }
+    return std::optional<std::size_t>((*field)->u24(0));
+  }
+
+ private:
+  static bool is_long_value(const ColumnInfo& column) {
+    return column.type == kColumnTypeMemo || column.type == kColumnTypeOle;
+  }
+
+  // The bytes of the value's slot in its row.
+  Result<std::optional<ByteView>> slot(std::size_t row, const ColumnInfo& column) const {
     const ByteView data = row_bytes(file_, table_.rows_[row]);
     const std::optional<RowLayout> layout = RowLayout::of(data, table_.has_variable_columns_);
     if (!layout) return damaged(file_, where(table_, row, column) + ": the row's layout is broken");
@@ -270,13 +297,9 @@ class ValueReader {
       return damaged(file_, where(table_, row, column) + ": the value lies outside its row");
     }
     if (null) return std::optional<ByteView>();
-    if (column.type != kColumnTypeMemo && column.type != kColumnTypeOle) return field;
-    Result<ByteView> value = long_value(*field, scratch, row, column);
-    if (!value) return std::move(value).error();
-    return std::optional<ByteView>(*value);
+    return field;
   }
 
- private:
   // Messages are built only on failure: this runs for every memo value.
   Result<ByteView> long_value(ByteView slot, std::vector<std::uint8_t>& scratch, std::size_t row,
                               const ColumnInfo& column) const {
@@ -356,20 +379,9 @@ Result<bool> Table::append_text(std::size_t row, const ColumnInfo& column,
   return true;
 }
 
-Result<std::optional<std::size_t>> Table::text_length(std::size_t row,
+Result<std::optional<std::size_t>> Table::stored_size(std::size_t row,
                                                       const ColumnInfo& column) const {
-  std::vector<std::uint8_t> scratch;
-  Result<std::optional<ByteView>> bytes = ValueReader(*this, *file_).bytes(row, column, scratch);
-  if (!bytes) return std::move(bytes).error();
-  if (!*bytes) return std::optional<std::size_t>();
-  if (!is_compressed(**bytes) && (*bytes)->size() % 2 == 0) {
-    return std::optional<std::size_t>((*bytes)->size() / 2);
-  }
-  std::size_t length = 0;
-  if (!walk_text(**bytes, [&length](char16_t) { ++length; })) {
-    return damaged(*file_, where(*this, row, column) + ": the text has an odd number of bytes");
-  }
-  return std::optional<std::size_t>(length);
+  return ValueReader(*this, *file_).stored_size(row, column);
 }
 
 Result<std::optional<std::u16string>> Table::text(std::size_t row,

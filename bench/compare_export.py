@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Whole-process timings on one 100,000-row dictionary (notes of 100-400 characters), each
+command beside mdbtools' mdb-export of the same table, run in turns.
+
+Usage: bench/compare_export.py BUILD_DIR [RUNS]
+
+  export       velkaro-dict export FILE --password P   (open, read every row, print JSON Lines)
+  open + load  velkaro-dict lookup FILE --password P --glyph 中   (the store's open and one scan)
+  mdb-export   mdb-export FILE 表1                      (open, read every row, print CSV)
+
+Wall time comes from a monotonic clock around each run, peak memory from /usr/bin/time (GNU
+time). Output goes to /dev/null. Prints the median of each command and the median of the
+run-by-run ratios to mdb-export.
+"""
+
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+PASSWORD = "fendaqor"
+
+
+def run(command):
+    """Wall seconds and peak KiB of one run."""
+    begin = time.perf_counter()
+    done = subprocess.run(["/usr/bin/time", "-f", "%M", *command], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, check=True)
+    wall = time.perf_counter() - begin
+    return wall, int(done.stderr.decode().strip().splitlines()[-1])
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__, file=sys.stderr)
+        return 2
+    build = Path(sys.argv[1])
+    runs = int(sys.argv[2]) if len(sys.argv) == 3 else 11
+    tool = str(build / "bin" / "velkaro-dict")
+    with tempfile.TemporaryDirectory() as folder:
+        file = str(Path(folder) / "dictionary.mdb")
+        subprocess.run([str(build / "bin" / "open_bench"), "--write", file], check=True)
+        size = Path(file).stat().st_size
+        commands = {
+            "export": [tool, "export", file, "--password", PASSWORD],
+            "open + load": [tool, "lookup", file, "--password", PASSWORD, "--glyph", "中"],
+            "mdb-export": ["mdb-export", file, "表1"],
+        }
+        for command in commands.values():  # warm-up: the file in the page cache
+            run(command)
+        results = {name: [] for name in commands}
+        for _ in range(runs):
+            for name, command in commands.items():
+                results[name].append(run(command))
+    print(f"file: {size / 2**20:.1f} MiB, 100,000 rows; {runs} runs each, in turns")
+    print(f"{'command':<12} {'wall s (median)':>16} {'peak MiB':>9} {'ratio to mdb-export':>20}")
+    baseline = [wall for wall, _ in results["mdb-export"]]
+    for name, samples in results.items():
+        walls = [wall for wall, _ in samples]
+        ratio = statistics.median(a / b for a, b in zip(walls, baseline))
+        peak = max(kib for _, kib in samples) / 1024
+        print(f"{name:<12} {statistics.median(walls):>16.3f} {peak:>9.1f} {ratio:>20.3f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
