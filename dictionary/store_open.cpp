@@ -1,5 +1,6 @@
 // Store::open: table 表1 of the dictionary file read into the five column buffers.
 
+#include <algorithm>
 #include <string>
 
 #include "dictionary/dictionary_table.h"
@@ -23,6 +24,12 @@ Result<DictionaryTable> open_dictionary_table(const std::filesystem::path& file,
     if (!column) {
       return Error{ErrorCode::FieldMissing,
                    database->label() + ": table 表1 has no field " + name};
+    }
+    if (std::count_if(columns.begin(), columns.end(), [&](const jet::ColumnInfo& other) {
+          return other.name == column->name;
+        }) > 1) {
+      return Error{ErrorCode::Damaged,
+                   database->label() + ": damaged: table 表1 has two fields named " + name};
     }
     if (!column->is_text()) {
       return Error{ErrorCode::Damaged, database->label() + ": field " + name +

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "dictionary/jet/writer.h"
 #include "dictionary/store.h"
+#include "tests/jet/reader_fixture.h"
 
 namespace velkaro::dictionary {
 namespace {
@@ -89,6 +91,7 @@ TEST(StoreOpen, EachFailureHasItsReasonAndNamesTheFile) {
                                              {u"相关典籍", ColumnType::Memo}};
   std::vector<jet::ColumnSpec> four = five;
   four.erase(four.begin() + 3);
+
   struct Case {
     const char* name;
     std::optional<jet::TableSpec> table;  // nullopt: no file at all
@@ -114,6 +117,23 @@ TEST(StoreOpen, EachFailureHasItsReasonAndNamesTheFile) {
     EXPECT_NE(store.error().message.find(c.named), std::string::npos) << store.error().message;
     EXPECT_EQ(store.error().message.find("fendaqor"), std::string::npos) << store.error().message;
   }
+}
+
+TEST(StoreOpen, AFieldNamedTwiceIsDamage) {
+  // The writer refuses two columns of one name, so the second name is changed in the file.
+  const jet::TableSpec table{u"表1", {{u"字形", ColumnType::Text}, {u"形音义", ColumnType::Memo},
+                                     {u"拼音", ColumnType::Text}, {u"例", ColumnType::Memo},
+                                     {u"相关典籍", ColumnType::Memo}, {u"倒", ColumnType::Memo}}};
+  auto file = jet::testing::make_file(table, {}, u"fendaqor");
+  const std::size_t name = jet::testing::offset_of(file, u"倒");
+  jet::testing::put_u16(file, name, u'例');
+  const auto folder = program_folder("field_twice");
+  std::ofstream(dictionary_path(folder), std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  Result<Store> store = Store::open(folder, u"fendaqor");
+  ASSERT_FALSE(store);
+  EXPECT_EQ(store.error().code, ErrorCode::Damaged) << store.error().message;
+  EXPECT_NE(store.error().message.find("two fields named 例"), std::string::npos);
 }
 
 }  // namespace
