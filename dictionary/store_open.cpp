@@ -22,8 +22,7 @@ Result<DictionaryTable> open_dictionary_table(const std::filesystem::path& file,
     const jet::ColumnInfo* column = dictionary.table.find_column(field_name(field));
     const std::string name = jet::to_utf8(field_name(field));
     if (!column) {
-      return Error{ErrorCode::FieldMissing,
-                   database->label() + ": table 表1 has no field " + name};
+      return Error{ErrorCode::FieldMissing, database->label() + ": table 表1 has no field " + name};
     }
     if (std::count_if(columns.begin(), columns.end(), [&](const jet::ColumnInfo& other) {
           return other.name == column->name;
@@ -81,7 +80,7 @@ Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string
       Result<bool> present = table.append_text(row, dictionary->column(field), text);
       if (!present) return std::move(present).error();
       columns[static_cast<std::size_t>(field)].append(*present ? FieldValue(text)
-                                                                : FieldValue::null());
+                                                               : FieldValue::null());
     }
   }
   return Store(std::move(columns));

@@ -15,9 +15,10 @@ namespace jet = velkaro::jet;
 
 namespace {
 
-const jet::TableSpec kTable{u"表1", {{u"字形", jet::ColumnType::Text},
-                                    {u"形音义", jet::ColumnType::Memo},
-                                    {u"拼音", jet::ColumnType::Text}}};
+const jet::TableSpec kTable{u"表1",
+                            {{u"字形", jet::ColumnType::Text},
+                             {u"形音义", jet::ColumnType::Memo},
+                             {u"拼音", jet::ColumnType::Text}}};
 
 bool save(const std::filesystem::path& file, const std::vector<std::vector<jet::Cell>>& rows,
           const std::u16string& password, bool mark_rows) {
@@ -45,7 +46,8 @@ bool save(const std::filesystem::path& file, const std::vector<std::vector<jet::
     entry(3)[1] |= jet::kRowFlagDeleted >> 8;
   }
   std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+      .write(reinterpret_cast<const char*>(bytes->data()),
+             static_cast<std::streamsize>(bytes->size()));
   return true;
 }
 

@@ -48,7 +48,8 @@ FileBytes::~FileBytes() {
 
 FileBytes FileBytes::copy_of(std::span<const std::uint8_t> bytes) {
   FileBytes file;
-  file.owned_ = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(bytes.size(), 1));
+  file.owned_ =
+      std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(bytes.size(), 1));
   std::copy(bytes.begin(), bytes.end(), file.owned_.get());
   file.data_ = file.owned_.get();
   file.size_ = bytes.size();
@@ -59,8 +60,8 @@ Result<std::span<std::uint8_t>> FileBytes::make_writable() {
 #ifdef VELKARO_MAP_FILES
   // A private mapping: each page written to becomes the process's own copy.
   if (mapped_ && ::mprotect(data_, size_, PROT_READ | PROT_WRITE) != 0) {
-    return Error{ErrorCode::FileUnreadable, std::string("cannot copy the file in memory: ") +
-                                                std::strerror(errno)};
+    return Error{ErrorCode::FileUnreadable,
+                 std::string("cannot copy the file in memory: ") + std::strerror(errno)};
   }
 #endif
   return std::span<std::uint8_t>(data_, size_);
@@ -70,7 +71,8 @@ Result<FileBytes> FileBytes::read(const std::filesystem::path& path, std::size_t
   const std::string label = path.string();
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) return Error{ErrorCode::FileMissing, label + ": no such file"};
+  if (!std::filesystem::exists(status))
+    return Error{ErrorCode::FileMissing, label + ": no such file"};
   if (std::filesystem::is_directory(status)) {
     return Error{ErrorCode::FileUnreadable, label + ": is a folder, not a database file"};
   }
@@ -115,7 +117,8 @@ Result<FileBytes> FileBytes::read(const std::filesystem::path& path, std::size_t
   if (error) return Error{ErrorCode::FileUnreadable, label + ": " + error.message()};
   if (size > max_size) return too_large();
   file.size_ = static_cast<std::size_t>(size);
-  file.owned_ = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(file.size_, 1));
+  file.owned_ =
+      std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(file.size_, 1));
   file.data_ = file.owned_.get();
   if (std::fread(file.data_, 1, file.size_, stream.get()) != file.size_) {
     return Error{ErrorCode::FileUnreadable, label + ": could not be read in full"};

@@ -50,8 +50,8 @@ inline constexpr std::uint16_t kDefaultCodePage = 1252;
 inline constexpr std::uint16_t kSortOrderGeneral = 0x0409;
 
 // ---- table definition (TDEF) ------------------------------------------------------------------
-inline constexpr std::size_t kPageHeaderSize = 8;         // a TDEF page's header
-inline constexpr std::size_t kTdefNextPageOffset = 4;     // next page of a long definition
+inline constexpr std::size_t kPageHeaderSize = 8;      // a TDEF page's header
+inline constexpr std::size_t kTdefNextPageOffset = 4;  // next page of a long definition
 inline constexpr std::size_t kTdefLengthOffset = 8;
 inline constexpr std::size_t kTdefUnknownConstantOffset = 12;
 inline constexpr std::uint32_t kTdefUnknownConstant = 1625;
@@ -132,7 +132,7 @@ inline constexpr std::size_t kBitmapPagePages = (kPageSize - kBitmapPageDataOffs
 
 // ---- text -------------------------------------------------------------------------------------
 inline constexpr std::array<std::uint8_t, 2> kCompressedTextMarker = {0xFF, 0xFE};
-inline constexpr char16_t kByteOrderMark = 0xFEFF;  // its UTF-16LE bytes equal the marker
+inline constexpr char16_t kByteOrderMark = 0xFEFF;         // its UTF-16LE bytes equal the marker
 inline constexpr std::size_t kMinCompressedLength = 3;     // characters
 inline constexpr std::size_t kMaxCompressedLength = 1024;  // characters
 

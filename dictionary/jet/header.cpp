@@ -79,7 +79,8 @@ std::vector<std::uint8_t> encode_header_page(const HeaderFields& fields) {
   put_u16(page, kHeaderCodePageOffset, fields.code_page);
   put_u32(page, kHeaderDatabaseKeyOffset, fields.database_key);
   const auto password = std::span(page).subspan(kHeaderPasswordOffset, kHeaderPasswordSize);
-  for (std::size_t i = 0; i < fields.password.size(); ++i) put_u16(password, 2 * i, fields.password[i]);
+  for (std::size_t i = 0; i < fields.password.size(); ++i)
+    put_u16(password, 2 * i, fields.password[i]);
   apply_password_mask(password, *mask);
   put_u16(page, kHeaderSortOrderOffset, kSortOrderGeneral);
   std::memcpy(page.data() + kHeaderCreationDateOffset, &fields.creation_date, sizeof(double));

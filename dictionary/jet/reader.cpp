@@ -44,10 +44,14 @@ Error damaged(const PageFile& file, const std::string& what) {
 
 std::string page_kind(std::uint8_t type) {
   switch (type) {
-    case kPageTypeData: return "data page";
-    case kPageTypeTableDefinition: return "table-definition page";
-    case kPageTypeUsageBitmap: return "usage-bitmap page";
-    default: return "page of type " + str(type);
+    case kPageTypeData:
+      return "data page";
+    case kPageTypeTableDefinition:
+      return "table-definition page";
+    case kPageTypeUsageBitmap:
+      return "usage-bitmap page";
+    default:
+      return "page of type " + str(type);
   }
 }
 
@@ -62,8 +66,8 @@ Result<ByteView> page_of_type(const PageFile& file, std::uint64_t number, std::u
   }
   const ByteView page = file.all().sub(number * kPageSize, kPageSize);
   if (page.u8(0) != type) {
-    return damaged(file, what() + " points to page " + str(number) + ", which is not a " +
-                             page_kind(type));
+    return damaged(
+        file, what() + " points to page " + str(number) + ", which is not a " + page_kind(type));
   }
   return page;
 }
@@ -93,8 +97,7 @@ class SlotTable {
       return damaged(file, "page " + str(number_) + ", row " + str(slot) + " has bad bounds " +
                                str(begin) + ".." + str(end));
     }
-    return RowLocation{number_, static_cast<std::uint16_t>(begin),
-                       static_cast<std::uint16_t>(end)};
+    return RowLocation{number_, static_cast<std::uint16_t>(begin), static_cast<std::uint16_t>(end)};
   }
 
  private:
@@ -111,8 +114,7 @@ ByteView row_bytes(const PageFile& file, const RowLocation& row) {
 
 // The row a pg_row pointer (page << 8 | slot) names, on a data page.
 template <class Describe>
-Result<RowLocation> pointed_row(const PageFile& file, std::uint32_t pointer,
-                                const Describe& what) {
+Result<RowLocation> pointed_row(const PageFile& file, std::uint32_t pointer, const Describe& what) {
   const std::uint32_t number = pointer >> 8;
   const auto slot = static_cast<std::uint16_t>(pointer & 0xFF);
   Result<ByteView> page = page_of_type(file, number, kPageTypeData, what);
@@ -327,7 +329,8 @@ class ValueReader {
     }
     std::uint32_t pointer = slot.u32(kMemoPointerOffset);
     if (kind == kMemoSingleRow) {
-      Result<RowLocation> target = pointed_row(file_, pointer, [&] { return where(table_, row, column); });
+      Result<RowLocation> target =
+          pointed_row(file_, pointer, [&] { return where(table_, row, column); });
       if (!target) return std::move(target).error();
       const ByteView bytes = row_bytes(file_, *target);
       if (bytes.size() < length) {
@@ -344,7 +347,8 @@ class ValueReader {
                     " bytes");
       }
       if (!visited.insert(pointer).second) return fail("the memo's chain loops");
-      Result<RowLocation> target = pointed_row(file_, pointer, [&] { return where(table_, row, column); });
+      Result<RowLocation> target =
+          pointed_row(file_, pointer, [&] { return where(table_, row, column); });
       if (!target) return std::move(target).error();
       const ByteView piece = row_bytes(file_, *target);
       if (piece.size() < 4) return fail("the memo's chain has a piece without a pointer");
@@ -370,7 +374,8 @@ Result<bool> Table::append_text(std::size_t row, const ColumnInfo& column,
   if (!is_compressed(stored) && stored.size() % 2 == 0) {  // the common case, in one go
     const std::size_t at = out.size();
     out.resize(at + stored.size() / 2);
-    for (std::size_t i = at; i < out.size(); ++i) out[i] = static_cast<char16_t>(stored.u16(2 * (i - at)));
+    for (std::size_t i = at; i < out.size(); ++i)
+      out[i] = static_cast<char16_t>(stored.u16(2 * (i - at)));
     return true;
   }
   if (!walk_text(stored, [&out](char16_t unit) { out.push_back(unit); })) {
@@ -384,8 +389,7 @@ Result<std::optional<std::size_t>> Table::stored_size(std::size_t row,
   return ValueReader(*this, *file_).stored_size(row, column);
 }
 
-Result<std::optional<std::u16string>> Table::text(std::size_t row,
-                                                  const ColumnInfo& column) const {
+Result<std::optional<std::u16string>> Table::text(std::size_t row, const ColumnInfo& column) const {
   std::u16string out;
   Result<bool> present = append_text(row, column, out);
   if (!present) return std::move(present).error();
@@ -426,7 +430,8 @@ class TableLoader {
         return damaged(*file_, what_ + " has a looping or over-long page chain");
       }
       seen.push_back(number);
-      Result<ByteView> page = page_of_type(*file_, number, kPageTypeTableDefinition, [this] { return what_; });
+      Result<ByteView> page =
+          page_of_type(*file_, number, kPageTypeTableDefinition, [this] { return what_; });
       if (!page) return std::move(page).error();
       const auto bytes = page->span().subspan(buffer.empty() ? 0 : kPageHeaderSize);
       buffer.insert(buffer.end(), bytes.begin(), bytes.end());
@@ -513,7 +518,8 @@ class TableLoader {
       for (std::size_t slot = 0; slot < (map.size() - 1) / 4; ++slot) {
         const std::uint32_t number = map.u32(1 + 4 * slot);
         if (number == 0) continue;
-        Result<ByteView> bitmap = page_of_type(*file_, number, kPageTypeUsageBitmap, [&] { return what; });
+        Result<ByteView> bitmap =
+            page_of_type(*file_, number, kPageTypeUsageBitmap, [&] { return what; });
         if (!bitmap) return std::move(bitmap).error();
         add_bits(bitmap->sub(kBitmapPageDataOffset, kPageSize - kBitmapPageDataOffset),
                  std::uint64_t{slot} * kBitmapPagePages);
@@ -632,9 +638,10 @@ Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
                               " bytes is not a whole number of 4096-byte pages (truncated?)");
   }
   if (!header->password.empty() && header->password != password) {
-    return Error{ErrorCode::WrongPassword,
-                 file->label + (password.empty() ? ": the database has a password and none was given"
-                                                 : ": wrong database password")};
+    return Error{
+        ErrorCode::WrongPassword,
+        file->label + (password.empty() ? ": the database has a password and none was given"
+                                        : ": wrong database password")};
   }
   file->page_count = static_cast<std::uint32_t>(file->size / kPageSize);
   if (header->database_key != 0) {
@@ -651,8 +658,7 @@ Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
 
   Database database;
   database.file_ = std::move(file);
-  Result<Table> catalog =
-      TableLoader(database.file_).load(u"MSysObjects", kCatalogDefinitionPage);
+  Result<Table> catalog = TableLoader(database.file_).load(u"MSysObjects", kCatalogDefinitionPage);
   if (!catalog) return std::move(catalog).error();
   const ColumnInfo* id = catalog->find_column(u"Id");
   const ColumnInfo* name = catalog->find_column(u"Name");
@@ -663,7 +669,8 @@ Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
   };
   if (!fixed(id, kColumnTypeLong, 4) || !fixed(type, kColumnTypeInteger, 2) ||
       !fixed(flags, kColumnTypeLong, 4) || !name || name->type != kColumnTypeText) {
-    return damaged(*database.file_, "the catalog (MSysObjects) lacks its Id, Name, Type or Flags column");
+    return damaged(*database.file_,
+                   "the catalog (MSysObjects) lacks its Id, Name, Type or Flags column");
   }
   const ValueReader values(*catalog, *database.file_);
   std::vector<std::uint8_t> scratch;

@@ -55,8 +55,9 @@ TEST(ReaderPassword, EncodedPagesAreDecoded) {
   std::copy(header.begin(), header.end(), file.begin());
   for (std::uint32_t page = 1; page < file.size() / kPageSize; ++page) {
     const std::uint32_t key = fields.database_key ^ page;
-    const std::uint8_t key_bytes[] = {static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
-                                      static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 24)};
+    const std::uint8_t key_bytes[] = {
+        static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
+        static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 24)};
     rc4_xor(key_bytes, std::span(file).subspan(page * kPageSize, kPageSize));
   }
   Result<Database> database = testing::open(file, u"pw");
@@ -91,7 +92,8 @@ const Damage kDamages[] = {
        for (auto& byte : f) byte = static_cast<std::uint8_t>(random());
      },
      ErrorCode::NotADatabase},
-    {"Jet 3", [](auto& f) { f[kHeaderVersionOffset] = kVersionJet3; }, ErrorCode::UnsupportedVersion},
+    {"Jet 3", [](auto& f) { f[kHeaderVersionOffset] = kVersionJet3; },
+     ErrorCode::UnsupportedVersion},
     {"Access 2007", [](auto& f) { f[kHeaderVersionOffset] = 0x02; }, ErrorCode::UnsupportedVersion},
     {"catalog page is no definition", [](auto& f) { f[2 * kPageSize] = kPageTypeData; },
      ErrorCode::Damaged},
@@ -116,7 +118,9 @@ const Damage kDamages[] = {
      },
      ErrorCode::Damaged},
     {"unknown memo kind",
-     [](auto& f) { f[testing::offset_of(f, u"memo字") - kMemoHeaderSize + kMemoKindOffset] = 0x20; },
+     [](auto& f) {
+       f[testing::offset_of(f, u"memo字") - kMemoHeaderSize + kMemoKindOffset] = 0x20;
+     },
      ErrorCode::Damaged},
     {"text of odd length",
      [](auto& f) {
@@ -130,7 +134,8 @@ const Damage kDamages[] = {
 };
 
 TEST(ReaderDamage, EveryDamageGivesItsError) {
-  const auto good = testing::make_file(kTable, {{u"text字", u"memo字"}, {u"t2", u"m2"}, {u"t3", std::u16string(100, u'长')}});
+  const auto good = testing::make_file(
+      kTable, {{u"text字", u"memo字"}, {u"t2", u"m2"}, {u"t3", std::u16string(100, u'长')}});
   for (const Damage& damage : kDamages) {
     auto file = good;
     damage.apply(file);

@@ -64,8 +64,10 @@ inline std::uint32_t find_page(const std::vector<std::uint8_t>& file, std::uint8
                                std::uint32_t owner = ~0u, std::size_t first = 1) {
   for (std::size_t page = first; page < file.size() / kPageSize; ++page) {
     const std::uint8_t* bytes = file.data() + page * kPageSize;
-    const std::uint32_t field = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | std::uint32_t{bytes[7]} << 24;
-    if (bytes[0] == type && (owner == ~0u || field == owner)) return static_cast<std::uint32_t>(page);
+    const std::uint32_t field =
+        bytes[4] | bytes[5] << 8 | bytes[6] << 16 | std::uint32_t{bytes[7]} << 24;
+    if (bytes[0] == type && (owner == ~0u || field == owner))
+      return static_cast<std::uint32_t>(page);
   }
   ADD_FAILURE() << "no such page";
   return 0;

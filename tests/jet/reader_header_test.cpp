@@ -44,7 +44,7 @@ TEST(HeaderPage, FieldsRoundTrip) {
       {0, u"secret", 45292.0, 1252},
       {0x12345678, u"Пароль字库", 1.5, 936},
       {0, u"12345678901234567890", 2958465.99, 1252},  // 20 code units, the largest date
-      {0, u"\U0001F600x", 44000.25, 1252},              // a surrogate pair
+      {0, u"\U0001F600x", 44000.25, 1252},             // a surrogate pair
   };
   for (const HeaderFields& original : cases) {
     const auto decoded = decode_header_page(encode_header_page(original));
@@ -69,13 +69,15 @@ TEST(HeaderPage, OtherFilesAreRefusedWithTheirKind) {
     ErrorCode code;
   };
   const Case cases[] = {
-      {"Jet 3", with(kHeaderVersionOffset, std::string_view("\0", 1)), ErrorCode::UnsupportedVersion},
+      {"Jet 3", with(kHeaderVersionOffset, std::string_view("\0", 1)),
+       ErrorCode::UnsupportedVersion},
       {"Access 2010", with(kHeaderVersionOffset, "\x03"), ErrorCode::UnsupportedVersion},
       {"accdb", with(kHeaderEngineNameOffset, "Standard ACE DB"), ErrorCode::UnsupportedVersion},
       {"MSISAM", with(kHeaderEngineNameOffset, "MSISAM Database"), ErrorCode::UnsupportedVersion},
       {"other engine", with(kHeaderEngineNameOffset, "Some Other DB"), ErrorCode::NotADatabase},
       {"data page first", with(0, "\x01"), ErrorCode::NotADatabase},
-      {"short", std::vector<std::uint8_t>(jet4.begin(), jet4.begin() + 100), ErrorCode::NotADatabase},
+      {"short", std::vector<std::uint8_t>(jet4.begin(), jet4.begin() + 100),
+       ErrorCode::NotADatabase},
       {"zeros", std::vector<std::uint8_t>(kPageSize, 0), ErrorCode::NotADatabase},
   };
   for (const Case& c : cases) {

@@ -21,9 +21,9 @@ std::u16string repeated(std::u16string_view piece, std::size_t times) {
 TEST(ReaderRoundTrip, EveryValueComesBackExactly) {
   const Rows rows = {
       {std::nullopt, std::nullopt},
-      {u"", u""},                               // empty, not Null
+      {u"", u""},  // empty, not Null
       {u"a", u"short memo, stored inline"},
-      {u"字形", repeated(u"形音义#", 300)},       // one long-value row
+      {u"字形", repeated(u"形音义#", 300)},          // one long-value row
       {u"\U00020000", repeated(u"相关典籍", 3000)},  // outside the BMP; a chained memo
       {std::u16string(1, u'\xD800'), std::u16string(u"x") + u'\xDC00'},  // lone surrogates
       {repeated(u"z", 255), repeated(u"\U0001F600", 9000)},  // longest TEXT; a chain of pairs
@@ -70,14 +70,16 @@ TEST(ReaderRoundTrip, CatalogListsTheUserTableOnly) {
 TEST(ReaderRows, DeletedRowsAreSkippedAndMovedRowsKeepTheirPlace) {
   const Rows rows = {{u"A", u"a"}, {u"B", u"b"}, {u"C", u"c"}, {u"D", u"d"}, {u"E", u"e"}};
   auto file = testing::make_file(kTable, rows);
-  const std::uint32_t tdef = testing::find_page(file, kPageTypeTableDefinition, ~0u, kCatalogDefinitionPage + 1);
+  const std::uint32_t tdef =
+      testing::find_page(file, kPageTypeTableDefinition, ~0u, kCatalogDefinitionPage + 1);
   const std::uint32_t data = testing::find_page(file, kPageTypeData, tdef);
   const std::size_t slots = std::size_t{data} * kPageSize + kDataPageRowOffsetsOffset;
   auto flag = [&](std::size_t slot, std::uint16_t flags) {
     testing::put_u16(file, slots + 2 * slot, testing::get_u16(file, slots + 2 * slot) | flags);
   };
   // Slot 1 (B) becomes a pointer to slot 3, whose row (D) is the moved body; C is deleted.
-  const std::size_t b_row = std::size_t{data} * kPageSize + (testing::get_u16(file, slots + 2) & kRowOffsetMask);
+  const std::size_t b_row =
+      std::size_t{data} * kPageSize + (testing::get_u16(file, slots + 2) & kRowOffsetMask);
   testing::put_u32(file, b_row, data << 8 | 3);
   flag(1, kRowFlagOverflow);
   flag(3, kRowFlagDeleted);

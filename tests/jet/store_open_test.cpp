@@ -74,9 +74,12 @@ TEST(StoreOpen, FieldsAreFoundByNameWhateverStandsBetween) {
 
 TEST(StoreOpen, AnEmptyTableGivesNoCurrentRow) {
   const auto folder = program_folder("empty");
-  const jet::TableSpec table{u"表1", {{u"字形", ColumnType::Text}, {u"形音义", ColumnType::Memo},
-                                     {u"拼音", ColumnType::Text}, {u"例", ColumnType::Memo},
-                                     {u"相关典籍", ColumnType::Memo}}};
+  const jet::TableSpec table{u"表1",
+                             {{u"字形", ColumnType::Text},
+                              {u"形音义", ColumnType::Memo},
+                              {u"拼音", ColumnType::Text},
+                              {u"例", ColumnType::Memo},
+                              {u"相关典籍", ColumnType::Memo}}};
   write(folder, table, {});
   Result<Store> store = Store::open(folder, u"fendaqor");
   ASSERT_TRUE(store) << store.error().message;
@@ -86,8 +89,10 @@ TEST(StoreOpen, AnEmptyTableGivesNoCurrentRow) {
 }
 
 TEST(StoreOpen, EachFailureHasItsReasonAndNamesTheFile) {
-  const std::vector<jet::ColumnSpec> five = {{u"字形", ColumnType::Text}, {u"形音义", ColumnType::Memo},
-                                             {u"拼音", ColumnType::Text}, {u"例", ColumnType::Memo},
+  const std::vector<jet::ColumnSpec> five = {{u"字形", ColumnType::Text},
+                                             {u"形音义", ColumnType::Memo},
+                                             {u"拼音", ColumnType::Text},
+                                             {u"例", ColumnType::Memo},
                                              {u"相关典籍", ColumnType::Memo}};
   std::vector<jet::ColumnSpec> four = five;
   four.erase(four.begin() + 3);
@@ -101,8 +106,10 @@ TEST(StoreOpen, EachFailureHasItsReasonAndNamesTheFile) {
   };
   const Case cases[] = {
       {"missing_file", std::nullopt, u"fendaqor", ErrorCode::FileMissing, "字库.mdb"},
-      {"wrong_password", jet::TableSpec{u"表1", five}, u"fendaqo", ErrorCode::WrongPassword, "password"},
-      {"no_password_given", jet::TableSpec{u"表1", five}, u"", ErrorCode::WrongPassword, "password"},
+      {"wrong_password", jet::TableSpec{u"表1", five}, u"fendaqo", ErrorCode::WrongPassword,
+       "password"},
+      {"no_password_given", jet::TableSpec{u"表1", five}, u"", ErrorCode::WrongPassword,
+       "password"},
       {"no_table", jet::TableSpec{u"表2", five}, u"fendaqor", ErrorCode::TableMissing, "表1"},
       {"missing_field", jet::TableSpec{u"表1", four}, u"fendaqor", ErrorCode::FieldMissing, "例"},
   };
@@ -121,9 +128,13 @@ TEST(StoreOpen, EachFailureHasItsReasonAndNamesTheFile) {
 
 TEST(StoreOpen, AFieldNamedTwiceIsDamage) {
   // The writer refuses two columns of one name, so the second name is changed in the file.
-  const jet::TableSpec table{u"表1", {{u"字形", ColumnType::Text}, {u"形音义", ColumnType::Memo},
-                                     {u"拼音", ColumnType::Text}, {u"例", ColumnType::Memo},
-                                     {u"相关典籍", ColumnType::Memo}, {u"倒", ColumnType::Memo}}};
+  const jet::TableSpec table{u"表1",
+                             {{u"字形", ColumnType::Text},
+                              {u"形音义", ColumnType::Memo},
+                              {u"拼音", ColumnType::Text},
+                              {u"例", ColumnType::Memo},
+                              {u"相关典籍", ColumnType::Memo},
+                              {u"倒", ColumnType::Memo}}};
   auto file = jet::testing::make_file(table, {}, u"fendaqor");
   const std::size_t name = jet::testing::offset_of(file, u"倒");
   jet::testing::put_u16(file, name, u'例');

@@ -36,8 +36,8 @@ class ExportCommand : public ::testing::Test {
         {std::nullopt, u"\U00020000", u"2", u"", std::u16string(u"lone \xD800"), std::nullopt},
     };
     ASSERT_TRUE(jet::write_database_file(file("dictionary.mdb"), dictionary, rows, {u"密码"}));
-    ASSERT_TRUE(jet::write_database_file(file("other.mdb"), {u"Other", {{u"a", jet::ColumnType::Text}}},
-                                         {{u"x"}}, {}));
+    ASSERT_TRUE(jet::write_database_file(
+        file("other.mdb"), {u"Other", {{u"a", jet::ColumnType::Text}}}, {{u"x"}}, {}));
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(directory_); }
 
@@ -62,7 +62,8 @@ TEST_F(ExportCommand, PrintsOneJsonObjectPerRowInTableOrder) {
        "\n"
        R"({"拼音":null,"字形":"𠀀","编号":"2","形音义":"","例":"lone \ud800","相关典籍":null})"
        "\n"},
-      {{"export", file("other.mdb"), "--table", "Other", "--password", "ignored"}, "{\"a\":\"x\"}\n"},
+      {{"export", file("other.mdb"), "--table", "Other", "--password", "ignored"},
+       "{\"a\":\"x\"}\n"},
   };
   for (const Case& c : cases) {
     const testing::CommandResult result = run_tool(c.arguments);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "commands.h"
+#include "dictionary/dictionary_table.h"
 #include "dictionary/jet/reader.h"
 #include "dictionary/jet/utf8.h"
-#include "dictionary/dictionary_table.h"
 #include "tools/velkaro-dict/json.h"
 
 namespace velkaro::tools {
@@ -79,7 +79,8 @@ Status print_rows(const jet::Table& table, const std::vector<const jet::ColumnIn
 
 // Table 表1's five fields, found as the store finds them.
 Status export_dictionary(const std::string& file, std::u16string_view password) {
-  Result<dictionary::DictionaryTable> dictionary = dictionary::open_dictionary_table(file, password);
+  Result<dictionary::DictionaryTable> dictionary =
+      dictionary::open_dictionary_table(file, password);
   if (!dictionary) return std::move(dictionary).error();
   std::vector<const jet::ColumnInfo*> columns;
   for (const dictionary::Field field : dictionary::kAllFields) {
