@@ -130,13 +130,15 @@ Result<RowLocation> pointed_row(const PageFile& file, std::uint32_t pointer, con
 
 // ---- text -------------------------------------------------------------------------------------
 
-// Walks the code units of a stored text (plain UTF-16LE, or the compressed form after FF FE),
-// handing each to `emit`. False when the bytes cannot be a text.
+// Compressed text begins with FF FE; after it one byte is one character of Latin-1, and a
+// zero byte switches between that and two-byte units.
 bool is_compressed(ByteView bytes) {
   return bytes.size() >= 2 && bytes.u8(0) == kCompressedTextMarker[0] &&
          bytes.u8(1) == kCompressedTextMarker[1];
 }
 
+// Walks the code units of a stored text (plain UTF-16LE, or the compressed form), handing each
+// to `emit`. False when the bytes cannot be a text.
 template <class Emit>
 bool walk_text(ByteView bytes, Emit&& emit) {
   const std::size_t size = bytes.size();
