@@ -53,9 +53,9 @@ TEST_F(ExportCommand, PrintsOneJsonObjectPerRowInTableOrder) {
   };
   const Case cases[] = {
       {{"export", dictionary, "--password", "密码"},
-       R"({"字形":"天","形音义":"形#音","拼音":"tian1","例":"say \"sky\"","相关典籍":"a\\b\n"})"
+       R"({"拼音":"tian1","字形":"天","形音义":"形#音","例":"say \"sky\"","相关典籍":"a\\b\n"})"
        "\n"
-       R"({"字形":"𠀀","形音义":"","拼音":null,"例":"lone \ud800","相关典籍":null})"
+       R"({"拼音":null,"字形":"𠀀","形音义":"","例":"lone \ud800","相关典籍":null})"
        "\n"},
       {{"export", dictionary, "--password", "密码", "--table", "表1"},
        R"({"拼音":"tian1","字形":"天","编号":"1","形音义":"形#音","例":"say \"sky\"","相关典籍":"a\\b\n"})"

@@ -1,4 +1,6 @@
 // velkaro-dict export FILE [--password TEXT] [--table NAME]
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -17,8 +19,9 @@ namespace {
 
 constexpr const char* kExportHelp = R"(Prints one JSON object a line for every row, in table order.
 Without --table: the five fields of table 表1, found as the program finds them.
-With --table: every TEXT and MEMO column of that table, in column order.
-Null is null; a text is a JSON string (a lone surrogate as \uXXXX).
+With --table: every TEXT and MEMO column of that table.
+Keys are in the table's column order. Null is null; a text is a JSON string (a lone
+surrogate as \uXXXX).
 On failure: "velkaro-dict: FILE: reason" on stderr and exit status 1.)";
 
 struct ExportArguments {
@@ -77,15 +80,15 @@ Status print_rows(const jet::Table& table, const std::vector<const jet::ColumnIn
   return Done{};
 }
 
-// Table 表1's five fields, found as the store finds them.
+// Table 表1's five fields, found as the store finds them, in column order.
 Status export_dictionary(const std::string& file, std::u16string_view password) {
   Result<dictionary::DictionaryTable> dictionary =
       dictionary::open_dictionary_table(file, password);
   if (!dictionary) return std::move(dictionary).error();
+  std::array<std::size_t, dictionary::kFieldCount> indexes = dictionary->columns;
+  std::sort(indexes.begin(), indexes.end());
   std::vector<const jet::ColumnInfo*> columns;
-  for (const dictionary::Field field : dictionary::kAllFields) {
-    columns.push_back(&dictionary->column(field));
-  }
+  for (const std::size_t index : indexes) columns.push_back(&dictionary->table.columns()[index]);
   return print_rows(dictionary->table, columns);
 }
 
