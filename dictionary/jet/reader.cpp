@@ -1,6 +1,7 @@
 #include "dictionary/jet/reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -376,8 +377,13 @@ Result<bool> Table::append_text(std::size_t row, const ColumnInfo& column,
   if (!is_compressed(stored) && stored.size() % 2 == 0) {  // the common case, in one go
     const std::size_t at = out.size();
     out.resize(at + stored.size() / 2);
-    for (std::size_t i = at; i < out.size(); ++i)
-      out[i] = static_cast<char16_t>(stored.u16(2 * (i - at)));
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out.data() + at, stored.span().data(), stored.size());
+    } else {
+      for (std::size_t i = at; i < out.size(); ++i) {
+        out[i] = static_cast<char16_t>(stored.u16(2 * (i - at)));
+      }
+    }
     return true;
   }
   if (!walk_text(stored, [&out](char16_t unit) { out.push_back(unit); })) {
