@@ -374,6 +374,7 @@ Result<bool> Table::append_text(std::size_t row, const ColumnInfo& column,
   if (!bytes) return std::move(bytes).error();
   if (!*bytes) return false;
   const ByteView stored = **bytes;
+  if (stored.size() == 0) return true;  // the empty text (its view may have no data at all)
   if (!is_compressed(stored) && stored.size() % 2 == 0) {  // the common case, in one go
     const std::size_t at = out.size();
     out.resize(at + stored.size() / 2);
