@@ -4,12 +4,15 @@
 // buffer so that a scan touches only the fields it reads.
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "field_value.h"
@@ -37,6 +40,10 @@ inline constexpr std::u16string_view kTableName = u"表1";
 class Column {
  public:
   void append(FieldValue value);
+  // Appends one row whose text `write(units)` appends to `units`, the texts of all rows so far;
+  // `write` gives a Result<bool>, false for Null. An error leaves the column as it was.
+  template <class Write>
+  Status append_written(Write&& write);
   void reserve(std::size_t rows, std::size_t units);
 
   std::size_t size() const noexcept { return null_.size(); }
@@ -51,6 +58,21 @@ class Column {
   std::vector<std::uint32_t> ends_;   // ends_[r]: end of row r's text in units_
   std::vector<std::uint8_t> null_;    // 1 where row r is Null
 };
+
+template <class Write>
+Status Column::append_written(Write&& write) {
+  const std::size_t begin = units_.size();
+  Result<bool> present = write(units_);
+  if (!present) {
+    units_.resize(begin);
+    return std::move(present).error();
+  }
+  assert(*present || units_.size() == begin);
+  assert(units_.size() <= std::numeric_limits<std::uint32_t>::max());
+  ends_.push_back(static_cast<std::uint32_t>(units_.size()));
+  null_.push_back(*present ? 0 : 1);
+  return Done{};
+}
 
 class Store;
 

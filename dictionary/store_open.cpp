@@ -56,31 +56,38 @@ Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string
   // more than the file means values that share their storage, which only a damaged (or
   // hostile) file has.
   const std::size_t rows = table.row_count();
-  std::array<Column, kFieldCount> columns;
-  std::size_t all_units = 0;
+  std::array<const jet::ColumnInfo*, kFieldCount> fields{};
   for (const Field field : kAllFields) {
-    std::size_t units = 0;
-    for (std::size_t row = 0; row < rows && all_units + units <= dictionary->file_size; ++row) {
-      Result<std::optional<std::size_t>> size = table.stored_size(row, dictionary->column(field));
+    fields[static_cast<std::size_t>(field)] = &dictionary->column(field);
+  }
+  std::array<std::size_t, kFieldCount> units{};
+  std::size_t all_units = 0;
+  for (std::size_t row = 0; row < rows; ++row) {
+    Result<jet::TableRow> values = table.row(row);
+    if (!values) return std::move(values).error();
+    for (std::size_t field = 0; field < kFieldCount; ++field) {
+      Result<std::optional<std::size_t>> size = values->stored_size(*fields[field]);
       if (!size) return std::move(size).error();
-      units += size->value_or(0);
+      units[field] += size->value_or(0);
+      all_units += size->value_or(0);
     }
-    all_units += units;
     if (all_units > dictionary->file_size) {
       return Error{ErrorCode::Damaged, file.string() +
                                            ": damaged: the texts of table 表1 are larger than "
                                            "the file (rows share their values' storage)"};
     }
-    columns[static_cast<std::size_t>(field)].reserve(rows, units);
   }
-  std::u16string text;
+  std::array<Column, kFieldCount> columns;
+  for (std::size_t field = 0; field < kFieldCount; ++field) {
+    columns[field].reserve(rows, units[field]);
+  }
   for (std::size_t row = 0; row < rows; ++row) {
-    for (const Field field : kAllFields) {
-      text.clear();
-      Result<bool> present = table.append_text(row, dictionary->column(field), text);
-      if (!present) return std::move(present).error();
-      columns[static_cast<std::size_t>(field)].append(*present ? FieldValue(text)
-                                                               : FieldValue::null());
+    Result<jet::TableRow> values = table.row(row);
+    if (!values) return std::move(values).error();
+    for (std::size_t field = 0; field < kFieldCount; ++field) {
+      Status appended = columns[field].append_written(
+          [&](std::u16string& out) { return values->append_text(*fields[field], out); });
+      if (!appended) return std::move(appended).error();
     }
   }
   return Store(std::move(columns));

@@ -168,71 +168,6 @@ bool walk_text(ByteView bytes, Emit&& emit) {
 
 // ---- rows -------------------------------------------------------------------------------------
 
-// The layout of one row: column count, null mask, fixed area and variable-offset table.
-class RowLayout {
- public:
-  static std::optional<RowLayout> of(ByteView row, bool has_variable_columns) {
-    const std::size_t length = row.size();
-    if (length < 2) return std::nullopt;
-    const std::uint16_t columns = row.u16(0);
-    const std::size_t mask_size = (std::size_t{columns} + 7) / 8;
-    if (length < 2 + mask_size) return std::nullopt;
-    RowLayout layout(row, columns, length - mask_size);
-    if (!has_variable_columns) {
-      layout.fixed_end_ = layout.mask_at_;
-      return layout;
-    }
-    if (length < 2 + mask_size + 4) return std::nullopt;
-    layout.variable_count_ = row.u16(layout.mask_at_ - 2);
-    if (length < 2 + mask_size + 4 + 2 * std::size_t{layout.variable_count_}) return std::nullopt;
-    layout.end_of_data_at_ = layout.mask_at_ - 4 - 2 * std::size_t{layout.variable_count_};
-    layout.fixed_end_ = layout.variable_offset(0);
-    if (layout.fixed_end_ < 2 || layout.fixed_end_ > layout.end_of_data_at_) return std::nullopt;
-    return layout;
-  }
-
-  bool present(const ColumnInfo& column) const noexcept {
-    return column.number < columns_ &&
-           (row_.u8(mask_at_ + column.number / 8) >> (column.number % 8) & 1) != 0;
-  }
-
-  // The bytes of a present, non-boolean column, or nullopt when they lie outside their area.
-  // A variable column beyond the row's slot count is Null (added after the row was written):
-  // `null` is set then.
-  std::optional<ByteView> field(const ColumnInfo& column, bool& null) const noexcept {
-    null = false;
-    if (column.is_fixed()) {
-      const std::size_t begin = 2 + std::size_t{column.fixed_offset};
-      if (begin + column.length > fixed_end_) return std::nullopt;
-      return row_.sub(begin, column.length);
-    }
-    if (column.variable_index >= variable_count_) {
-      null = true;
-      return ByteView();
-    }
-    const std::size_t begin = variable_offset(column.variable_index);
-    const std::size_t end = variable_offset(column.variable_index + 1u);
-    if (begin < 2 || begin > end || end > end_of_data_at_) return std::nullopt;
-    return row_.sub(begin, end - begin);
-  }
-
- private:
-  RowLayout(ByteView row, std::uint16_t columns, std::size_t mask_at)
-      : row_(row), columns_(columns), mask_at_(mask_at) {}
-
-  // Offset of variable slot `slot`; slot variable_count_ is the end of the variable data.
-  std::size_t variable_offset(std::size_t slot) const noexcept {
-    return row_.u16(mask_at_ - 4 - 2 * slot);
-  }
-
-  ByteView row_;
-  std::uint16_t columns_;
-  std::size_t mask_at_;
-  std::uint16_t variable_count_ = 0;
-  std::size_t end_of_data_at_ = 0;
-  std::size_t fixed_end_ = 0;
-};
-
 std::string where(const Table& table, std::size_t row, const ColumnInfo& column) {
   return "table " + to_utf8(table.name()) + ", row " + str(row + 1) + ", column " +
          to_utf8(column.name);
@@ -256,31 +191,32 @@ const ColumnInfo* Table::find_column(std::u16string_view name) const noexcept {
 
 // ---- values -----------------------------------------------------------------------------------
 
-// Reads the stored bytes of values: plain fields, and long values wherever they lie.
+// Reads the stored bytes of one row's values: plain fields, and long values wherever they lie.
 class ValueReader {
  public:
-  ValueReader(const Table& table, const PageFile& file) : table_(table), file_(file) {}
+  explicit ValueReader(const TableRow& row) noexcept
+      : table_(*row.table_), file_(*row.table_->file_), layout_(row.layout_), row_(row.index_) {}
 
-  // The stored bytes of `column` in `row`, or nullopt for Null. Bytes of a chained long value
-  // are joined into `scratch`.
-  Result<std::optional<ByteView>> bytes(std::size_t row, const ColumnInfo& column,
+  // The stored bytes of `column`, or nullopt for Null. Bytes of a chained long value are joined
+  // into `scratch`.
+  Result<std::optional<ByteView>> bytes(const ColumnInfo& column,
                                         std::vector<std::uint8_t>& scratch) const {
-    Result<std::optional<ByteView>> field = slot(row, column);
+    Result<std::optional<ByteView>> field = slot(column);
     if (!field || !*field || !is_long_value(column)) return field;
-    Result<ByteView> value = long_value(**field, scratch, row, column);
+    Result<ByteView> value = long_value(**field, scratch, column);
     if (!value) return std::move(value).error();
     return std::optional<ByteView>(*value);
   }
 
   // The number of bytes the value takes as stored (for a long value, the length in its header),
   // without following it; nullopt for Null.
-  Result<std::optional<std::size_t>> stored_size(std::size_t row, const ColumnInfo& column) const {
-    Result<std::optional<ByteView>> field = slot(row, column);
+  Result<std::optional<std::size_t>> stored_size(const ColumnInfo& column) const {
+    Result<std::optional<ByteView>> field = slot(column);
     if (!field) return std::move(field).error();
     if (!*field) return std::optional<std::size_t>();
     if (!is_long_value(column) || (*field)->size() == 0) return std::optional((*field)->size());
     if ((*field)->size() < kMemoHeaderSize) {
-      return damaged(file_, where(table_, row, column) + ": memo header too short");
+      return damaged(file_, where(table_, row_, column) + ": memo header too short");
     }
     return std::optional<std::size_t>((*field)->u24(0));
   }
@@ -291,25 +227,22 @@ class ValueReader {
   }
 
   // The bytes of the value's slot in its row.
-  Result<std::optional<ByteView>> slot(std::size_t row, const ColumnInfo& column) const {
-    const ByteView data = row_bytes(file_, table_.rows_[row]);
-    const std::optional<RowLayout> layout = RowLayout::of(data, table_.has_variable_columns_);
-    if (!layout) return damaged(file_, where(table_, row, column) + ": the row's layout is broken");
-    if (!layout->present(column)) return std::optional<ByteView>();
+  Result<std::optional<ByteView>> slot(const ColumnInfo& column) const {
+    if (!layout_.present(column)) return std::optional<ByteView>();
     bool null = false;
-    const std::optional<ByteView> field = layout->field(column, null);
+    const std::optional<ByteView> field = layout_.field(column, null);
     if (!field) {
-      return damaged(file_, where(table_, row, column) + ": the value lies outside its row");
+      return damaged(file_, where(table_, row_, column) + ": the value lies outside its row");
     }
     if (null) return std::optional<ByteView>();
     return field;
   }
 
   // Messages are built only on failure: this runs for every memo value.
-  Result<ByteView> long_value(ByteView slot, std::vector<std::uint8_t>& scratch, std::size_t row,
+  Result<ByteView> long_value(ByteView slot, std::vector<std::uint8_t>& scratch,
                               const ColumnInfo& column) const {
     const auto fail = [&](const std::string& what) {
-      return damaged(file_, where(table_, row, column) + ": " + what);
+      return damaged(file_, where(table_, row_, column) + ": " + what);
     };
     if (slot.size() == 0) return slot;  // the empty text
     if (slot.size() < kMemoHeaderSize) return fail("memo header too short");
@@ -333,7 +266,7 @@ class ValueReader {
     std::uint32_t pointer = slot.u32(kMemoPointerOffset);
     if (kind == kMemoSingleRow) {
       Result<RowLocation> target =
-          pointed_row(file_, pointer, [&] { return where(table_, row, column); });
+          pointed_row(file_, pointer, [&] { return where(table_, row_, column); });
       if (!target) return std::move(target).error();
       const ByteView bytes = row_bytes(file_, *target);
       if (bytes.size() < length) {
@@ -351,7 +284,7 @@ class ValueReader {
       }
       if (!visited.insert(pointer).second) return fail("the memo's chain loops");
       Result<RowLocation> target =
-          pointed_row(file_, pointer, [&] { return where(table_, row, column); });
+          pointed_row(file_, pointer, [&] { return where(table_, row_, column); });
       if (!target) return std::move(target).error();
       const ByteView piece = row_bytes(file_, *target);
       if (piece.size() < 4) return fail("the memo's chain has a piece without a pointer");
@@ -365,12 +298,37 @@ class ValueReader {
 
   const Table& table_;
   const PageFile& file_;
+  const RowLayout& layout_;
+  std::size_t row_;
 };
+
+Result<TableRow> Table::row(std::size_t index) const {
+  const std::optional<RowLayout> layout =
+      RowLayout::of(row_bytes(*file_, rows_[index]), has_variable_columns_);
+  if (!layout) {
+    return damaged(*file_, "table " + to_utf8(name_) + ", row " + str(index + 1) +
+                               ": the row's layout is broken");
+  }
+  return TableRow(*this, index, *layout);
+}
 
 Result<bool> Table::append_text(std::size_t row, const ColumnInfo& column,
                                 std::u16string& out) const {
+  Result<TableRow> values = this->row(row);
+  if (!values) return std::move(values).error();
+  return values->append_text(column, out);
+}
+
+Result<std::optional<std::size_t>> Table::stored_size(std::size_t row,
+                                                      const ColumnInfo& column) const {
+  Result<TableRow> values = this->row(row);
+  if (!values) return std::move(values).error();
+  return values->stored_size(column);
+}
+
+Result<bool> TableRow::append_text(const ColumnInfo& column, std::u16string& out) const {
   std::vector<std::uint8_t> scratch;
-  Result<std::optional<ByteView>> bytes = ValueReader(*this, *file_).bytes(row, column, scratch);
+  Result<std::optional<ByteView>> bytes = ValueReader(*this).bytes(column, scratch);
   if (!bytes) return std::move(bytes).error();
   if (!*bytes) return false;
   const ByteView stored = **bytes;
@@ -388,14 +346,14 @@ Result<bool> Table::append_text(std::size_t row, const ColumnInfo& column,
     return true;
   }
   if (!walk_text(stored, [&out](char16_t unit) { out.push_back(unit); })) {
-    return damaged(*file_, where(*this, row, column) + ": the text has an odd number of bytes");
+    return damaged(*table_->file_,
+                   where(*table_, index_, column) + ": the text has an odd number of bytes");
   }
   return true;
 }
 
-Result<std::optional<std::size_t>> Table::stored_size(std::size_t row,
-                                                      const ColumnInfo& column) const {
-  return ValueReader(*this, *file_).stored_size(row, column);
+Result<std::optional<std::size_t>> TableRow::stored_size(const ColumnInfo& column) const {
+  return ValueReader(*this).stored_size(column);
 }
 
 Result<std::optional<std::u16string>> Table::text(std::size_t row, const ColumnInfo& column) const {
@@ -681,12 +639,14 @@ Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
     return damaged(*database.file_,
                    "the catalog (MSysObjects) lacks its Id, Name, Type or Flags column");
   }
-  const ValueReader values(*catalog, *database.file_);
   std::vector<std::uint8_t> scratch;
   for (std::size_t row = 0; row < catalog->row_count(); ++row) {
-    Result<std::optional<ByteView>> id_bytes = values.bytes(row, *id, scratch);
-    Result<std::optional<ByteView>> type_bytes = values.bytes(row, *type, scratch);
-    Result<std::optional<ByteView>> flags_bytes = values.bytes(row, *flags, scratch);
+    Result<TableRow> entry = catalog->row(row);
+    if (!entry) return std::move(entry).error();
+    const ValueReader values(*entry);
+    Result<std::optional<ByteView>> id_bytes = values.bytes(*id, scratch);
+    Result<std::optional<ByteView>> type_bytes = values.bytes(*type, scratch);
+    Result<std::optional<ByteView>> flags_bytes = values.bytes(*flags, scratch);
     if (!id_bytes) return std::move(id_bytes).error();
     if (!type_bytes) return std::move(type_bytes).error();
     if (!flags_bytes) return std::move(flags_bytes).error();

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dictionary/jet/bytes.h"
 #include "dictionary/result.h"
 
 namespace velkaro::jet {
@@ -42,6 +43,91 @@ struct RowLocation {
   std::uint16_t end = 0;
 };
 
+// The layout of one stored row: column count, null mask, fixed area and variable-offset table,
+// each checked to lie inside the row.
+class RowLayout {
+ public:
+  static std::optional<RowLayout> of(ByteView row, bool has_variable_columns) {
+    const std::size_t length = row.size();
+    if (length < 2) return std::nullopt;
+    const std::uint16_t columns = row.u16(0);
+    const std::size_t mask_size = (std::size_t{columns} + 7) / 8;
+    if (length < 2 + mask_size) return std::nullopt;
+    RowLayout layout(row, columns, length - mask_size);
+    if (!has_variable_columns) {
+      layout.fixed_end_ = layout.mask_at_;
+      return layout;
+    }
+    if (length < 2 + mask_size + 4) return std::nullopt;
+    layout.variable_count_ = row.u16(layout.mask_at_ - 2);
+    if (length < 2 + mask_size + 4 + 2 * std::size_t{layout.variable_count_}) return std::nullopt;
+    layout.end_of_data_at_ = layout.mask_at_ - 4 - 2 * std::size_t{layout.variable_count_};
+    layout.fixed_end_ = layout.variable_offset(0);
+    if (layout.fixed_end_ < 2 || layout.fixed_end_ > layout.end_of_data_at_) return std::nullopt;
+    return layout;
+  }
+
+  bool present(const ColumnInfo& column) const noexcept {
+    return column.number < columns_ &&
+           (row_.u8(mask_at_ + column.number / 8) >> (column.number % 8) & 1) != 0;
+  }
+
+  // The bytes of a present, non-boolean column, or nullopt when they lie outside their area.
+  // A variable column beyond the row's slot count is Null (added after the row was written):
+  // `null` is set then.
+  std::optional<ByteView> field(const ColumnInfo& column, bool& null) const noexcept {
+    null = false;
+    if (column.is_fixed()) {
+      const std::size_t begin = 2 + std::size_t{column.fixed_offset};
+      if (begin + column.length > fixed_end_) return std::nullopt;
+      return row_.sub(begin, column.length);
+    }
+    if (column.variable_index >= variable_count_) {
+      null = true;
+      return ByteView();
+    }
+    const std::size_t begin = variable_offset(column.variable_index);
+    const std::size_t end = variable_offset(column.variable_index + 1u);
+    if (begin < 2 || begin > end || end > end_of_data_at_) return std::nullopt;
+    return row_.sub(begin, end - begin);
+  }
+
+ private:
+  RowLayout(ByteView row, std::uint16_t columns, std::size_t mask_at)
+      : row_(row), columns_(columns), mask_at_(mask_at) {}
+
+  // Offset of variable slot `slot`; slot variable_count_ is the end of the variable data.
+  std::size_t variable_offset(std::size_t slot) const noexcept {
+    return row_.u16(mask_at_ - 4 - 2 * slot);
+  }
+
+  ByteView row_;
+  std::uint16_t columns_;
+  std::size_t mask_at_;
+  std::uint16_t variable_count_ = 0;
+  std::size_t end_of_data_at_ = 0;
+  std::size_t fixed_end_ = 0;
+};
+
+class Table;
+
+// One row of a table, its layout read once, for reading several of its values.
+class TableRow {
+ public:
+  // As Table::append_text and Table::stored_size for this row.
+  Result<bool> append_text(const ColumnInfo& column, std::u16string& out) const;
+  Result<std::optional<std::size_t>> stored_size(const ColumnInfo& column) const;
+
+ private:
+  friend class Table;
+  friend class ValueReader;
+  TableRow(const Table& table, std::size_t index, RowLayout layout) noexcept
+      : table_(&table), index_(index), layout_(layout) {}
+  const Table* table_;
+  std::size_t index_;
+  RowLayout layout_;
+};
+
 class Table {
  public:
   const std::u16string& name() const noexcept { return name_; }
@@ -53,6 +139,9 @@ class Table {
   // Rows in table order: data pages in page order, slots in slot order, deleted rows left out,
   // a moved row in the slot of its overflow pointer.
   std::size_t row_count() const noexcept { return rows_.size(); }
+
+  // Row `row` (< row_count()), for reading its values. Damaged when its layout is broken.
+  Result<TableRow> row(std::size_t index) const;
 
   // The value of a TEXT or MEMO `column` in row `row` (< row_count()): false for Null, or true
   // with the text's code units appended to `out`.
@@ -66,6 +155,7 @@ class Table {
  private:
   friend class Database;
   friend class TableLoader;
+  friend class TableRow;
   friend class ValueReader;
   std::shared_ptr<const PageFile> file_;
   std::u16string name_;
