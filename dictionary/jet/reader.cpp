@@ -197,28 +197,36 @@ class ValueReader {
   explicit ValueReader(const TableRow& row) noexcept
       : table_(*row.table_), file_(*row.table_->file_), layout_(row.layout_), row_(row.index_) {}
 
-  // The stored bytes of `column`, or nullopt for Null. Bytes of a chained long value are joined
-  // into `scratch`.
-  Result<std::optional<ByteView>> bytes(const ColumnInfo& column,
-                                        std::vector<std::uint8_t>& scratch) const {
-    Result<std::optional<ByteView>> field = slot(column);
-    if (!field || !*field || !is_long_value(column)) return field;
-    Result<ByteView> value = long_value(**field, scratch, column);
-    if (!value) return std::move(value).error();
-    return std::optional<ByteView>(*value);
+  // The stored bytes of `column` into `value`, or false for Null. Bytes of a chained long value
+  // are joined into `scratch`. (Plain values, not optionals, as this runs for every value.)
+  Result<bool> bytes(const ColumnInfo& column, std::vector<std::uint8_t>& scratch,
+                     ByteView& value) const {
+    bool null = false;
+    const std::optional<ByteView> field = slot(column, null);
+    if (!field) return outside_its_row(column);
+    if (null) return false;
+    if (!is_long_value(column)) {
+      value = *field;
+      return true;
+    }
+    Result<ByteView> long_bytes = long_value(*field, scratch, column);
+    if (!long_bytes) return std::move(long_bytes).error();
+    value = *long_bytes;
+    return true;
   }
 
   // The number of bytes the value takes as stored (for a long value, the length in its header),
   // without following it; nullopt for Null.
   Result<std::optional<std::size_t>> stored_size(const ColumnInfo& column) const {
-    Result<std::optional<ByteView>> field = slot(column);
-    if (!field) return std::move(field).error();
-    if (!*field) return std::optional<std::size_t>();
-    if (!is_long_value(column) || (*field)->size() == 0) return std::optional((*field)->size());
-    if ((*field)->size() < kMemoHeaderSize) {
+    bool null = false;
+    const std::optional<ByteView> field = slot(column, null);
+    if (!field) return outside_its_row(column);
+    if (null) return std::optional<std::size_t>();
+    if (!is_long_value(column) || field->size() == 0) return std::optional(field->size());
+    if (field->size() < kMemoHeaderSize) {
       return damaged(file_, where(table_, row_, column) + ": memo header too short");
     }
-    return std::optional<std::size_t>((*field)->u24(0));
+    return std::optional<std::size_t>(field->u24(0));
   }
 
  private:
@@ -226,16 +234,18 @@ class ValueReader {
     return column.type == kColumnTypeMemo || column.type == kColumnTypeOle;
   }
 
-  // The bytes of the value's slot in its row.
-  Result<std::optional<ByteView>> slot(const ColumnInfo& column) const {
-    if (!layout_.present(column)) return std::optional<ByteView>();
-    bool null = false;
-    const std::optional<ByteView> field = layout_.field(column, null);
-    if (!field) {
-      return damaged(file_, where(table_, row_, column) + ": the value lies outside its row");
+  // The bytes of the value's slot in its row, or nullopt when they lie outside it; `null` is set
+  // for Null.
+  std::optional<ByteView> slot(const ColumnInfo& column, bool& null) const noexcept {
+    if (!layout_.present(column)) {
+      null = true;
+      return ByteView();
     }
-    if (null) return std::optional<ByteView>();
-    return field;
+    return layout_.field(column, null);
+  }
+
+  Error outside_its_row(const ColumnInfo& column) const {
+    return damaged(file_, where(table_, row_, column) + ": the value lies outside its row");
   }
 
   // Messages are built only on failure: this runs for every memo value.
@@ -328,10 +338,9 @@ Result<std::optional<std::size_t>> Table::stored_size(std::size_t row,
 
 Result<bool> TableRow::append_text(const ColumnInfo& column, std::u16string& out) const {
   std::vector<std::uint8_t> scratch;
-  Result<std::optional<ByteView>> bytes = ValueReader(*this).bytes(column, scratch);
-  if (!bytes) return std::move(bytes).error();
-  if (!*bytes) return false;
-  const ByteView stored = **bytes;
+  ByteView stored;
+  Result<bool> present = ValueReader(*this).bytes(column, scratch, stored);
+  if (!present || !*present) return present;
   if (stored.size() == 0) return true;  // the empty text (its view may have no data at all)
   if (!is_compressed(stored) && stored.size() % 2 == 0) {  // the common case, in one go
     const std::size_t at = out.size();
@@ -644,20 +653,23 @@ Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
     Result<TableRow> entry = catalog->row(row);
     if (!entry) return std::move(entry).error();
     const ValueReader values(*entry);
-    Result<std::optional<ByteView>> id_bytes = values.bytes(*id, scratch);
-    Result<std::optional<ByteView>> type_bytes = values.bytes(*type, scratch);
-    Result<std::optional<ByteView>> flags_bytes = values.bytes(*flags, scratch);
-    if (!id_bytes) return std::move(id_bytes).error();
-    if (!type_bytes) return std::move(type_bytes).error();
-    if (!flags_bytes) return std::move(flags_bytes).error();
-    if (!*id_bytes || !*type_bytes) continue;
-    const auto object_type = static_cast<std::int16_t>((*type_bytes)->u16(0));
-    const std::uint32_t object_flags = *flags_bytes ? (*flags_bytes)->u32(0) : 0;
+    ByteView id_bytes;
+    ByteView type_bytes;
+    ByteView flags_bytes;
+    Result<bool> has_id = values.bytes(*id, scratch, id_bytes);
+    Result<bool> has_type = values.bytes(*type, scratch, type_bytes);
+    Result<bool> has_flags = values.bytes(*flags, scratch, flags_bytes);
+    if (!has_id) return std::move(has_id).error();
+    if (!has_type) return std::move(has_type).error();
+    if (!has_flags) return std::move(has_flags).error();
+    if (!*has_id || !*has_type) continue;
+    const auto object_type = static_cast<std::int16_t>(type_bytes.u16(0));
+    const std::uint32_t object_flags = *has_flags ? flags_bytes.u32(0) : 0;
     if (!is_user_table(object_type, object_flags)) continue;
     Result<std::optional<std::u16string>> object_name = catalog->text(row, *name);
     if (!object_name) return std::move(object_name).error();
     if (!*object_name) continue;
-    database.tables_.push_back({**object_name, (*id_bytes)->u32(0) & kTableIdPageMask});
+    database.tables_.push_back({**object_name, id_bytes.u32(0) & kTableIdPageMask});
     database.table_names_.push_back(std::move(**object_name));
   }
   return database;
