@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dictionary/dictionary_table.h"
 #include "dictionary/jet/writer.h"
 #include "dictionary/store.h"
 
@@ -52,12 +53,7 @@ std::vector<std::vector<jet::Cell>> dictionary_rows() {
 }
 
 bool write_dictionary(const std::filesystem::path& file) {
-  const jet::TableSpec table{u"表1",
-                             {{u"字形", jet::ColumnType::Text},
-                              {u"形音义", jet::ColumnType::Memo},
-                              {u"拼音", jet::ColumnType::Text},
-                              {u"例", jet::ColumnType::Memo},
-                              {u"相关典籍", jet::ColumnType::Memo}}};
+  const jet::TableSpec table = dictionary::dictionary_table_spec();
   jet::WriteOptions options;
   options.password = std::u16string(kPassword);
   const Status written = jet::write_database_file(file, table, dictionary_rows(), options);

@@ -1,6 +1,5 @@
 // Store::open: table 表1 of the dictionary file read into the five column buffers.
 
-#include <algorithm>
 #include <string>
 
 #include "dictionary/dictionary_table.h"
@@ -8,37 +7,6 @@
 #include "dictionary/store.h"
 
 namespace velkaro::dictionary {
-
-Result<DictionaryTable> open_dictionary_table(const std::filesystem::path& file,
-                                              std::u16string_view password) {
-  Result<jet::Database> database = jet::Database::open(file, password);
-  if (!database) return std::move(database).error();
-  Result<jet::Table> table = database->table(kTableName);
-  if (!table) return std::move(table).error();
-
-  DictionaryTable dictionary{std::move(*table), database->size(), {}};
-  const std::vector<jet::ColumnInfo>& columns = dictionary.table.columns();
-  for (const Field field : kAllFields) {
-    const jet::ColumnInfo* column = dictionary.table.find_column(field_name(field));
-    const std::string name = jet::to_utf8(field_name(field));
-    if (!column) {
-      return Error{ErrorCode::FieldMissing, database->label() + ": table 表1 has no field " + name};
-    }
-    if (std::count_if(columns.begin(), columns.end(), [&](const jet::ColumnInfo& other) {
-          return other.name == column->name;
-        }) > 1) {
-      return Error{ErrorCode::Damaged,
-                   database->label() + ": damaged: table 表1 has two fields named " + name};
-    }
-    if (!column->is_text()) {
-      return Error{ErrorCode::Damaged, database->label() + ": field " + name +
-                                           " of table 表1 is not a TEXT or MEMO field"};
-    }
-    dictionary.columns[static_cast<std::size_t>(field)] =
-        static_cast<std::size_t>(column - columns.data());
-  }
-  return dictionary;
-}
 
 Result<Store> Store::open(const std::filesystem::path& program_folder,
                           std::u16string_view password) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dictionary/dictionary_table.h"
 #include "app/application.h"
 #include "app/settings.h"
 #include "app/startup.h"
@@ -42,12 +43,7 @@ Outcome start_in(const std::filesystem::path& folder) {
 
 // program_folder/data/字库.mdb with one row, protected by `password`.
 void write_dictionary(const std::filesystem::path& program_folder, const std::u16string& password) {
-  const jet::TableSpec table{u"表1",
-                             {{u"字形", jet::ColumnType::Text},
-                              {u"形音义", jet::ColumnType::Memo},
-                              {u"拼音", jet::ColumnType::Text},
-                              {u"例", jet::ColumnType::Memo},
-                              {u"相关典籍", jet::ColumnType::Memo}}};
+  const jet::TableSpec table = dictionary::dictionary_table_spec();
   const std::vector<std::vector<jet::Cell>> rows = {{u"音", u"声也", u"yin1", u"乡音", u"说文"}};
   std::filesystem::create_directories(program_folder / "data");
   const Status written = jet::write_database_file(dictionary::dictionary_path(program_folder),

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/dictionary_table.h"
 #include "dictionary/jet/writer.h"
 #include "dictionary/store.h"
 
@@ -36,12 +37,7 @@ inline const char* name_of(StoreSource source) {
 }
 
 inline dictionary::Store make_store_from_file(const std::vector<FixtureRow>& rows) {
-  const jet::TableSpec table = {std::u16string(dictionary::kTableName),
-                                {{u"字形", jet::ColumnType::Text},
-                                 {u"形音义", jet::ColumnType::Memo},
-                                 {u"拼音", jet::ColumnType::Text},
-                                 {u"例", jet::ColumnType::Memo},
-                                 {u"相关典籍", jet::ColumnType::Memo}}};
+  const jet::TableSpec table = dictionary::dictionary_table_spec();
   std::vector<std::vector<jet::Cell>> cells;
   for (const FixtureRow& row : rows) {
     cells.push_back({row.glyph, row.notes, row.reading, row.examples, row.sources});

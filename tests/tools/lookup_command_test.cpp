@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/dictionary_table.h"
 #include "dictionary/jet/writer.h"
 #include "tests/jet/mdbtools.h"
 
@@ -24,12 +25,7 @@ class LookupCommand : public ::testing::Test {
     directory_ = std::filesystem::temp_directory_path() /
                  ("velkaro-lookup-command-" + std::to_string(getpid()));
     std::filesystem::create_directories(directory_);
-    const jet::TableSpec table = {u"表1",
-                                  {{u"字形", jet::ColumnType::Text},
-                                   {u"形音义", jet::ColumnType::Memo},
-                                   {u"拼音", jet::ColumnType::Text},
-                                   {u"例", jet::ColumnType::Memo},
-                                   {u"相关典籍", jet::ColumnType::Memo}}};
+    const jet::TableSpec table = dictionary::dictionary_table_spec();
     const std::vector<std::vector<jet::Cell>> rows = {
         {u"天", u"形#音", u"tian1", u"say \"sky\"", u"a\\b"},
         {u"中", u"middle", u"zhong1", u"", std::nullopt},

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "dictionary/dictionary_table.h"
 #include "dictionary/jet/utf8.h"
 #include "dictionary/store.h"
 
@@ -16,11 +17,6 @@ using dictionary::kFieldCount;
 
 constexpr std::u16string_view kNullCell = u"\\N";
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
-jet::ColumnType column_type(Field field) {
-  return field == Field::Glyph || field == Field::Reading ? jet::ColumnType::Text
-                                                          : jet::ColumnType::Memo;
-}
 
 std::vector<std::u16string_view> split_cells(std::u16string_view line) {
   std::vector<std::u16string_view> cells;
@@ -96,7 +92,7 @@ Result<std::array<std::size_t, kFieldCount>> read_header(std::u16string_view lin
 jet::TableSpec dictionary_table_spec() {
   jet::TableSpec table{std::u16string(dictionary::kTableName), {}};
   for (const Field field : dictionary::kAllFields) {
-    table.columns.push_back({std::u16string(dictionary::field_name(field)), column_type(field)});
+    table.columns.push_back({std::u16string(dictionary::field_name(field)), dictionary::column_type(field)});
   }
   return table;
 }

@@ -1,0 +1,56 @@
+// Table 表1 of a dictionary file: how it is laid out, and finding its five fields by name.
+
+#include "dictionary/dictionary_table.h"
+
+#include <algorithm>
+#include <string>
+
+#include "dictionary/jet/utf8.h"
+
+namespace velkaro::dictionary {
+
+jet::ColumnType column_type(Field field) noexcept {
+  return field == Field::Glyph || field == Field::Reading ? jet::ColumnType::Text
+                                                          : jet::ColumnType::Memo;
+}
+
+jet::TableSpec dictionary_table_spec() {
+  jet::TableSpec table{std::u16string(kTableName), {}};
+  for (const Field field : kAllFields) {
+    table.columns.push_back({std::u16string(field_name(field)), column_type(field)});
+  }
+  return table;
+}
+
+Result<DictionaryTable> open_dictionary_table(const std::filesystem::path& file,
+                                              std::u16string_view password) {
+  Result<jet::Database> database = jet::Database::open(file, password);
+  if (!database) return std::move(database).error();
+  Result<jet::Table> table = database->table(kTableName);
+  if (!table) return std::move(table).error();
+
+  DictionaryTable dictionary{std::move(*table), database->size(), {}};
+  const std::vector<jet::ColumnInfo>& columns = dictionary.table.columns();
+  for (const Field field : kAllFields) {
+    const jet::ColumnInfo* column = dictionary.table.find_column(field_name(field));
+    const std::string name = jet::to_utf8(field_name(field));
+    if (!column) {
+      return Error{ErrorCode::FieldMissing, database->label() + ": table 表1 has no field " + name};
+    }
+    if (std::count_if(columns.begin(), columns.end(), [&](const jet::ColumnInfo& other) {
+          return other.name == column->name;
+        }) > 1) {
+      return Error{ErrorCode::Damaged,
+                   database->label() + ": damaged: table 表1 has two fields named " + name};
+    }
+    if (!column->is_text()) {
+      return Error{ErrorCode::Damaged, database->label() + ": field " + name +
+                                           " of table 表1 is not a TEXT or MEMO field"};
+    }
+    dictionary.columns[static_cast<std::size_t>(field)] =
+        static_cast<std::size_t>(column - columns.data());
+  }
+  return dictionary;
+}
+
+}  // namespace velkaro::dictionary
