@@ -65,11 +65,13 @@ void append_member(std::string& out, bool first, std::u16string_view key, const 
 Status print_rows(const jet::Table& table, const std::vector<const jet::ColumnInfo*>& columns) {
   LineWriter out;
   std::u16string text;
-  for (std::size_t row = 0; row < table.row_count(); ++row) {
+  for (std::size_t index = 0; index < table.row_count(); ++index) {
+    Result<jet::TableRow> row = table.row(index);
+    if (!row) return std::move(row).error();
     bool first = true;
     for (const jet::ColumnInfo* column : columns) {
       text.clear();
-      Result<bool> present = table.append_text(row, *column, text);
+      Result<bool> present = row->append_text(*column, text);
       if (!present) return std::move(present).error();
       append_member(out.line(), first, column->name, *present, text);
       first = false;
