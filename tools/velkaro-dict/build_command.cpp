@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands.h"
+#include "dictionary/dictionary_table.h"
 #include "dictionary/jet/utf8.h"
 #include "dictionary/jet/writer.h"
 #include "tools/velkaro-dict/source_table.h"
@@ -58,8 +59,8 @@ Status run_build(const BuildArguments& arguments) {
     return Error{ErrorCode::InvalidInput, "--password: " + password.error().message};
   }
   options.password = std::move(*password);
-  Status written =
-      jet::write_database_file(arguments.output, dictionary_table_spec(), *rows, options);
+  Status written = jet::write_database_file(arguments.output,
+                                            dictionary::dictionary_table_spec(), *rows, options);
   if (!written && written.error().code != ErrorCode::WriteFailed) {
     return Error{written.error().code, arguments.output + ": " + written.error().message};
   }

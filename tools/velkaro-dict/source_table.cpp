@@ -89,21 +89,13 @@ Result<std::array<std::size_t, kFieldCount>> read_header(std::u16string_view lin
 
 }  // namespace
 
-jet::TableSpec dictionary_table_spec() {
-  jet::TableSpec table{std::u16string(dictionary::kTableName), {}};
-  for (const Field field : dictionary::kAllFields) {
-    table.columns.push_back({std::u16string(dictionary::field_name(field)), dictionary::column_type(field)});
-  }
-  return table;
-}
-
 Result<std::vector<std::vector<jet::Cell>>> parse_source_table(std::string_view text,
                                                                std::string_view source_name) {
   const auto error = [source_name](std::size_t line, const std::string& reason) {
     return Error{ErrorCode::InvalidInput,
                  std::string(source_name) + ":" + std::to_string(line) + ": " + reason};
   };
-  const jet::TableSpec table = dictionary_table_spec();
+  const jet::TableSpec table = dictionary::dictionary_table_spec();
   if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
 
   std::optional<std::array<std::size_t, kFieldCount>> position;

@@ -12,10 +12,8 @@
 
 namespace velkaro::tools {
 
-// Table 表1 with 字形 and 拼音 as TEXT and the three notes as MEMO, in the usual field order.
-jet::TableSpec dictionary_table_spec();
-
-// Parses `text`; the rows come out with their cells in the order of dictionary_table_spec().
+// Parses `text`; the rows come out with their cells in the order of
+// dictionary::dictionary_table_spec().
 // Errors read "SOURCE:LINE: reason", with `source_name` as SOURCE.
 Result<std::vector<std::vector<jet::Cell>>> parse_source_table(std::string_view text,
                                                                std::string_view source_name);
