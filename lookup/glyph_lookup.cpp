@@ -25,7 +25,7 @@ void glyph_lookup(dictionary::Store& store, WindowOperations& window) {
     const FieldValue notes = row.read(Field::Notes);
     if (!dictionary::equals(glyph, row_glyph) || !dictionary::is_non_empty(notes)) continue;
 
-    show_note(window, TextBox::Text3, row.read(Field::Notes));
+    show_note(window, TextBox::Text3, notes);
     // A Null reading is listed as "", so the character still counts as found.
     window.append(ListBox::List2, row.read(Field::Reading).text());
     show_note_if_non_empty(window, TextBox::Text4, row.read(Field::Examples));
