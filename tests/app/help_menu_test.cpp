@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/about_window.h"
+#include "app/application.h"
 #include "app/help_menu.h"
 #include "app/help_viewer.h"
 #include "app/main_window.h"
@@ -201,7 +202,7 @@ TEST_F(HelpMenuTest, UpdateFromTheMenuShowsNothingAndLeavesTheWindowAsItWas) {
 TEST(HelpMenuViewerTest, MissingOrDamagedHelpFileOpensNothingAndAsksNothing) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  const std::filesystem::path program_folder = folder.path().toStdString();
+  const std::filesystem::path program_folder = to_path(folder.path());
   RecordingUrlOpener browser;
   ViewerHelpDisplay help;
   MainWindow form(program_folder);
@@ -213,7 +214,7 @@ TEST(HelpMenuViewerTest, MissingOrDamagedHelpFileOpensNothingAndAsksNothing) {
   for (const char* content : {"", "not a compiled help file"}) {
     if (*content) {
       std::filesystem::create_directories(program_folder / "data");
-      QFile damaged(QString::fromStdString(help_file_path(program_folder).string()));
+      QFile damaged(display_path(help_file_path(program_folder)));
       ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
       damaged.write(content);
     }

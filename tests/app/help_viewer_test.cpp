@@ -14,6 +14,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/application.h"
 #include "app/help_viewer.h"
 
 namespace velkaro::app {
@@ -148,7 +149,7 @@ TEST(HelpViewerTest, LoadsNothingFromOutsideTheHelpFile) {
 TEST(HelpViewerTest, MissingOrDamagedFilesFailWithTheirNameAndShowNothing) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  QFile built(QString::fromStdString(kHelpFile.string()));
+  QFile built(display_path(kHelpFile));
   ASSERT_TRUE(built.open(QIODevice::ReadOnly));
   const QByteArray help = built.readAll();
 
@@ -165,10 +166,9 @@ TEST(HelpViewerTest, MissingOrDamagedFilesFailWithTheirNameAndShowNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::filesystem::path path =
-        std::filesystem::path(folder.path().toStdString()) / (std::string(c.name) + ".chm");
+    const std::filesystem::path path = to_path(folder.path()) / (std::string(c.name) + ".chm");
     if (!c.content.isNull()) {
-      QFile file(QString::fromStdString(path.string()));
+      QFile file(display_path(path));
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       file.write(c.content);
     }
