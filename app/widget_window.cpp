@@ -4,18 +4,12 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QStringView>
 #include <QTextDocument>
 
 #include "app/prompt.h"
 
 namespace velkaro::app {
-namespace {
-
-QString to_qstring(std::u16string_view text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 QLineEdit* WidgetWindow::line_box(lookup::TextBox box) const {
   switch (box) {
@@ -47,7 +41,7 @@ std::u16string WidgetWindow::text(lookup::TextBox box) const {
 }
 
 void WidgetWindow::set_text(lookup::TextBox box, std::u16string_view text) {
-  QString shown = to_qstring(text);
+  QString shown = QStringView(text).toString();
   if (QLineEdit* line = line_box(box)) {
     line->setText(shown);
     return;
@@ -65,7 +59,7 @@ void WidgetWindow::clear(lookup::ListBox list) {
 void WidgetWindow::append(lookup::ListBox list, std::u16string_view item) {
   QListWidget* widget = list_widget(list);
   const QSignalBlocker hold(widget);
-  widget->addItem(to_qstring(item));
+  widget->addItem(QStringView(item).toString());
 }
 
 int WidgetWindow::count(lookup::ListBox list) const {
@@ -90,7 +84,7 @@ std::u16string WidgetWindow::item(lookup::ListBox list, int index) const {
 }
 
 void WidgetWindow::prompt(std::u16string_view text) {
-  show_prompt(controls_.form, to_qstring(text));
+  show_prompt(controls_.form, QStringView(text).toString());
 }
 
 }  // namespace velkaro::app

@@ -1,7 +1,6 @@
 #pragma once
 // The window operations on Form1's widgets.
 
-#include <QString>
 #include <string>
 #include <string_view>
 
