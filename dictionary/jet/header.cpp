@@ -1,6 +1,5 @@
 #include "dictionary/jet/header.h"
 
-#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -8,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "dictionary/jet/bytes.h"
 #include "dictionary/jet/format.h"
 #include "dictionary/jet/rc4.h"
 
@@ -28,33 +28,11 @@ std::optional<std::array<std::uint8_t, 4>> password_mask(double creation_date) {
       creation_date >= 2147483648.0) {
     return std::nullopt;
   }
-  const auto value = static_cast<std::uint32_t>(static_cast<std::int32_t>(creation_date));
-  return std::array<std::uint8_t, 4>{
-      static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-      static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+  return le_bytes(static_cast<std::uint32_t>(static_cast<std::int32_t>(creation_date)));
 }
 
 void apply_password_mask(std::span<std::uint8_t> field, const std::array<std::uint8_t, 4>& mask) {
   for (std::size_t i = 0; i < field.size(); ++i) field[i] ^= mask[i % mask.size()];
-}
-
-void put_u16(std::span<std::uint8_t> out, std::size_t at, std::uint16_t value) {
-  out[at] = static_cast<std::uint8_t>(value);
-  out[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put_u32(std::span<std::uint8_t> out, std::size_t at, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint16_t get_u16(std::span<const std::uint8_t> in, std::size_t at) {
-  return static_cast<std::uint16_t>(in[at] | in[at + 1] << 8);
-}
-
-std::uint32_t get_u32(std::span<const std::uint8_t> in, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value |= std::uint32_t{in[at + i]} << (8 * i);
-  return value;
 }
 
 std::string_view engine_name(std::span<const std::uint8_t> page) {
@@ -83,7 +61,7 @@ std::vector<std::uint8_t> encode_header_page(const HeaderFields& fields) {
     put_u16(password, 2 * i, fields.password[i]);
   apply_password_mask(password, *mask);
   put_u16(page, kHeaderSortOrderOffset, kSortOrderGeneral);
-  std::memcpy(page.data() + kHeaderCreationDateOffset, &fields.creation_date, sizeof(double));
+  put_f64(page, kHeaderCreationDateOffset, fields.creation_date);
 
   mask_region(page);
   return page;
@@ -124,10 +102,11 @@ Result<HeaderFields> decode_header_page(std::span<const std::uint8_t> page) {
   std::vector<std::uint8_t> plain(page.begin(), page.begin() + kPageSize);
   mask_region(plain);
 
+  const ByteView header(plain);
   HeaderFields fields;
-  fields.code_page = get_u16(plain, kHeaderCodePageOffset);
-  fields.database_key = get_u32(plain, kHeaderDatabaseKeyOffset);
-  std::memcpy(&fields.creation_date, plain.data() + kHeaderCreationDateOffset, sizeof(double));
+  fields.code_page = header.u16(kHeaderCodePageOffset);
+  fields.database_key = header.u32(kHeaderDatabaseKeyOffset);
+  fields.creation_date = header.f64(kHeaderCreationDateOffset);
   const auto mask = password_mask(fields.creation_date);
   if (!mask) {
     return Error{ErrorCode::Damaged, "the creation date in the header (page 0) is out of range"};
@@ -135,7 +114,7 @@ Result<HeaderFields> decode_header_page(std::span<const std::uint8_t> page) {
   const auto password = std::span(plain).subspan(kHeaderPasswordOffset, kHeaderPasswordSize);
   apply_password_mask(password, *mask);
   for (std::size_t at = 0; at < password.size(); at += 2) {
-    const char16_t unit = get_u16(password, at);
+    const char16_t unit = header.u16(kHeaderPasswordOffset + at);
     if (unit == 0) break;
     fields.password.push_back(unit);
   }

@@ -624,11 +624,8 @@ Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
     Result<std::span<std::uint8_t>> pages = file->bytes.make_writable();
     if (!pages) return Error{ErrorCode::FileUnreadable, file->label + ": " + pages.error().message};
     for (std::uint32_t number = 1; number < file->page_count; ++number) {
-      const std::uint32_t key = header->database_key ^ number;
-      const std::array<std::uint8_t, 4> key_bytes = {
-          static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
-          static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 24)};
-      rc4_xor(key_bytes, pages->subspan(std::size_t{number} * kPageSize, kPageSize));
+      rc4_xor(le_bytes(header->database_key ^ number),
+              pages->subspan(std::size_t{number} * kPageSize, kPageSize));
     }
   }
 

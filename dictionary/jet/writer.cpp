@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "dictionary/jet/bytes.h"
 #include "dictionary/jet/format.h"
 #include "dictionary/jet/header.h"
 #include "dictionary/jet/utf8.h"
@@ -46,22 +47,7 @@ constexpr std::uint32_t kLargestDate = 2958465;  // 9999-12-31
 
 using Bytes = std::vector<std::uint8_t>;
 
-// ---- little-endian stores -------------------------------------------------------------------
-
-void put_u16(std::span<std::uint8_t> out, std::size_t at, std::uint16_t value) {
-  out[at] = static_cast<std::uint8_t>(value);
-  out[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put_u32(std::span<std::uint8_t> out, std::size_t at, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void put_f64(std::span<std::uint8_t> out, std::size_t at, double value) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  for (std::size_t i = 0; i < 8; ++i) out[at + i] = static_cast<std::uint8_t>(bits >> (8 * i));
-}
+// ---- little-endian appends ------------------------------------------------------------------
 
 void append_u16(Bytes& out, std::uint16_t value) {
   out.push_back(static_cast<std::uint8_t>(value));
