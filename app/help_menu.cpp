@@ -9,6 +9,7 @@
 
 #include "app/about_window.h"
 #include "app/help_viewer.h"
+#include "app/settings.h"
 
 namespace velkaro::app {
 
@@ -64,9 +65,7 @@ void HelpMenu::about() {
 }
 
 Status HelpMenu::update_page() {
-  const QString scheme = update_page_.scheme();
-  if (!update_page_.isValid() || update_page_.host().isEmpty() ||
-      (scheme != u"http" && scheme != u"https")) {
+  if (!is_web_page(update_page_)) {
     return Error{ErrorCode::InvalidInput,
                  "the update page \"" + update_page_.toString().toStdString() +
                      "\" is not an http or https address; set [update] page in velkaro.ini"};

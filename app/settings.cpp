@@ -30,6 +30,12 @@ Result<QString> text_value(const QSettings& settings, const QString& key, const 
 
 }  // namespace
 
+bool is_web_page(const QUrl& url) {
+  const QString scheme = url.scheme();
+  return url.isValid() && !url.host().isEmpty() &&
+         (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
+
 std::filesystem::path settings_path(const std::filesystem::path& program_folder) {
   return program_folder / to_path(kSettingsFileName);
 }
@@ -57,9 +63,7 @@ Result<Settings> read_settings(const std::filesystem::path& program_folder) {
   if (!page) return std::move(page).error();
 
   const QUrl update_page(*page, QUrl::StrictMode);
-  if (!update_page.isValid() || update_page.host().isEmpty() ||
-      (update_page.scheme() != QLatin1String("https") &&
-       update_page.scheme() != QLatin1String("http"))) {
+  if (!is_web_page(update_page)) {
     return settings_error(ErrorCode::InvalidInput, file,
                           QStringLiteral("the update page \"%1\" is not an http or https address")
                               .arg(*page));

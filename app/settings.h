@@ -26,6 +26,9 @@ struct Settings {
   QUrl update_page;         // an http or https address
 };
 
+// An http or https address with a host, the only kind of update page that is opened.
+bool is_web_page(const QUrl& url);
+
 // program_folder/velkaro.ini
 std::filesystem::path settings_path(const std::filesystem::path& program_folder);
 
