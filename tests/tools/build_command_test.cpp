@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "dictionary/jet/header.h"
-#include "dictionary/jet/utf8.h"
 #include "tests/jet/mdbtools.h"
 #include "tests/jet/reader_fixture.h"
+#include "tests/tools/velkaro_dict.h"
 #include "tools/velkaro-dict/source_table.h"
 
 namespace velkaro::tools {
@@ -23,7 +23,6 @@ using ::testing::HasSubstr;
 using ::testing::Pair;
 using velkaro::testing::CommandResult;
 using velkaro::testing::ExportedRows;
-using velkaro::testing::run_command;
 
 namespace fs = std::filesystem;
 
@@ -43,10 +42,9 @@ class BuildCommandTest : public ::testing::Test {
     std::ofstream(file, std::ios::binary) << text;
     return file;
   }
-  static CommandResult build(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command = {VELKARO_DICT, "build"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return run_command(command);
+  static CommandResult build(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "build");
+    return run_velkaro_dict(std::move(arguments));
   }
   std::vector<fs::path> files() const {
     return {fs::directory_iterator(folder_), fs::directory_iterator()};

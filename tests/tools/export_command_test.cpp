@@ -8,14 +8,10 @@
 
 #include "dictionary/jet/writer.h"
 #include "tests/jet/mdbtools.h"
+#include "tests/tools/velkaro_dict.h"
 
 namespace velkaro::tools {
 namespace {
-
-testing::CommandResult run_tool(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), VELKARO_DICT_PROGRAM);
-  return testing::run_command(arguments);
-}
 
 class ExportCommand : public ::testing::Test {
  protected:
@@ -66,7 +62,7 @@ TEST_F(ExportCommand, PrintsOneJsonObjectPerRowInTableOrder) {
        "{\"a\":\"x\"}\n"},
   };
   for (const Case& c : cases) {
-    const testing::CommandResult result = run_tool(c.arguments);
+    const testing::CommandResult result = run_velkaro_dict(c.arguments);
     EXPECT_EQ(result.exit_status, 0) << result.errors;
     EXPECT_EQ(result.output, c.output);
     EXPECT_EQ(result.errors, "");
@@ -88,7 +84,7 @@ TEST_F(ExportCommand, FailuresNameTheFileAndTheReason) {
       {{"export", file("none.mdb")}, file("none.mdb") + ": no such file"},
   };
   for (const Case& c : cases) {
-    const testing::CommandResult result = run_tool(c.arguments);
+    const testing::CommandResult result = run_velkaro_dict(c.arguments);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(result.errors, "velkaro-dict: " + c.error + "\n");

@@ -9,15 +9,10 @@
 #include "dictionary/dictionary_table.h"
 #include "dictionary/jet/writer.h"
 #include "tests/jet/mdbtools.h"
+#include "tests/tools/velkaro_dict.h"
 
 namespace velkaro::tools {
 namespace {
-
-// Runs velkaro-dict with `arguments` (no shell in between).
-testing::CommandResult run_tool(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), VELKARO_DICT_PROGRAM);
-  return testing::run_command(arguments);
-}
 
 class LookupCommand : public ::testing::Test {
  protected:
@@ -87,7 +82,7 @@ TEST_F(LookupCommand, PrintsTheWindowAfterTheLookup) {
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"lookup", file(), "--password", "pässwort"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const testing::CommandResult outcome = run_tool(arguments);
+    const testing::CommandResult outcome = run_velkaro_dict(arguments);
     EXPECT_EQ(outcome.exit_status, 0) << c.name << ": " << outcome.errors;
     EXPECT_EQ(outcome.output, c.json + "\n") << c.name;
     EXPECT_EQ(outcome.errors, "") << c.name;
@@ -128,7 +123,7 @@ TEST_F(LookupCommand, FailuresExplainThemselves) {
        "velkaro-dict: "},
   };
   for (const Case& c : cases) {
-    const testing::CommandResult outcome = run_tool(c.arguments);
+    const testing::CommandResult outcome = run_velkaro_dict(c.arguments);
     EXPECT_EQ(outcome.exit_status, c.exit_status) << c.name << ": " << outcome.errors;
     EXPECT_EQ(outcome.output, "") << c.name;
     EXPECT_EQ(outcome.errors.rfind(c.message_start, 0), 0u) << c.name << ": " << outcome.errors;
