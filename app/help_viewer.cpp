@@ -3,7 +3,6 @@
 #include <chm_lib.h>
 
 #include <QAction>
-#include <QFile>
 #include <QIcon>
 #include <QStyle>
 #include <QTextDocument>
@@ -17,6 +16,7 @@ namespace velkaro::app {
 namespace {
 
 const QString kPageScheme = QStringLiteral("chm");
+const QString kViewerTitle = QStringLiteral("Velkaro 帮助");
 // No page, picture or style sheet of a help file comes near this; a larger one is damage.
 constexpr std::uint64_t kMaxObjectSize = 64u << 20;
 // /#SYSTEM: a 4-byte version, then records of a 2-byte code, a 2-byte length and the data.
@@ -131,7 +131,7 @@ QVariant ChmBrowser::loadResource(int /*type*/, const QUrl& name) {
 HelpViewer::HelpViewer() : browser_(new ChmBrowser(this)) {
   setObjectName(QStringLiteral("HelpViewer"));
   setAttribute(Qt::WA_QuitOnClose, false);
-  setWindowTitle(QStringLiteral("Velkaro 帮助"));
+  setWindowTitle(kViewerTitle);
   resize(720, 560);
   setCentralWidget(browser_);
 
@@ -154,8 +154,7 @@ HelpViewer::HelpViewer() : browser_(new ChmBrowser(this)) {
   connect(browser_, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
   connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
     const QString title = browser_->documentTitle();
-    setWindowTitle(title.isEmpty() ? QStringLiteral("Velkaro 帮助")
-                                   : title + QStringLiteral(" - Velkaro 帮助"));
+    setWindowTitle(title.isEmpty() ? kViewerTitle : title + QStringLiteral(" - ") + kViewerTitle);
   });
 }
 
