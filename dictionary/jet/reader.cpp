@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <system_error>
 #include <unordered_set>
 #include <utility>
 
@@ -20,11 +17,11 @@ namespace velkaro::jet {
 
 struct PageFile {
   FileBytes bytes;
-  std::size_t size = 0;
-  std::uint32_t page_count = 0;
+  std::uint32_t page_count = 0;  // set once the length is checked
   std::string label;
 
   ByteView all() const noexcept { return ByteView(bytes.bytes()); }
+  std::size_t size() const noexcept { return bytes.bytes().size(); }
 };
 
 namespace {
@@ -579,8 +576,7 @@ constexpr std::size_t kMaxFileSize = std::size_t{kMaxPageCount} * kPageSize - 1;
 Result<Database> Database::open(const std::filesystem::path& file, std::u16string_view password) {
   Result<FileBytes> bytes = FileBytes::read(file, kMaxFileSize);
   if (!bytes) return std::move(bytes).error();
-  const std::size_t size = bytes->bytes().size();
-  return open_pages(std::make_shared<PageFile>(PageFile{std::move(*bytes), size, 0, file.string()}),
+  return open_pages(std::make_shared<PageFile>(PageFile{std::move(*bytes), 0, file.string()}),
                     password);
 }
 
@@ -590,27 +586,24 @@ Result<Database> Database::open_bytes(std::span<const std::uint8_t> bytes,
     return Error{ErrorCode::Damaged, label + ": damaged: larger than a database can hold"};
   }
   return open_pages(std::make_shared<PageFile>(
-                        PageFile{FileBytes::copy_of(bytes), bytes.size(), 0, std::move(label)}),
+                        PageFile{FileBytes::copy_of(bytes), 0, std::move(label)}),
                     password);
 }
 
 const std::string& Database::label() const noexcept { return file_->label; }
-std::size_t Database::size() const noexcept { return file_->size; }
+std::size_t Database::size() const noexcept { return file_->size(); }
 
 Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
                                       std::u16string_view password) {
-  if (file->size < kPageSize) {
-    return Error{ErrorCode::NotADatabase,
-                 file->label + ": not a Jet database (shorter than one 4096-byte page)"};
-  }
-  Result<HeaderFields> header = decode_header_page(file->all().sub(0, kPageSize).span());
+  Result<HeaderFields> header =
+      decode_header_page(file->bytes.bytes().first(std::min(file->size(), kPageSize)));
   if (!header) {
     const char* prefix = header.error().code == ErrorCode::NotADatabase ? ": not a Jet database ("
                                                                         : ": unsupported version (";
     return Error{header.error().code, file->label + prefix + header.error().message + ")"};
   }
-  if (file->size % kPageSize != 0) {
-    return damaged(*file, "its length of " + str(file->size) +
+  if (file->size() % kPageSize != 0) {
+    return damaged(*file, "its length of " + str(file->size()) +
                               " bytes is not a whole number of 4096-byte pages (truncated?)");
   }
   if (!header->password.empty() && header->password != password) {
@@ -619,7 +612,7 @@ Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
         file->label + (password.empty() ? ": the database has a password and none was given"
                                         : ": wrong database password")};
   }
-  file->page_count = static_cast<std::uint32_t>(file->size / kPageSize);
+  file->page_count = static_cast<std::uint32_t>(file->size() / kPageSize);
   if (header->database_key != 0) {
     Result<std::span<std::uint8_t>> pages = file->bytes.make_writable();
     if (!pages) return Error{ErrorCode::FileUnreadable, file->label + ": " + pages.error().message};
