@@ -1,5 +1,5 @@
-# Sourced by the scripts in docs/ that start the program: runs the calling script again under a
-# virtual X server (xvfb-run) with its own runtime folder, and finds the main window.
+# Sourced by the scripts that start the program: runs the calling script again under a
+# virtual X server (xvfb-run) with its own runtime folder, and finds the program's windows.
 # The caller sets `screen` (e.g. 1024x768x24) before sourcing and passes its arguments on.
 
 if [ -z "${VELKARO_VIRTUAL_DISPLAY:-}" ]; then
@@ -16,4 +16,10 @@ main_window_id() {
   local id
   id=$(xwininfo -root -children 2>/dev/null | awk '/"Velkaro</ { print $1; exit }')
   [ -n "$id" ] && xwininfo -id "$id" | grep -q 'IsViewable' && echo "$id"
+}
+
+# The id of the visible window whose title matches the regular expression $1, waiting up to $2
+# seconds (default 10) for it to appear.
+window_id() {
+  timeout "${2:-10}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
 }

@@ -37,11 +37,6 @@ fail() {
   exit 1
 }
 
-# The id of the visible window whose title matches the regular expression $1.
-window_id() {
-  timeout "${2:-10}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
-}
-
 # Chooses item $1 (counted from 1) of the menu 帮助, the first menu of the main window.
 choose() {
   xdotool mousemove --window "$main" 16 10 click 1

@@ -24,7 +24,7 @@ expect_failure() {
   local name=$1 box
   "$folder/velkaro" &
   local program=$!
-  box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Velkaro$' | head -n 1) ||
+  box=$(window_id '^Velkaro$') ||
     fail "$name" "no message box appeared"
   main_window_id >/dev/null && fail "$name" "the main window was shown"
   xdotool windowfocus --sync "$box" key Return
