@@ -1,7 +1,7 @@
 #include <string>
 
-#include "lookups.h"
-#include "window_steps.h"
+#include "lookup/lookups.h"
+#include "lookup/window_steps.h"
 
 namespace velkaro::lookup {
 

@@ -3,7 +3,7 @@
 // order and reads and changes the window only through WindowOperations.
 
 #include "dictionary/store.h"
-#include "window_operations.h"
+#include "lookup/window_operations.h"
 
 namespace velkaro::lookup {
 

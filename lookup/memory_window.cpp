@@ -1,4 +1,4 @@
-#include "memory_window.h"
+#include "lookup/memory_window.h"
 
 #include <cassert>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dictionary/result.h"
-#include "window_operations.h"
+#include "lookup/window_operations.h"
 
 namespace velkaro::lookup {
 

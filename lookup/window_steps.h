@@ -2,7 +2,7 @@
 // Steps on the window that the lookups share.
 
 #include "dictionary/field_value.h"
-#include "window_operations.h"
+#include "lookup/window_operations.h"
 
 namespace velkaro::lookup {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
 #include "lookup/lookups.h"
 #include "lookup/memory_window.h"
-#include "window_state.h"
+#include "tests/lookup/fixture.h"
+#include "tests/lookup/window_state.h"
 
 namespace velkaro::lookup::testing {
 namespace {

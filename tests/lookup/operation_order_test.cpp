@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
 #include "lookup/lookups.h"
 #include "lookup/memory_window.h"
+#include "tests/lookup/fixture.h"
 
 namespace velkaro::lookup::testing {
 namespace {

@@ -5,10 +5,10 @@
 #include <sstream>
 #include <string>
 
-#include "commands.h"
 #include "dictionary/dictionary_table.h"
 #include "dictionary/jet/utf8.h"
 #include "dictionary/jet/writer.h"
+#include "tools/velkaro-dict/commands.h"
 #include "tools/velkaro-dict/source_table.h"
 
 namespace velkaro::tools {

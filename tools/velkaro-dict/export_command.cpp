@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
 #include "dictionary/dictionary_table.h"
 #include "dictionary/jet/reader.h"
 #include "dictionary/jet/utf8.h"
+#include "tools/velkaro-dict/commands.h"
 #include "tools/velkaro-dict/json.h"
 
 namespace velkaro::tools {

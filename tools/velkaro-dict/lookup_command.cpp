@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
 #include "dictionary/jet/utf8.h"
 #include "dictionary/store.h"
 #include "lookup/lookups.h"
 #include "lookup/memory_window.h"
+#include "tools/velkaro-dict/commands.h"
 #include "tools/velkaro-dict/json.h"
 
 namespace velkaro::tools {

@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "commands.h"
+#include "tools/velkaro-dict/commands.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Build, export and query Velkaro dictionary files (Jet 4 .mdb)."};
