@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace velkaro::jet {
 
@@ -26,6 +27,13 @@ inline constexpr std::size_t kPageFreeSpaceOffset = 2;  // data and definition p
 inline constexpr std::uint32_t kHeaderPage = 0;
 inline constexpr std::uint32_t kGlobalUsageMapPage = 1;
 inline constexpr std::uint32_t kCatalogDefinitionPage = 2;  // MSysObjects
+
+// ---- the catalog (MSysObjects) ---------------------------------------------------------------
+inline constexpr std::u16string_view kCatalogName = u"MSysObjects";
+inline constexpr std::uint16_t kCatalogTypeTable = 1;  // its Type column
+inline constexpr std::uint16_t kCatalogTypeContainer = 3;
+inline constexpr std::uint32_t kCatalogFlagSystem = 0x8000'0000;  // its Flags column
+inline constexpr std::uint32_t kCatalogFlagSystemOther = 0x0000'0002;  // also a system object
 
 // ---- header page ------------------------------------------------------------------------------
 inline constexpr std::size_t kHeaderEngineNameOffset = 0x04;

@@ -31,8 +31,6 @@ constexpr std::uint32_t kMaxRealIndexes = 256;
 constexpr std::size_t kMaxColumnCount = 255;
 constexpr std::size_t kMaxOverflowHops = 8;
 constexpr std::uint32_t kTableIdPageMask = 0x00FF'FFFF;
-constexpr std::uint32_t kCatalogFlagsSystem = 0x8000'0002;
-constexpr std::int16_t kCatalogTypeTable = 1;
 
 std::string str(std::size_t value) { return std::to_string(value); }
 
@@ -565,8 +563,8 @@ class TableLoader {
 
 namespace {
 
-bool is_user_table(std::int16_t type, std::uint32_t flags) {
-  return type == kCatalogTypeTable && (flags & kCatalogFlagsSystem) == 0;
+bool is_user_table(std::uint16_t type, std::uint32_t flags) {
+  return type == kCatalogTypeTable && (flags & (kCatalogFlagSystem | kCatalogFlagSystemOther)) == 0;
 }
 
 }  // namespace
@@ -624,7 +622,8 @@ Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
 
   Database database;
   database.file_ = std::move(file);
-  Result<Table> catalog = TableLoader(database.file_).load(u"MSysObjects", kCatalogDefinitionPage);
+  Result<Table> catalog =
+      TableLoader(database.file_).load(std::u16string(kCatalogName), kCatalogDefinitionPage);
   if (!catalog) return std::move(catalog).error();
   const ColumnInfo* id = catalog->find_column(u"Id");
   const ColumnInfo* name = catalog->find_column(u"Name");
@@ -653,7 +652,7 @@ Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
     if (!has_type) return std::move(has_type).error();
     if (!has_flags) return std::move(has_flags).error();
     if (!*has_id || !*has_type) continue;
-    const auto object_type = static_cast<std::int16_t>(type_bytes.u16(0));
+    const std::uint16_t object_type = type_bytes.u16(0);
     const std::uint32_t object_flags = *has_flags ? flags_bytes.u32(0) : 0;
     if (!is_user_table(object_type, object_flags)) continue;
     Result<std::optional<std::u16string>> object_name = catalog->text(row, *name);

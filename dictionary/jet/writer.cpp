@@ -36,12 +36,9 @@ constexpr std::uint8_t kCatalogFreeMapRow = 1;
 constexpr std::uint8_t kTableOwnedMapRow = 2;
 constexpr std::uint8_t kTableFreeMapRow = 3;
 
-// Catalog object ids and flags.
+// Catalog object ids.
 constexpr std::uint32_t kTablesContainerId = 0x0F000001;
 constexpr std::uint32_t kTablesContainerParentId = 0x0F000000;
-constexpr std::uint16_t kCatalogTypeTable = 1;
-constexpr std::uint16_t kCatalogTypeContainer = 3;
-constexpr std::uint32_t kCatalogFlagSystem = 0x80000000;
 
 constexpr std::uint32_t kLargestDate = 2958465;  // 9999-12-31
 
@@ -505,7 +502,7 @@ Status write_catalog(FileImage& file, const TableSpec& table, double date) {
   const std::array<CatalogObject, 3> objects = {{
       {kTablesContainerId, kTablesContainerParentId, u"Tables", kCatalogTypeContainer,
        kCatalogFlagSystem},
-      {kCatalogDefinitionPage, kTablesContainerId, u"MSysObjects", kCatalogTypeTable,
+      {kCatalogDefinitionPage, kTablesContainerId, kCatalogName, kCatalogTypeTable,
        kCatalogFlagSystem},
       {kTableDefinitionPage, kTablesContainerId, table.name, kCatalogTypeTable, 0},
   }};
