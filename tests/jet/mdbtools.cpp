@@ -121,4 +121,13 @@ ExportedCell as_exported(const std::optional<std::u16string>& cell) {
   return jet::to_utf8(shown);
 }
 
+ExportedRows as_exported(const std::vector<std::vector<std::optional<std::u16string>>>& rows) {
+  ExportedRows exported;
+  for (const std::vector<std::optional<std::u16string>>& row : rows) {
+    std::vector<ExportedCell>& cells = exported.emplace_back();
+    for (const std::optional<std::u16string>& cell : row) cells.push_back(as_exported(cell));
+  }
+  return exported;
+}
+
 }  // namespace velkaro::testing

@@ -35,5 +35,7 @@ std::vector<std::pair<std::string, std::string>> mdb_schema_columns(
 // How mdbtools shows a value we stored: Null for both Null and "" (it does not tell them apart),
 // otherwise UTF-8 with every surrogate code unit as "?" (a character outside the BMP is "??").
 ExportedCell as_exported(const std::optional<std::u16string>& cell);
+// The same for every cell of `rows`.
+ExportedRows as_exported(const std::vector<std::vector<std::optional<std::u16string>>>& rows);
 
 }  // namespace velkaro::testing

@@ -61,15 +61,6 @@ std::vector<std::uint8_t> file_bytes(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-ExportedRows expected_export(const std::vector<std::vector<Cell>>& rows) {
-  ExportedRows exported;
-  for (const std::vector<Cell>& row : rows) {
-    std::vector<velkaro::testing::ExportedCell>& cells = exported.emplace_back();
-    for (const Cell& cell : row) cells.push_back(as_exported(cell));
-  }
-  return exported;
-}
-
 // Writes the file and checks what mdbtools reads (table name, column types, every row in order)
 // and what our reader reads.
 void expect_read_back(const std::string& name, const TableSpec& table,
@@ -87,7 +78,7 @@ void expect_read_back(const std::string& name, const TableSpec& table,
   EXPECT_EQ(mdb_schema_columns(file, table_name), expected_columns);
   const ExportedRows exported = mdb_export(file, table_name);
   ASSERT_EQ(exported.size(), rows.size());
-  const ExportedRows expected = expected_export(rows);
+  const ExportedRows expected = as_exported(rows);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     ASSERT_EQ(exported[r], expected[r]) << name << ", row " << r + 1;
   }

@@ -178,11 +178,10 @@ TEST(SampleDictionaryTest, HoldsEveryRowOfItsTableWithTheDefaultPassword) {
   EXPECT_GT(rows->size(), 20000u);
 
   const ExportedRows exported = testing::mdb_export(VELKARO_SAMPLE_DICTIONARY, "表1");
-  ASSERT_EQ(exported.size(), rows->size());
-  for (std::size_t r = 0; r < rows->size(); ++r) {
-    std::vector<testing::ExportedCell> expected;
-    for (const jet::Cell& cell : (*rows)[r]) expected.push_back(testing::as_exported(cell));
-    ASSERT_EQ(exported[r], expected) << "row " << r + 1;
+  const ExportedRows expected = testing::as_exported(*rows);
+  ASSERT_EQ(exported.size(), expected.size());
+  for (std::size_t r = 0; r < expected.size(); ++r) {
+    ASSERT_EQ(exported[r], expected[r]) << "row " << r + 1;
   }
   // Our reader opens it with the default password and gives every value exactly.
   auto database = jet::Database::open(VELKARO_SAMPLE_DICTIONARY, u"fendaqor");

@@ -29,12 +29,8 @@ class LookupCommand : public ::testing::Test {
     };
     const Status written = jet::write_database_file(file(), table, rows, {u"pässwort"});
     ASSERT_TRUE(written.has_value()) << written.error().message;
-    testing::ExportedRows exported;
-    for (const std::vector<jet::Cell>& row : rows) {
-      exported.emplace_back();
-      for (const jet::Cell& cell : row) exported.back().push_back(testing::as_exported(cell));
-    }
-    ASSERT_EQ(testing::mdb_export(file(), "表1"), exported) << "mdbtools reads other rows";
+    ASSERT_EQ(testing::mdb_export(file(), "表1"), testing::as_exported(rows))
+        << "mdbtools reads other rows";
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(directory_); }
 
