@@ -1,4 +1,4 @@
-#include "field_value.h"
+#include "dictionary/field_value.h"
 
 #include <array>
 #include <cstdint>

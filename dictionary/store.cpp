@@ -1,4 +1,4 @@
-#include "store.h"
+#include "dictionary/store.h"
 
 #include <cassert>
 #include <limits>

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "dictionary/dictionary_table.h"
-#include "dictionary/jet/utf8.h"
 #include "dictionary/store.h"
 
 namespace velkaro::dictionary {
