@@ -2,12 +2,24 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 #include "app/fonts.h"
 
 namespace velkaro::app {
+namespace {
+
+QIcon velkaro_icon() {
+  QIcon icon;
+  for (int size : {32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/icons/velkaro-%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
+}
+
+}  // namespace
 
 std::filesystem::path program_folder() {
   return to_path(QCoreApplication::applicationDirPath());
@@ -19,14 +31,6 @@ QString display_path(const std::filesystem::path& path) {
 
 std::filesystem::path to_path(const QString& text) {
   return std::filesystem::path(QFile::encodeName(text).toStdString());
-}
-
-QIcon velkaro_icon() {
-  QIcon icon;
-  for (int size : {32, 48, 64, 128, 256}) {
-    icon.addFile(QStringLiteral(":/icons/velkaro-%1.png").arg(size), QSize(size, size));
-  }
-  return icon;
 }
 
 bool prepare_application(QApplication& application) {

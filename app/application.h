@@ -1,7 +1,6 @@
 #pragma once
 // What the whole program shares: its folder, caption, icon, Chinese Qt texts and fonts.
 
-#include <QIcon>
 #include <QString>
 #include <filesystem>
 
@@ -18,12 +17,10 @@ std::filesystem::path program_folder();
 QString display_path(const std::filesystem::path& path);
 std::filesystem::path to_path(const QString& text);
 
-// 音 in black brush strokes on beige paper, from 32 × 32 up.
-QIcon velkaro_icon();
-
-// Sets up the application before any window is built: names, icon, font substitutes, and Qt's
-// Simplified Chinese texts (OK reads 确定), whatever the locale. Returns false when those
-// translations are not installed; the program then runs with Qt's English texts.
+// Sets up the application before any window is built: names, the icon of every window (音 in
+// black brush strokes on beige paper, from 32 × 32 up), font substitutes, and Qt's Simplified
+// Chinese texts (OK reads 确定), whatever the locale. Returns false when those translations are
+// not installed; the program then runs with Qt's English texts.
 bool prepare_application(QApplication& application);
 
 }  // namespace velkaro::app

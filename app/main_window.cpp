@@ -100,7 +100,6 @@ MainWindow::MainWindow(std::filesystem::path program_folder)
     : program_folder_(std::move(program_folder)), window_(build_controls()) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(kMainWindowCaption);
-  setWindowIcon(velkaro_icon());
   build_menu();
   resize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
 }
