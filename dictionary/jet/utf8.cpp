@@ -8,9 +8,6 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 // Writes the UTF-8 of `c` at `p` (room for 4 bytes); gives the end.
 char* encode_utf8(char* p, char32_t c) {
   if (c < 0x80) {

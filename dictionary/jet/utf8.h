@@ -8,6 +8,14 @@
 
 namespace velkaro::jet {
 
+// The two halves of a UTF-16 surrogate pair: the high (first) and the low (second) unit.
+constexpr bool is_high_surrogate(char32_t unit) noexcept {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+constexpr bool is_low_surrogate(char32_t unit) noexcept {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 // UTF-8 of `text`; a lone surrogate becomes U+FFFD.
 std::string to_utf8(std::u16string_view text);
 // The same, appended to `out` (no temporary string).

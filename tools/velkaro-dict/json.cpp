@@ -7,9 +7,6 @@
 namespace velkaro::tools {
 namespace {
 
-bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 void append_unicode_escape(std::string& out, char16_t unit) {
   constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
                                          '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
@@ -27,11 +24,11 @@ void append_json_string(std::string& out, std::u16string_view text) {
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
-    if (is_high_surrogate(unit) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
+    if (jet::is_high_surrogate(unit) && i + 1 < text.size() && jet::is_low_surrogate(text[i + 1])) {
       ++i;  // a pair: written with its run
       continue;
     }
-    const bool lone_surrogate = is_high_surrogate(unit) || is_low_surrogate(unit);
+    const bool lone_surrogate = jet::is_high_surrogate(unit) || jet::is_low_surrogate(unit);
     if (!lone_surrogate && unit >= 0x20 && unit != u'"' && unit != u'\\') continue;
 
     flush(i);
