@@ -127,13 +127,13 @@ Result<std::vector<std::vector<jet::Cell>>> parse_source_table(std::string_view 
     std::vector<jet::Cell>& row = rows.emplace_back(kFieldCount);
     for (std::size_t f = 0; f < kFieldCount; ++f) {
       const jet::ColumnSpec& column = table.columns[f];
-      const std::string column_name = jet::to_utf8(column.name);
+      const auto cell_error = [&](const Error& reason) {
+        return error(line_number, jet::to_utf8(column.name) + ": " + reason.message);
+      };
       auto cell = unescape(cells[(*position)[f]]);
-      if (!cell) return error(line_number, column_name + ": " + cell.error().message);
+      if (!cell) return cell_error(cell.error());
       row[f] = std::move(*cell);
-      if (Status fits = jet::check_cell(column, row[f]); !fits) {
-        return error(line_number, column_name + ": " + fits.error().message);
-      }
+      if (Status fits = jet::check_cell(column, row[f]); !fits) return cell_error(fits.error());
     }
   }
   if (!position) return error(1, "empty file; the first line must name the columns");
