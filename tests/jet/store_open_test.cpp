@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dictionary/dictionary_table.h"
 #include "dictionary/jet/writer.h"
 #include "dictionary/store.h"
 #include "tests/jet/reader_fixture.h"
@@ -74,13 +75,7 @@ TEST(StoreOpen, FieldsAreFoundByNameWhateverStandsBetween) {
 
 TEST(StoreOpen, AnEmptyTableGivesNoCurrentRow) {
   const auto folder = program_folder("empty");
-  const jet::TableSpec table{u"表1",
-                             {{u"字形", ColumnType::Text},
-                              {u"形音义", ColumnType::Memo},
-                              {u"拼音", ColumnType::Text},
-                              {u"例", ColumnType::Memo},
-                              {u"相关典籍", ColumnType::Memo}}};
-  write(folder, table, {});
+  write(folder, dictionary_table_spec(), {});
   Result<Store> store = Store::open(folder, u"fendaqor");
   ASSERT_TRUE(store) << store.error().message;
   store->move_first();
@@ -89,11 +84,7 @@ TEST(StoreOpen, AnEmptyTableGivesNoCurrentRow) {
 }
 
 TEST(StoreOpen, EachFailureHasItsReasonAndNamesTheFile) {
-  const std::vector<jet::ColumnSpec> five = {{u"字形", ColumnType::Text},
-                                             {u"形音义", ColumnType::Memo},
-                                             {u"拼音", ColumnType::Text},
-                                             {u"例", ColumnType::Memo},
-                                             {u"相关典籍", ColumnType::Memo}};
+  const std::vector<jet::ColumnSpec> five = dictionary_table_spec().columns;
   std::vector<jet::ColumnSpec> four = five;
   four.erase(four.begin() + 3);
 
@@ -128,13 +119,8 @@ TEST(StoreOpen, EachFailureHasItsReasonAndNamesTheFile) {
 
 TEST(StoreOpen, AFieldNamedTwiceIsDamage) {
   // The writer refuses two columns of one name, so the second name is changed in the file.
-  const jet::TableSpec table{u"表1",
-                             {{u"字形", ColumnType::Text},
-                              {u"形音义", ColumnType::Memo},
-                              {u"拼音", ColumnType::Text},
-                              {u"例", ColumnType::Memo},
-                              {u"相关典籍", ColumnType::Memo},
-                              {u"倒", ColumnType::Memo}}};
+  jet::TableSpec table = dictionary_table_spec();
+  table.columns.push_back({u"倒", ColumnType::Memo});
   auto file = jet::testing::make_file(table, {}, u"fendaqor");
   const std::size_t name = jet::testing::offset_of(file, u"倒");
   jet::testing::put_u16(file, name, u'例');
