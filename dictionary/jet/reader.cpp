@@ -655,11 +655,12 @@ Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
     const std::uint16_t object_type = type_bytes.u16(0);
     const std::uint32_t object_flags = *has_flags ? flags_bytes.u32(0) : 0;
     if (!is_user_table(object_type, object_flags)) continue;
-    Result<std::optional<std::u16string>> object_name = catalog->text(row, *name);
-    if (!object_name) return std::move(object_name).error();
-    if (!*object_name) continue;
-    database.tables_.push_back({**object_name, id_bytes.u32(0) & kTableIdPageMask});
-    database.table_names_.push_back(std::move(**object_name));
+    std::u16string object_name;
+    Result<bool> has_name = entry->append_text(*name, object_name);
+    if (!has_name) return std::move(has_name).error();
+    if (!*has_name) continue;
+    database.tables_.push_back({object_name, id_bytes.u32(0) & kTableIdPageMask});
+    database.table_names_.push_back(std::move(object_name));
   }
   return database;
 }
