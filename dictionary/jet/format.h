@@ -77,6 +77,8 @@ inline constexpr std::size_t kTdefFreeMapOffset = 59;   // pg_row of the free-sp
 inline constexpr std::size_t kTdefColumnsOffset = 63;   // then 12 bytes per real index
 inline constexpr std::size_t kTdefRealIndexEntrySize = 12;
 
+inline constexpr std::size_t kMaxColumns = 255;  // in one table
+
 inline constexpr std::uint8_t kTableTypeUser = 0x4E;    // 'N'
 inline constexpr std::uint8_t kTableTypeSystem = 0x53;  // 'S'
 

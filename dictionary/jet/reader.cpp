@@ -28,7 +28,6 @@ namespace {
 
 constexpr std::size_t kMaxDefinitionPages = 64;
 constexpr std::uint32_t kMaxRealIndexes = 256;
-constexpr std::size_t kMaxColumnCount = 255;
 constexpr std::size_t kMaxOverflowHops = 8;
 constexpr std::uint32_t kTableIdPageMask = 0x00FF'FFFF;
 
@@ -416,7 +415,7 @@ class TableLoader {
     const std::uint16_t column_count = tdef.u16(kTdefColumnCountOffset);
     const std::uint32_t real_indexes = tdef.u32(kTdefRealIndexCountOffset);
     table.has_variable_columns_ = tdef.u16(kTdefVariableColumnsOffset) != 0;
-    if (column_count > kMaxColumnCount || real_indexes > kMaxRealIndexes) {
+    if (column_count > kMaxColumns || real_indexes > kMaxRealIndexes) {
       return damaged(*file_, what_ + " claims " + str(column_count) + " columns and " +
                                  str(real_indexes) + " indexes");
     }

@@ -39,7 +39,6 @@ struct WriteOptions {
 inline constexpr std::size_t kMaxTextLength = 255;      // code units in a TEXT value
 inline constexpr std::size_t kMaxPasswordLength = 20;   // code units in a database password
 inline constexpr std::size_t kMaxNameLength = 64;       // code units in a table or column name
-inline constexpr std::size_t kMaxColumns = 255;
 
 // Checks that `cell` can be stored in `column`: a TEXT value of at most kMaxTextLength code units,
 // a MEMO within the long-value limit, and no text starting with U+FEFF (its stored bytes would
