@@ -2,17 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <random>
 #include <span>
 #include <string_view>
-#include <system_error>
 
 #include "dictionary/jet/bytes.h"
 #include "dictionary/jet/format.h"
 #include "dictionary/jet/header.h"
+#include "dictionary/jet/replacing_file.h"
 #include "dictionary/jet/utf8.h"
 
 // Page plan of a new file:
@@ -663,37 +660,10 @@ Status write_database_file(const std::filesystem::path& file, const TableSpec& t
                            const WriteOptions& options) {
   auto bytes = write_database(table, rows, options);
   if (!bytes) return std::move(bytes).error();
-
-  const std::string shown = file.string();
-  // A fresh name beside the target, opened exclusively so that no other file is overwritten.
-  std::random_device random;
-  std::filesystem::path temporary;
-  std::FILE* out = nullptr;
-  for (int attempt = 0; attempt < 16 && out == nullptr; ++attempt) {
-    temporary = file;
-    temporary += "." + std::to_string(random()) + ".tmp";
-    out = std::fopen(temporary.c_str(), "wbx");
-  }
-  if (out == nullptr) {
-    return Error{ErrorCode::WriteFailed, shown + ": cannot create a file in its folder: " +
-                                             std::strerror(errno)};
-  }
-  const bool written = std::fwrite(bytes->data(), 1, bytes->size(), out) == bytes->size();
-  const int write_error = errno;
-  const bool closed = std::fclose(out) == 0;
-  std::error_code ignored;
-  if (!written || !closed) {
-    std::filesystem::remove(temporary, ignored);
-    return Error{ErrorCode::WriteFailed,
-                 shown + ": cannot write: " + std::strerror(written ? errno : write_error)};
-  }
-  std::error_code renamed;
-  std::filesystem::rename(temporary, file, renamed);
-  if (renamed) {
-    std::filesystem::remove(temporary, ignored);
-    return Error{ErrorCode::WriteFailed, shown + ": cannot replace: " + renamed.message()};
-  }
-  return Done{};
+  auto out = ReplacingFile::create(file);
+  if (!out) return std::move(out).error();
+  if (Status written = out->write(*bytes); !written) return written;
+  return out->commit();
 }
 
 }  // namespace velkaro::jet

@@ -50,7 +50,8 @@ Result<std::vector<std::uint8_t>> write_database(const TableSpec& table,
                                                  const std::vector<std::vector<Cell>>& rows,
                                                  const WriteOptions& options);
 
-// Written to a temporary name beside `file`, then renamed over it; a failure leaves no file
+// Written through a ReplacingFile (replacing_file.h): only a regular file or a new name is
+// written, and `file` changes only when the whole database is on disk; a failure leaves no file
 // behind and an existing `file` untouched.
 Status write_database_file(const std::filesystem::path& file, const TableSpec& table,
                            const std::vector<std::vector<Cell>>& rows,

@@ -1,11 +1,20 @@
 // velkaro-dict build SOURCE.tsv OUTPUT.mdb [--password TEXT]
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <system_error>
 
 #include "dictionary/dictionary_table.h"
+#include "dictionary/jet/file_type.h"
+#include "dictionary/jet/replacing_file.h"
 #include "dictionary/jet/utf8.h"
 #include "dictionary/jet/writer.h"
 #include "tools/velkaro-dict/commands.h"
@@ -25,9 +34,14 @@ constexpr const char* kFormatHelp = R"(SOURCE is a UTF-8 text table:
     return; any other backslash is an error;
   - 字形 and 拼音 hold at most 255 UTF-16 code units; a text must not begin
     with U+FEFF (a byte-order mark at the very start of the file is skipped).
+SOURCE must be a regular file.
 OUTPUT becomes a Jet 4 (Access 2000) database with table 表1: 字形 and 拼音 as
-TEXT, 形音义, 例 and 相关典籍 as MEMO. An existing OUTPUT is replaced only when
-the whole file has been written.
+TEXT, 形音义, 例 and 相关典籍 as MEMO. OUTPUT is a new name or a regular file;
+an existing one is replaced only when the whole new file is on disk, and keeps
+its mode (and its owner and group where you may set them). A symbolic link is
+followed: the file it names is replaced, and the link stays. An OUTPUT that is
+anything else (a folder, a FIFO, a device, a socket), or that is SOURCE itself
+(also through a link or a hard link), is refused.
 --password sets the database password (at most 20 characters).
 On bad input the tool names SOURCE:LINE and the reason, exits with status 1,
 and writes no file. Usage errors exit with status 2.)";
@@ -38,33 +52,73 @@ struct BuildArguments {
   std::string password;
 };
 
-Result<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{ErrorCode::FileUnreadable, path + ": cannot open the file"};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return Error{ErrorCode::FileUnreadable, path + ": cannot read the file"};
-  return std::move(text).str();
+// The whole of the regular file open as `descriptor`.
+Result<std::string> read_regular_file(int descriptor, const std::string& path) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) {
+    return Error{ErrorCode::FileUnreadable, path + ": cannot read the file: " + std::strerror(errno)};
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return Error{ErrorCode::FileUnreadable,
+                 path + ": is " + std::string(jet::file_type_name(status.st_mode)) +
+                     "; SOURCE must be a regular file"};
+  }
+  std::string text(static_cast<std::size_t>(status.st_size), '\0');
+  std::size_t filled = 0;
+  while (true) {
+    if (filled == text.size()) text.resize(std::max<std::size_t>(2 * text.size(), 1 << 16));
+    const ssize_t got = ::read(descriptor, text.data() + filled, text.size() - filled);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Error{ErrorCode::FileUnreadable,
+                   path + ": cannot read the file: " + std::strerror(errno)};
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  text.resize(filled);
+  return text;
+}
+
+// Opened without blocking, so that a FIFO or a device is refused at once, not waited on.
+Result<std::string> read_source(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    return Error{ErrorCode::FileUnreadable, path + ": cannot open the file: " + std::strerror(errno)};
+  }
+  Result<std::string> text = read_regular_file(descriptor, path);
+  ::close(descriptor);
+  return text;
 }
 
 Status run_build(const BuildArguments& arguments) {
-  auto text = read_file(arguments.source);
+  auto text = read_source(arguments.source);
   if (!text) return std::move(text).error();
-  auto rows = parse_source_table(*text, arguments.source);
-  if (!rows) return std::move(rows).error();
-
-  jet::WriteOptions options;
+  // Device and inode compared, so a link or a hard link to SOURCE counts too. A failure to
+  // look is left to the output, which examines the same name.
+  std::error_code unexamined;
+  if (std::filesystem::equivalent(arguments.source, arguments.output, unexamined)) {
+    return Error{ErrorCode::InvalidInput, arguments.output + ": is the same file as SOURCE " +
+                                              arguments.source + "; write the database elsewhere"};
+  }
   auto password = jet::from_utf8(arguments.password);
   if (!password) {
     return Error{ErrorCode::InvalidInput, "--password: " + password.error().message};
   }
+  // Created before the work, so that an OUTPUT that will not do is refused at once.
+  auto output = jet::ReplacingFile::create(arguments.output);
+  if (!output) return std::move(output).error();
+
+  auto rows = parse_source_table(*text, arguments.source);
+  if (!rows) return std::move(rows).error();
+  jet::WriteOptions options;
   options.password = std::move(*password);
-  Status written = jet::write_database_file(arguments.output,
-                                            dictionary::dictionary_table_spec(), *rows, options);
-  if (!written && written.error().code != ErrorCode::WriteFailed) {
-    return Error{written.error().code, arguments.output + ": " + written.error().message};
+  auto bytes = jet::write_database(dictionary::dictionary_table_spec(), *rows, options);
+  if (!bytes) {
+    return Error{bytes.error().code, arguments.output + ": " + bytes.error().message};
   }
-  return written;
+  if (Status written = output->write(*bytes); !written) return written;
+  return output->commit();
 }
 
 }  // namespace

@@ -1,0 +1,293 @@
+#include "dictionary/jet/replacing_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "dictionary/jet/file_type.h"
+
+namespace velkaro::jet {
+
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".velkaro-";
+constexpr std::size_t kTemporaryRandomLength = 8;
+constexpr int kNameAttempts = 16;
+constexpr int kMaxLinks = 40;  // links followed from the target, as the kernel follows in a path
+
+// Signal handling: each temporary file that exists is listed in a slot, where the handler finds
+// its folder and name. A slot is published by storing the folder last, and lock-free atomics
+// are safe to read in a signal handler.
+constexpr std::array<int, 3> kCleanupSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::size_t kMaxPendingFiles = 8;  // replacing files open at once in one process
+static_assert(std::atomic<int>::is_always_lock_free);
+
+struct PendingFile {
+  std::atomic<bool> claimed{false};
+  std::atomic<int> folder{-1};
+  std::array<char, kTemporaryPrefix.size() + kTemporaryRandomLength + 1> name{};
+};
+std::array<PendingFile, kMaxPendingFiles> pending_files;
+
+// Removes every temporary file, then lets the signal end the process: SA_RESETHAND has
+// restored the default action, and the signal, raised again while blocked here, is delivered
+// as the handler returns. Only async-signal-safe calls.
+void remove_pending_files(int signal_number) {
+  for (const PendingFile& file : pending_files) {
+    const int folder = file.folder.load(std::memory_order_acquire);
+    if (folder >= 0) ::unlinkat(folder, file.name.data(), 0);
+  }
+  ::raise(signal_number);
+}
+
+// Installs the handler once, for each signal that still has its default action: a handler of
+// the program's own, or an ignored signal, stays as it is.
+void install_cleanup_handler() {
+  static const bool installed = [] {
+    struct sigaction cleanup {};
+    cleanup.sa_handler = remove_pending_files;
+    sigemptyset(&cleanup.sa_mask);
+    for (const int signal_number : kCleanupSignals) sigaddset(&cleanup.sa_mask, signal_number);
+    cleanup.sa_flags = SA_RESETHAND;
+    for (const int signal_number : kCleanupSignals) {
+      struct sigaction current {};
+      if (::sigaction(signal_number, nullptr, &current) == 0 &&
+          (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
+        ::sigaction(signal_number, &cleanup, nullptr);
+      }
+    }
+    return true;
+  }();
+  static_cast<void>(installed);
+}
+
+// Holds back the cleanup signals in this thread for its lifetime, so that a temporary file is
+// never created, renamed or removed without its slot saying so.
+class CleanupSignalsHeld {
+ public:
+  CleanupSignalsHeld() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal_number : kCleanupSignals) sigaddset(&signals, signal_number);
+    ::pthread_sigmask(SIG_BLOCK, &signals, &saved_);
+  }
+  ~CleanupSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
+  CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// The slot now listing `name` in `folder`, or nullopt when all are taken.
+std::optional<int> claim_cleanup_slot(int folder, std::string_view name) {
+  for (std::size_t slot = 0; slot < pending_files.size(); ++slot) {
+    PendingFile& file = pending_files[slot];
+    if (file.claimed.exchange(true, std::memory_order_acq_rel)) continue;
+    name.copy(file.name.data(), file.name.size() - 1);
+    file.name[name.size()] = '\0';
+    file.folder.store(folder, std::memory_order_release);
+    return static_cast<int>(slot);
+  }
+  return std::nullopt;
+}
+
+void release_cleanup_slot(int slot) {
+  PendingFile& file = pending_files[static_cast<std::size_t>(slot)];
+  file.folder.store(-1, std::memory_order_release);
+  file.claimed.store(false, std::memory_order_release);
+}
+
+std::string random_temporary_name() {
+  constexpr std::string_view kCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<std::size_t> pick(0, kCharacters.size() - 1);
+  std::string name(kTemporaryPrefix);
+  for (std::size_t i = 0; i < kTemporaryRandomLength; ++i) name += kCharacters[pick(random)];
+  return name;
+}
+
+// `target` with the symbolic links that it names followed to their end.
+Result<std::filesystem::path> follow_links(std::filesystem::path path, const std::string& shown) {
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    std::error_code error;
+    // A missing file, or one that cannot be examined, is dealt with in its folder.
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
+    const std::filesystem::path link = std::filesystem::read_symlink(path, error);
+    if (error) {
+      return Error{ErrorCode::WriteFailed,
+                   shown + ": cannot read the symbolic link: " + error.message()};
+    }
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  return Error{ErrorCode::WriteFailed,
+               shown + ": more than " + std::to_string(kMaxLinks) + " symbolic links in a row"};
+}
+
+// The regular file at `name` in `folder`, nullopt for none, or why it may not be replaced.
+Result<std::optional<struct stat>> existing_target(int folder, const std::string& name,
+                                                   const std::string& shown,
+                                                   const std::string& link_target) {
+  struct stat status {};
+  if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return std::optional<struct stat>();
+    return Error{ErrorCode::WriteFailed, shown + ": cannot be examined: " + std::strerror(errno)};
+  }
+  if (S_ISREG(status.st_mode)) return std::optional<struct stat>(status);
+  const std::string what(file_type_name(status.st_mode));
+  return Error{ErrorCode::WriteFailed,
+               shown + (link_target.empty() ? ": is " + what
+                                            : ": links to " + what + " (" + link_target + ")") +
+                   "; only a regular file is replaced"};
+}
+
+}  // namespace
+
+Result<ReplacingFile> ReplacingFile::create(const std::filesystem::path& target) {
+  ReplacingFile file;
+  file.shown_ = target.string();
+  Result<std::filesystem::path> resolved = follow_links(target, file.shown_);
+  if (!resolved) return std::move(resolved).error();
+  file.name_ = resolved->filename().string();
+  if (file.name_.empty()) {
+    return Error{ErrorCode::WriteFailed, file.shown_ + ": names a folder, not a file"};
+  }
+  if (resolved->native() != target.native()) file.link_target_ = resolved->string();
+  std::filesystem::path folder = resolved->parent_path();
+  if (folder.empty()) folder = ".";
+  file.folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (file.folder_ < 0) return file.fail("cannot create a file in its folder", errno);
+  if (auto existing = existing_target(file.folder_, file.name_, file.shown_, file.link_target_);
+      !existing) {
+    return std::move(existing).error();
+  }
+
+  install_cleanup_handler();
+  int error_number = 0;
+  {
+    const CleanupSignalsHeld held;
+    for (int attempt = 0; attempt < kNameAttempts && file.file_ < 0; ++attempt) {
+      std::string name = random_temporary_name();
+      file.file_ = ::openat(file.folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                            0666);
+      error_number = errno;
+      if (file.file_ >= 0) {
+        file.temporary_name_ = std::move(name);
+        file.cleanup_slot_ =
+            claim_cleanup_slot(file.folder_, file.temporary_name_).value_or(-1);
+      } else if (error_number != EEXIST) {
+        break;
+      }
+    }
+  }
+  if (file.file_ < 0) return file.fail("cannot create a file in its folder", error_number);
+  if (file.cleanup_slot_ < 0) {
+    file.discard();
+    return Error{ErrorCode::WriteFailed, file.shown_ + ": more than " +
+                                             std::to_string(kMaxPendingFiles) +
+                                             " replacing files open at once"};
+  }
+  return file;
+}
+
+ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
+    : shown_(std::move(other.shown_)),
+      name_(std::move(other.name_)),
+      link_target_(std::move(other.link_target_)),
+      temporary_name_(std::exchange(other.temporary_name_, {})),
+      folder_(std::exchange(other.folder_, -1)),
+      file_(std::exchange(other.file_, -1)),
+      cleanup_slot_(std::exchange(other.cleanup_slot_, -1)) {}
+
+ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
+  ReplacingFile old(std::move(*this));
+  shown_ = std::move(other.shown_);
+  name_ = std::move(other.name_);
+  link_target_ = std::move(other.link_target_);
+  temporary_name_ = std::exchange(other.temporary_name_, {});
+  folder_ = std::exchange(other.folder_, -1);
+  file_ = std::exchange(other.file_, -1);
+  cleanup_slot_ = std::exchange(other.cleanup_slot_, -1);
+  return *this;
+}
+
+ReplacingFile::~ReplacingFile() { discard(); }
+
+Status ReplacingFile::write(std::span<const std::uint8_t> bytes) {
+  assert(file_ >= 0 && "write after a failure or the commit");
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(file_, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail("cannot write", errno);
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return Done{};
+}
+
+Status ReplacingFile::commit() {
+  assert(file_ >= 0 && "commit after a failure or a commit");
+  Result<std::optional<struct stat>> existing =
+      existing_target(folder_, name_, shown_, link_target_);
+  if (!existing) {
+    discard();
+    return std::move(existing).error();
+  }
+  if (*existing) {
+    const struct stat& old = **existing;
+    if (::fchown(file_, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(file_, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // This process may set neither: the new file is its own, with the old file's mode.
+    }
+    if (::fchmod(file_, old.st_mode & 07777) != 0) {
+      return fail("cannot give the new file the mode of the old one", errno);
+    }
+  }
+  if (::fsync(file_) != 0) return fail("cannot write", errno);
+  if (::close(std::exchange(file_, -1)) != 0) return fail("cannot write", errno);
+  {
+    const CleanupSignalsHeld held;
+    if (::renameat(folder_, temporary_name_.c_str(), folder_, name_.c_str()) != 0) {
+      return fail("cannot replace", errno);
+    }
+    release_cleanup_slot(std::exchange(cleanup_slot_, -1));
+    temporary_name_.clear();
+  }
+  // Some file systems cannot flush a folder (EINVAL); the rename is then as durable as they get.
+  if (::fsync(folder_) != 0 && errno != EINVAL) {
+    return fail("replaced, but the folder could not be flushed to disk", errno);
+  }
+  ::close(std::exchange(folder_, -1));
+  return Done{};
+}
+
+Error ReplacingFile::fail(const std::string& what, int error_number) {
+  discard();
+  return Error{ErrorCode::WriteFailed, shown_ + ": " + what + ": " + std::strerror(error_number)};
+}
+
+void ReplacingFile::discard() noexcept {
+  if (file_ >= 0) ::close(std::exchange(file_, -1));
+  if (!temporary_name_.empty()) {
+    const CleanupSignalsHeld held;
+    ::unlinkat(folder_, temporary_name_.c_str(), 0);
+    if (cleanup_slot_ >= 0) release_cleanup_slot(std::exchange(cleanup_slot_, -1));
+    temporary_name_.clear();
+  }
+  if (folder_ >= 0) ::close(std::exchange(folder_, -1));
+}
+
+}  // namespace velkaro::jet

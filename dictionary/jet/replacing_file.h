@@ -1,0 +1,56 @@
+#pragma once
+// An output file that takes the place of its target only when it is complete.
+//
+// The bytes go to a temporary file with a short name (".velkaro-" and 8 characters) in the
+// target's folder, so any target name the file system allows can be written. commit() gives it
+// the mode of the file it replaces, and its owner and group where the process may set them,
+// flushes it to disk, renames it over the target and flushes the folder. Until then the target
+// stays as it was; the temporary file is removed on every failure, when the object is destroyed
+// without a commit, and when SIGINT, SIGTERM or SIGHUP ends the process (where those signals
+// have their default action).
+//
+// Only a regular file is replaced, or a new one made: a target that exists and is anything else
+// (a folder, a FIFO, a device, a socket) is refused. A symbolic link is followed, and the file
+// it names is replaced (or made); the link stays as it is. At most 8 replacing files may be
+// open at once in a process. POSIX.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "dictionary/result.h"
+
+namespace velkaro::jet {
+
+class ReplacingFile {
+ public:
+  // WriteFailed; messages begin with `target` as given.
+  static Result<ReplacingFile> create(const std::filesystem::path& target);
+
+  ReplacingFile(ReplacingFile&& other) noexcept;
+  ReplacingFile& operator=(ReplacingFile&& other) noexcept;
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+  ~ReplacingFile();
+
+  // Appends to the temporary file. After a failure the temporary file is gone; write no more.
+  Status write(std::span<const std::uint8_t> bytes);
+  // Puts the file in the target's place; call once, after the last write.
+  Status commit();
+
+ private:
+  ReplacingFile() = default;
+  Error fail(const std::string& what, int error_number);
+  void discard() noexcept;
+
+  std::string shown_;           // the target as given, for messages
+  std::string name_;            // the target's name in `folder_`, links followed
+  std::string link_target_;     // the file a symbolic link target names; empty for no link
+  std::string temporary_name_;  // the temporary file's name in `folder_`; empty once gone
+  int folder_ = -1;             // the target's folder
+  int file_ = -1;               // the temporary file, open for writing
+  int cleanup_slot_ = -1;       // where the signal handler finds the temporary file
+};
+
+}  // namespace velkaro::jet
