@@ -1,7 +1,6 @@
 // velkaro-dict export FILE [--password TEXT] [--table NAME]
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 #include "dictionary/jet/utf8.h"
 #include "tools/velkaro-dict/commands.h"
 #include "tools/velkaro-dict/json.h"
+#include "tools/velkaro-dict/standard_output.h"
 
 namespace velkaro::tools {
 
@@ -22,31 +22,14 @@ Without --table: the five fields of table 表1, found as the program finds them.
 With --table: every TEXT and MEMO column of that table.
 Keys are in the table's column order. Null is null; a text is a JSON string (a lone
 surrogate as \uXXXX).
-On failure: "velkaro-dict: FILE: reason" on stderr and exit status 1.)";
+On failure: "velkaro-dict: FILE: reason" on stderr and exit status 1; so too when
+standard output cannot be written ("velkaro-dict: cannot write to standard
+output: reason"), and the printing stops there.)";
 
 struct ExportArguments {
   std::string file;
   std::string password;
   std::string table;
-};
-
-// Lines are gathered into large blocks before they are written.
-class LineWriter {
- public:
-  ~LineWriter() { flush(); }
-  std::string& line() { return buffer_; }
-  void end_line() {
-    buffer_ += '\n';
-    if (buffer_.size() >= kBlockSize) flush();
-  }
-  void flush() {
-    std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
-    buffer_.clear();
-  }
-
- private:
-  static constexpr std::size_t kBlockSize = 1 << 20;
-  std::string buffer_;
 };
 
 void append_member(std::string& out, bool first, std::u16string_view key, const bool present,
@@ -62,8 +45,8 @@ void append_member(std::string& out, bool first, std::u16string_view key, const 
 }
 
 // Prints `columns` of every row of `table`; stops at the first damaged value.
-Status print_rows(const jet::Table& table, const std::vector<const jet::ColumnInfo*>& columns) {
-  LineWriter out;
+Status print_rows(const jet::Table& table, const std::vector<const jet::ColumnInfo*>& columns,
+                  StandardOutput& out) {
   std::u16string text;
   for (std::size_t index = 0; index < table.row_count(); ++index) {
     Result<jet::TableRow> row = table.row(index);
@@ -73,17 +56,18 @@ Status print_rows(const jet::Table& table, const std::vector<const jet::ColumnIn
       text.clear();
       Result<bool> present = row->append_text(*column, text);
       if (!present) return std::move(present).error();
-      append_member(out.line(), first, column->name, *present, text);
+      append_member(out.text(), first, column->name, *present, text);
       first = false;
     }
-    out.line() += first ? "{}" : "}";
-    out.end_line();
+    out.text() += first ? "{}" : "}";
+    if (Status written = out.end_line(); !written) return written;
   }
   return Done{};
 }
 
 // Table 表1's five fields, found as the store finds them, in column order.
-Status export_dictionary(const std::string& file, std::u16string_view password) {
+Status export_dictionary(const std::string& file, std::u16string_view password,
+                         StandardOutput& out) {
   Result<dictionary::DictionaryTable> dictionary =
       dictionary::open_dictionary_table(file, password);
   if (!dictionary) return std::move(dictionary).error();
@@ -91,12 +75,12 @@ Status export_dictionary(const std::string& file, std::u16string_view password) 
   std::sort(indexes.begin(), indexes.end());
   std::vector<const jet::ColumnInfo*> columns;
   for (const std::size_t index : indexes) columns.push_back(&dictionary->table.columns()[index]);
-  return print_rows(dictionary->table, columns);
+  return print_rows(dictionary->table, columns, out);
 }
 
 // Every TEXT and MEMO column of the table, in column order.
 Status export_table(const std::string& file, std::u16string_view password,
-                    std::u16string_view name) {
+                    std::u16string_view name, StandardOutput& out) {
   Result<jet::Database> database = jet::Database::open(file, password);
   if (!database) return std::move(database).error();
   Result<jet::Table> table = database->table(name);
@@ -105,18 +89,18 @@ Status export_table(const std::string& file, std::u16string_view password,
   for (const jet::ColumnInfo& column : table->columns()) {
     if (column.is_text()) columns.push_back(&column);
   }
-  return print_rows(*table, columns);
+  return print_rows(*table, columns, out);
 }
 
-Status run_export(const ExportArguments& arguments) {
+Status run_export(const ExportArguments& arguments, StandardOutput& out) {
   Result<std::u16string> password = jet::from_utf8(arguments.password);
   if (!password) {
     return Error{ErrorCode::InvalidInput, "--password: " + password.error().message};
   }
-  if (arguments.table.empty()) return export_dictionary(arguments.file, *password);
+  if (arguments.table.empty()) return export_dictionary(arguments.file, *password, out);
   Result<std::u16string> table = jet::from_utf8(arguments.table);
   if (!table) return Error{ErrorCode::InvalidInput, "--table: " + table.error().message};
-  return export_table(arguments.file, *password, *table);
+  return export_table(arguments.file, *password, *table, out);
 }
 
 }  // namespace
@@ -130,8 +114,8 @@ void add_export_command(CLI::App& app, int& status) {
   command->add_option("--table", arguments->table, "the table to export instead of 表1's fields");
   command->footer(kExportHelp);
   command->callback([arguments, &status] {
-    const Status result = run_export(*arguments);
-    std::fflush(stdout);
+    StandardOutput out;
+    const Status result = out.finish(run_export(*arguments, out));
     if (!result) {
       std::cerr << "velkaro-dict: " << result.error().message << '\n';
       status = 1;

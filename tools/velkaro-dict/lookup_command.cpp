@@ -12,6 +12,7 @@
 #include "lookup/memory_window.h"
 #include "tools/velkaro-dict/commands.h"
 #include "tools/velkaro-dict/json.h"
+#include "tools/velkaro-dict/standard_output.h"
 
 namespace velkaro::tools {
 namespace {
@@ -61,8 +62,8 @@ std::string window_json(const MemoryWindow& window) {
   return out;
 }
 
-// The state of the window after the lookup, or the message for stderr.
-Result<std::string> run_lookup(const LookupOptions& options) {
+// Prints the state of the window after the lookup.
+Status run_lookup(const LookupOptions& options, StandardOutput& out) {
   Result<std::u16string> password = jet::from_utf8(options.password);
   if (!password) return Error{ErrorCode::InvalidInput, "--password: " + password.error().message};
   const std::string& input = options.glyph ? *options.glyph : *options.reading;
@@ -89,7 +90,8 @@ Result<std::string> run_lookup(const LookupOptions& options) {
       lookup::select_candidate(*store, window);
     }
   }
-  return window_json(window);
+  out.text() = window_json(window);
+  return out.end_line();
 }
 
 }  // namespace
@@ -111,14 +113,12 @@ void add_lookup_command(CLI::App& app, int& status) {
                    "then select item N of List1 (from 0; -1 for none) and show that candidate")
       ->needs(reading);
   command->callback([options, &status] {
-    const Result<std::string> json = run_lookup(*options);
-    if (!json) {
-      std::cerr << "velkaro-dict: " << json.error().message << '\n';
+    StandardOutput out;
+    const Status result = out.finish(run_lookup(*options, out));
+    if (!result) {
+      std::cerr << "velkaro-dict: " << result.error().message << '\n';
       status = 1;
-      return;
     }
-    std::cout << *json << '\n';
-    status = 0;
   });
 }
 

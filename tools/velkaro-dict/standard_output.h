@@ -1,0 +1,31 @@
+#pragma once
+// What velkaro-dict prints on standard output. Every command prints through a StandardOutput, so
+// that every write is checked: the first failure (a full disk, a closed standard output, a
+// broken pipe) stops the writing, and from then on every call returns it.
+
+#include <optional>
+#include <string>
+
+#include "dictionary/result.h"
+
+namespace velkaro::tools {
+
+class StandardOutput {
+ public:
+  // The text to print next: append to it, then call end_line() or finish().
+  std::string& text() { return pending_; }
+  // Ends a line (a row, say); the text is written out once a block has gathered.
+  Status end_line();
+  // Writes out what is left; call it once, at the end of the command, also when the command
+  // failed, so that what came before the failure is printed. Gives the command's failure, if
+  // `command` is one, else the failure to print.
+  Status finish(Status command = Done{});
+
+ private:
+  Status write_pending();
+
+  std::string pending_;
+  std::optional<Error> failure_;  // "cannot write to standard output: reason"
+};
+
+}  // namespace velkaro::tools
