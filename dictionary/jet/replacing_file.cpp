@@ -52,25 +52,22 @@ void remove_pending_files(int signal_number) {
   ::raise(signal_number);
 }
 
-// Installs the handler once, for each signal that still has its default action: a handler of
-// the program's own, or an ignored signal, stays as it is.
+// Installs the handler for each signal that has its default action: a handler of the program's
+// own, or an ignored signal, stays as it is. Looked at anew for each file, as the program may
+// have changed them.
 void install_cleanup_handler() {
-  static const bool installed = [] {
-    struct sigaction cleanup {};
-    cleanup.sa_handler = remove_pending_files;
-    sigemptyset(&cleanup.sa_mask);
-    for (const int signal_number : kCleanupSignals) sigaddset(&cleanup.sa_mask, signal_number);
-    cleanup.sa_flags = SA_RESETHAND;
-    for (const int signal_number : kCleanupSignals) {
-      struct sigaction current {};
-      if (::sigaction(signal_number, nullptr, &current) == 0 &&
-          (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
-        ::sigaction(signal_number, &cleanup, nullptr);
-      }
+  struct sigaction cleanup {};
+  cleanup.sa_handler = remove_pending_files;
+  sigemptyset(&cleanup.sa_mask);
+  for (const int signal_number : kCleanupSignals) sigaddset(&cleanup.sa_mask, signal_number);
+  cleanup.sa_flags = SA_RESETHAND;
+  for (const int signal_number : kCleanupSignals) {
+    struct sigaction current {};
+    if (::sigaction(signal_number, nullptr, &current) == 0 &&
+        (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
+      ::sigaction(signal_number, &cleanup, nullptr);
     }
-    return true;
-  }();
-  static_cast<void>(installed);
+  }
 }
 
 // Holds back the cleanup signals in this thread for its lifetime, so that a temporary file is

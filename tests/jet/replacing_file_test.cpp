@@ -1,0 +1,135 @@
+// ReplacingFile: the target changes only on commit, and no temporary file outlives a failure,
+// a dropped file or a signal.
+#include "dictionary/jet/replacing_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velkaro::jet {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReplacingFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(::testing::TempDir()) /
+              ("replacing_file_test_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  static std::string content(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  fs::path folder_;
+};
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST_F(ReplacingFileTest, ChunksReplaceTheTargetOnlyOnCommit) {
+  const fs::path target = folder_ / "out.mdb";
+  std::ofstream(target) << "old";
+  fs::permissions(target, fs::perms(0640));
+
+  auto out = ReplacingFile::create(target);
+  ASSERT_TRUE(out) << out.error().message;
+  ASSERT_TRUE(out->write(bytes_of("new ")));
+  ASSERT_TRUE(out->write(bytes_of("bytes")));
+  // Before the commit: the old file as it was, and one short temporary name beside it.
+  EXPECT_EQ(content(target), "old");
+  const std::vector<std::string> pending = names();
+  ASSERT_EQ(pending.size(), 2u);
+  EXPECT_TRUE(pending[0].starts_with(".velkaro-")) << pending[0];
+  EXPECT_EQ(pending[0].size(), 17u);
+
+  ASSERT_TRUE(out->commit());
+  EXPECT_EQ(content(target), "new bytes");
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+  EXPECT_EQ(names(), std::vector<std::string>{"out.mdb"});
+}
+
+TEST_F(ReplacingFileTest, DroppedWithoutCommitLeavesTheFolderAsItWas) {
+  std::ofstream(folder_ / "kept.mdb") << "old";
+  for (const char* name : {"kept.mdb", "new.mdb"}) {
+    SCOPED_TRACE(name);
+    {
+      auto out = ReplacingFile::create(folder_ / name);
+      ASSERT_TRUE(out) << out.error().message;
+      ASSERT_TRUE(out->write(bytes_of("unfinished")));
+      ReplacingFile moved = std::move(*out);  // the moved-to object owns the temporary file
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"kept.mdb"});
+    EXPECT_EQ(content(folder_ / "kept.mdb"), "old");
+  }
+}
+
+// In a child process: a replacing file with bytes written, then the signal. The handler removes
+// the temporary file, and the signal, with its default action, ends the process.
+TEST_F(ReplacingFileTest, ASignalRemovesTheTemporaryFileAndEndsTheProcess) {
+  const fs::path target = folder_ / "out.mdb";
+  std::ofstream(target) << "old";
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    std::array<int, 2> ready{};
+    ASSERT_EQ(::pipe(ready.data()), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      for (const int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
+      auto out = ReplacingFile::create(target);
+      if (!out || !out->write(bytes_of("unfinished"))) ::_exit(2);
+      if (::write(ready[1], "x", 1) != 1) ::_exit(2);
+      while (true) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool started = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (started) {
+      EXPECT_EQ(names().size(), 2u) << "the temporary file is there before the signal";
+      ::kill(child, signal_number);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(started) << "the child could not write; exit status " << WEXITSTATUS(status);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_EQ(names(), std::vector<std::string>{"out.mdb"});
+    EXPECT_EQ(content(target), "old");
+  }
+}
+
+}  // namespace
+}  // namespace velkaro::jet

@@ -1,0 +1,100 @@
+// velkaro-dict's standard output is checked: a full device, a closed standard output and a pipe
+// without a reader each end the command with a message and exit status 1.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dictionary/dictionary_table.h"
+#include "dictionary/jet/writer.h"
+#include "tests/tools/velkaro_dict.h"
+
+namespace velkaro::tools {
+namespace {
+
+class StandardOutputTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    directory_ = std::filesystem::temp_directory_path() /
+                 ("velkaro-standard-output-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory_);
+    const jet::TableSpec table = dictionary::dictionary_table_spec();
+    ASSERT_TRUE(jet::write_database_file(file("small.mdb"), table,
+                                         {{u"天", u"形#音", u"tian1", u"例", u"典"}}, {}));
+    // More JSON than one block of output (1 MiB).
+    const std::vector<jet::Cell> row = {u"中", std::u16string(3000, u'x'), u"zhong1", u"", u""};
+    ASSERT_TRUE(jet::write_database_file(file("large.mdb"), table,
+                                         std::vector<std::vector<jet::Cell>>(500, row), {}));
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(directory_); }
+
+  static std::string file(const std::string& name) { return (directory_ / name).string(); }
+  static inline std::filesystem::path directory_;
+};
+
+// Where standard output goes: the descriptor to give the program (-1: none, closed).
+struct Target {
+  const char* name;
+  std::function<int()> open;
+  bool ignore_sigpipe;
+  int error_number;  // the write's failure, as the message names it
+};
+
+TEST_F(StandardOutputTest, AFailedWriteEndsTheCommandWithAMessage) {
+  const std::vector<std::pair<const char*, std::vector<std::string>>> commands = {
+      {"export of less than a block", {"export", file("small.mdb")}},
+      {"export of several blocks", {"export", file("large.mdb")}},
+      {"export of a table", {"export", file("small.mdb"), "--table", "表1"}},
+      {"lookup", {"lookup", file("small.mdb"), "--glyph", "天"}},
+      {"help", {"export", "--help"}},
+  };
+  const auto pipe_without_reader = [] {
+    std::array<int, 2> ends{};
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0) return -1;
+    ::close(ends[0]);
+    return ends[1];
+  };
+  const std::vector<Target> targets = {
+      {"a full device", [] { return ::open("/dev/full", O_WRONLY | O_CLOEXEC); }, false, ENOSPC},
+      {"closed", [] { return -1; }, false, EBADF},
+      {"a pipe without a reader, SIGPIPE ignored", pipe_without_reader, true, EPIPE},
+  };
+  for (const Target& target : targets) {
+    for (const auto& [command, arguments] : commands) {
+      SCOPED_TRACE(std::string(command) + " to " + target.name);
+      const int output = target.open();
+      ASSERT_TRUE(output >= 0 || target.error_number == EBADF) << std::strerror(errno);
+      StartedVelkaroDict started(arguments, output, target.ignore_sigpipe);
+      if (output >= 0) ::close(output);
+      const StartedVelkaroDict::Ending ending = started.wait();
+      EXPECT_EQ(ending.exit_status, 1);
+      EXPECT_EQ(ending.errors, std::string("velkaro-dict: cannot write to standard output: ") +
+                                   std::strerror(target.error_number) + "\n");
+    }
+  }
+}
+
+// The usual end of a program whose reader has gone, as in `velkaro-dict export … | head`:
+// SIGPIPE, at its default action, ends it without a message; never exit status 0.
+TEST_F(StandardOutputTest, APipeWithoutAReaderEndsItBySigpipe) {
+  std::array<int, 2> ends{};
+  ASSERT_EQ(::pipe2(ends.data(), O_CLOEXEC), 0);
+  ::close(ends[0]);
+  StartedVelkaroDict started({"export", file("large.mdb")}, ends[1]);
+  ::close(ends[1]);
+  const StartedVelkaroDict::Ending ending = started.wait();
+  EXPECT_EQ(ending.signal, SIGPIPE);
+  EXPECT_EQ(ending.errors, "");
+}
+
+}  // namespace
+}  // namespace velkaro::tools
