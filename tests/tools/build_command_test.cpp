@@ -2,11 +2,21 @@
 // mdbtools reads from them; and the sample dictionary of the build tree.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dictionary/jet/header.h"
@@ -20,7 +30,9 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAreArray;
 using ::testing::Pair;
+using ::testing::StartsWith;
 using velkaro::testing::CommandResult;
 using velkaro::testing::ExportedRows;
 
@@ -162,9 +174,283 @@ TEST_F(BuildCommandTest, UsageErrorsExitWithTwoAndHelpDocumentsTheFormat) {
   const CommandResult help = build({"--help"});
   EXPECT_EQ(help.exit_status, 0);
   for (const char* part : {"SOURCE", "OUTPUT", "--password", "字形 形音义 拼音 例 相关典籍", "\\N",
-                           "\\\\", "\\t", "255", "status 1", "status 2"}) {
+                           "\\\\", "\\t", "255", "status 1", "status 2", "regular file",
+                           "symbolic link", "its mode", "hard link"}) {
     EXPECT_THAT(help.output, HasSubstr(part));
   }
+}
+
+const std::string kHeader = "字形\t形音义\t拼音\t例\t相关典籍\n";
+
+std::string content(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The names in `folder`, hidden ones too.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A database that our reader opens: what `build` writes.
+bool is_database(const fs::path& file) { return jet::Database::open(file, u"").has_value(); }
+
+bool make_socket(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.native().size() >= sizeof address.sun_path) return false;
+  std::strcpy(address.sun_path, path.c_str());
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool bound = ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(socket);
+  return bound;
+}
+
+// What a test puts at a path before the build; false when this system cannot make it.
+using Maker = std::function<bool(const fs::path&)>;
+
+TEST_F(BuildCommandTest, AnOutputThatIsNotARegularFileIsRefused) {
+  const fs::path in = source(kHeader);
+  struct Case {
+    const char* name;
+    Maker make;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0644) == 0; },
+       "is a FIFO; only a regular file is replaced"},
+      {"UNIX socket", make_socket, "is a socket; only a regular file is replaced"},
+      {"folder", [](const fs::path& p) { return fs::create_directory(p); },
+       "is a folder; only a regular file is replaced"},
+      // A device node needs root; it stands for /dev/full but lives in the test's folder.
+      {"character device",
+       [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0; },
+       "is a character device; only a regular file is replaced"},
+      {"link to a FIFO",
+       [](const fs::path& p) {
+         return ::mkfifo((p.parent_path() / "fifo").c_str(), 0644) == 0 &&
+                ::symlink("fifo", p.c_str()) == 0;
+       },
+       "links to a FIFO ("},
+      {"link to itself", [](const fs::path& p) { return ::symlink(p.c_str(), p.c_str()) == 0; },
+       "more than 40 symbolic links in a row"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = folder_ / c.name;
+    fs::create_directory(folder);
+    const fs::path out = folder / "out.mdb";
+    if (!c.make(out)) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": cannot be made here\n";
+      continue;
+    }
+    const std::vector<std::string> before = names_in(folder);
+    const fs::file_type type = fs::symlink_status(out).type();
+    const CommandResult result = build({in.string(), out.string()});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_THAT(result.errors, StartsWith("velkaro-dict: " + out.string() + ": " + c.message));
+    EXPECT_EQ(fs::symlink_status(out).type(), type);
+    EXPECT_THAT(names_in(folder), UnorderedElementsAreArray(before));
+  }
+}
+
+TEST_F(BuildCommandTest, ASourceThatIsNotARegularFileIsRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    Maker make;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0644) == 0; },
+       "is a FIFO; SOURCE must be a regular file"},
+      {"folder", [](const fs::path& p) { return fs::create_directory(p); },
+       "is a folder; SOURCE must be a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path in = folder_ / c.name;
+    ASSERT_TRUE(c.make(in));
+    const fs::path out = folder_ / "out.mdb";
+    // Without a writer a FIFO would block for ever: `timeout` ends such a run with status 124.
+    const CommandResult result = testing::run_command(
+        {"timeout", "10", VELKARO_DICT_PROGRAM, "build", in.string(), out.string()});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.errors, "velkaro-dict: " + in.string() + ": " + c.message + "\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
+  }
+}
+
+TEST_F(BuildCommandTest, AnOutputThatIsTheSourceIsRefused) {
+  const std::string table = kHeader + "一\t\tjat1\t\t\n";
+  const fs::path in = source(table);
+  struct Case {
+    const char* name;
+    fs::path output;
+    Maker make;
+  };
+  const Maker nothing = [](const fs::path&) { return true; };
+  const std::vector<Case> cases = {
+      {"the same path", in, nothing},
+      {"another path to it", folder_ / "." / "in.tsv", nothing},
+      {"a symbolic link to it", folder_ / "link.mdb",
+       [](const fs::path& p) { return ::symlink("in.tsv", p.c_str()) == 0; }},
+      {"a hard link to it", folder_ / "hard.mdb",
+       [&in](const fs::path& p) { return ::link(in.c_str(), p.c_str()) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.make(c.output));
+    const std::vector<std::string> before = names_in(folder_);
+    const CommandResult result = build({in.string(), c.output.string()});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.errors, "velkaro-dict: " + c.output.string() + ": is the same file as SOURCE " +
+                                 in.string() + "; write the database elsewhere\n");
+    EXPECT_EQ(content(in), table);
+    EXPECT_THAT(names_in(folder_), UnorderedElementsAreArray(before));
+  }
+}
+
+TEST_F(BuildCommandTest, AReplacedFileKeepsItsModeAndOwner) {
+  const fs::path in = source(kHeader);
+  // Only root may give a file to another user; others keep their own files' owner.
+  const bool root = ::geteuid() == 0;
+  for (const mode_t mode : {0600, 0400, 0640, 0604}) {
+    SCOPED_TRACE(mode);
+    const fs::path out = folder_ / "out.mdb";
+    std::ofstream(out) << "old";
+    ASSERT_EQ(::chmod(out.c_str(), mode), 0);
+    if (root) {
+      ASSERT_EQ(::chown(out.c_str(), 12345, 23456), 0);
+    }
+    struct stat old {};
+    ASSERT_EQ(::stat(out.c_str(), &old), 0);
+
+    const CommandResult result = build({in.string(), out.string()});
+    ASSERT_EQ(result.exit_status, 0) << result.errors;
+    struct stat now {};
+    ASSERT_EQ(::stat(out.c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode & 07777, mode);
+    EXPECT_EQ(now.st_uid, old.st_uid);
+    EXPECT_EQ(now.st_gid, old.st_gid);
+    EXPECT_NE(now.st_ino, old.st_ino) << "a new file, renamed into place";
+    EXPECT_TRUE(is_database(out));
+    EXPECT_THAT(files(), UnorderedElementsAreArray({in, out}));
+    fs::remove(out);
+  }
+}
+
+TEST_F(BuildCommandTest, ASymbolicLinkIsFollowedAndStays) {
+  const fs::path in = source(kHeader);
+  const fs::path sub = folder_ / "sub";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // name in folder_, what it holds
+    bool file_exists;  // sub/real.mdb, before the build
+  };
+  const std::vector<Case> cases = {
+      {"to a file", {{"link.mdb", "sub/real.mdb"}}, true},
+      {"to a new name", {{"link.mdb", "sub/real.mdb"}}, false},
+      {"to a link to a file", {{"link.mdb", "second.mdb"}, {"second.mdb", "sub/real.mdb"}}, true},
+      {"by its absolute path", {{"link.mdb", (sub / "real.mdb").string()}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directory(sub);
+    const fs::path real = sub / "real.mdb";
+    if (c.file_exists) {
+      std::ofstream(real) << "old";
+      fs::permissions(real, fs::perms(0640));
+    }
+    for (const auto& [name, target] : c.links) fs::create_symlink(target, folder_ / name);
+
+    const CommandResult result = build({in.string(), (folder_ / "link.mdb").string()});
+    ASSERT_EQ(result.exit_status, 0) << result.errors;
+    for (const auto& [name, target] : c.links) {
+      EXPECT_EQ(fs::read_symlink(folder_ / name), target) << name;
+    }
+    EXPECT_TRUE(is_database(real));
+    if (c.file_exists) {
+      EXPECT_EQ(fs::status(real).permissions(), fs::perms(0640));
+    }
+    EXPECT_THAT(names_in(sub), ElementsAre("real.mdb"));
+    EXPECT_EQ(names_in(folder_).size(), 2 + c.links.size());
+    fs::remove_all(sub);
+    for (const auto& link : c.links) fs::remove(folder_ / link.first);
+  }
+}
+
+TEST_F(BuildCommandTest, AnyNameTheFileSystemAllowsIsWritten) {
+  const fs::path in = source(kHeader);
+  std::string characters;
+  for (int i = 0; i < 85; ++i) characters += "字";  // 255 bytes of UTF-8
+  struct Case {
+    const char* name;
+    std::string file_name;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {"255 bytes", std::string(251, 'a') + ".mdb", true},
+      {"255 bytes of characters", characters, true},
+      {"256 bytes", std::string(252, 'a') + ".mdb", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = folder_ / c.file_name;
+    const CommandResult result = build({in.string(), out.string()});
+    if (c.allowed) {
+      EXPECT_EQ(result.exit_status, 0) << result.errors;
+      EXPECT_TRUE(is_database(out));
+      EXPECT_THAT(files(), UnorderedElementsAreArray({in, out}));
+      fs::remove(out);
+    } else {
+      EXPECT_EQ(result.exit_status, 1);
+      EXPECT_THAT(result.errors, HasSubstr(std::strerror(ENAMETOOLONG)));
+      EXPECT_THAT(files(), ElementsAre(in));
+    }
+  }
+}
+
+// A build stopped while its temporary file exists: the source is big enough that the build
+// runs for a good part of a second, and the test waits for the temporary file to appear.
+TEST_F(BuildCommandTest, ABuildEndedBySigtermLeavesNoTemporaryFile) {
+  std::string table = kHeader;
+  for (int row = 0; row < 100000; ++row) {
+    table += "中\t";
+    for (int i = 0; i < 20; ++i) table += "note " + std::to_string(row) + " ";
+    table += "\tzhong1\t\\N\tsource\n";
+  }
+  const fs::path in = source(table);
+  const fs::path out = folder_ / "out.mdb";
+  std::ofstream(out) << "old";
+  const auto temporary_file_exists = [this] {
+    for (const std::string& name : names_in(folder_)) {
+      if (name.starts_with(".velkaro-")) return true;
+    }
+    return false;
+  };
+
+  // It prints nothing; its standard output is a full device all the same.
+  const int output = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(output, 0);
+  StartedVelkaroDict started({"build", in.string(), out.string()}, output);
+  ::close(output);
+  ASSERT_GT(started.pid(), 0);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!temporary_file_exists() && !started.has_ended() &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(temporary_file_exists()) << "the build ended before its temporary file was seen";
+  ::kill(started.pid(), SIGTERM);
+  const StartedVelkaroDict::Ending ending = started.wait();
+  EXPECT_EQ(ending.signal, SIGTERM);
+  EXPECT_EQ(ending.errors, "");
+  EXPECT_THAT(files(), UnorderedElementsAreArray({in, out}));
+  EXPECT_EQ(content(out), "old");
 }
 
 TEST(SampleDictionaryTest, HoldsEveryRowOfItsTableWithTheDefaultPassword) {

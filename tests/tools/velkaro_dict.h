@@ -77,6 +77,14 @@ class StartedVelkaroDict {
 
   pid_t pid() const { return pid_; }  // -1 when it could not be started
 
+  // Whether it has ended; wait() then tells how.
+  bool has_ended() const {
+    siginfo_t info{};
+    return pid_ < 0 ||
+           (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid_);
+  }
+
   // Its standard error to the end, then how it ended.
   Ending wait() {
     Ending ending;
