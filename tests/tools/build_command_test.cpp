@@ -210,36 +210,38 @@ bool make_socket(const fs::path& path) {
   return bound;
 }
 
+bool make_fifo(const fs::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
+bool make_folder(const fs::path& path) { return fs::create_directory(path); }
+
 // What a test puts at a path before the build; false when this system cannot make it.
 using Maker = std::function<bool(const fs::path&)>;
 
+// A thing made at SOURCE or OUTPUT, and the start of the message that refuses it.
+struct RefusedCase {
+  const char* name;
+  Maker make;
+  const char* message;
+};
+
 TEST_F(BuildCommandTest, AnOutputThatIsNotARegularFileIsRefused) {
   const fs::path in = source(kHeader);
-  struct Case {
-    const char* name;
-    Maker make;
-    const char* message;
-  };
-  const std::vector<Case> cases = {
-      {"FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0644) == 0; },
-       "is a FIFO; only a regular file is replaced"},
+  const std::vector<RefusedCase> cases = {
+      {"FIFO", make_fifo, "is a FIFO; only a regular file is replaced"},
       {"UNIX socket", make_socket, "is a socket; only a regular file is replaced"},
-      {"folder", [](const fs::path& p) { return fs::create_directory(p); },
-       "is a folder; only a regular file is replaced"},
+      {"folder", make_folder, "is a folder; only a regular file is replaced"},
       // A device node needs root; it stands for /dev/full but lives in the test's folder.
       {"character device",
        [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0; },
        "is a character device; only a regular file is replaced"},
       {"link to a FIFO",
        [](const fs::path& p) {
-         return ::mkfifo((p.parent_path() / "fifo").c_str(), 0644) == 0 &&
-                ::symlink("fifo", p.c_str()) == 0;
+         return make_fifo(p.parent_path() / "fifo") && ::symlink("fifo", p.c_str()) == 0;
        },
        "links to a FIFO ("},
       {"link to itself", [](const fs::path& p) { return ::symlink(p.c_str(), p.c_str()) == 0; },
        "more than 40 symbolic links in a row"},
   };
-  for (const Case& c : cases) {
+  for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path folder = folder_ / c.name;
     fs::create_directory(folder);
@@ -259,18 +261,11 @@ TEST_F(BuildCommandTest, AnOutputThatIsNotARegularFileIsRefused) {
 }
 
 TEST_F(BuildCommandTest, ASourceThatIsNotARegularFileIsRefusedAtOnce) {
-  struct Case {
-    const char* name;
-    Maker make;
-    const char* message;
+  const std::vector<RefusedCase> cases = {
+      {"FIFO", make_fifo, "is a FIFO; SOURCE must be a regular file"},
+      {"folder", make_folder, "is a folder; SOURCE must be a regular file"},
   };
-  const std::vector<Case> cases = {
-      {"FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0644) == 0; },
-       "is a FIFO; SOURCE must be a regular file"},
-      {"folder", [](const fs::path& p) { return fs::create_directory(p); },
-       "is a folder; SOURCE must be a regular file"},
-  };
-  for (const Case& c : cases) {
+  for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path in = folder_ / c.name;
     ASSERT_TRUE(c.make(in));
