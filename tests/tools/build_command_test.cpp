@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -309,28 +310,66 @@ TEST_F(BuildCommandTest, AnOutputThatIsTheSourceIsRefused) {
   }
 }
 
+struct Owner {
+  uid_t user;
+  gid_t group;
+  bool operator==(const Owner&) const = default;
+};
+
 TEST_F(BuildCommandTest, AReplacedFileKeepsItsModeAndOwner) {
   const fs::path in = source(kHeader);
-  // Only root may give a file to another user; others keep their own files' owner.
-  const bool root = ::geteuid() == 0;
-  for (const mode_t mode : {0600, 0400, 0640, 0604}) {
-    SCOPED_TRACE(mode);
+  const Owner own{::geteuid(), ::getegid()};
+  const Owner other{12345, 23456};
+  struct Case {
+    const char* name;
+    mode_t mode;
+    std::optional<Owner> old_owner;  // the old file's, given by root; else the test's own
+    std::optional<Owner> builder;    // who builds, switched to by root; else the test itself
+    Owner new_owner;
+  };
+  const std::vector<Case> cases = {
+      {"0600", 0600, {}, {}, own},
+      {"read-only 0400", 0400, {}, {}, own},
+      {"0640", 0640, {}, {}, own},
+      {"0604", 0604, {}, {}, own},
+      {"another user's file", 0640, other, {}, other},
+      // The builder may not give the file away: it becomes the builder's, with the old mode.
+      {"root's file, built by a user", 0644, Owner{0, 0}, other, other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if ((c.old_owner || c.builder) && own.user != 0) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": needs root\n";
+      continue;
+    }
     const fs::path out = folder_ / "out.mdb";
+    std::vector<std::string> command = {VELKARO_DICT_PROGRAM, "build", in.string(), out.string()};
+    if (c.builder) {
+      const std::vector<std::string> as_builder = {
+          "setpriv", "--reuid=" + std::to_string(c.builder->user),
+          "--regid=" + std::to_string(c.builder->group), "--clear-groups"};
+      std::vector<std::string> probe = as_builder;
+      probe.insert(probe.end(), {"test", "-x", VELKARO_DICT_PROGRAM, "-a", "-r", in.string()});
+      if (testing::run_command(probe).exit_status != 0) {
+        std::cout << "[ SKIPPED  ] " << c.name << ": the program is out of the builder's reach\n";
+        continue;
+      }
+      ASSERT_EQ(::chown(folder_.c_str(), c.builder->user, c.builder->group), 0);
+      command.insert(command.begin(), as_builder.begin(), as_builder.end());
+    }
     std::ofstream(out) << "old";
-    ASSERT_EQ(::chmod(out.c_str(), mode), 0);
-    if (root) {
-      ASSERT_EQ(::chown(out.c_str(), 12345, 23456), 0);
+    ASSERT_EQ(::chmod(out.c_str(), c.mode), 0);
+    if (c.old_owner) {
+      ASSERT_EQ(::chown(out.c_str(), c.old_owner->user, c.old_owner->group), 0);
     }
     struct stat old {};
     ASSERT_EQ(::stat(out.c_str(), &old), 0);
-
-    const CommandResult result = build({in.string(), out.string()});
+    const CommandResult result = testing::run_command(command);
     ASSERT_EQ(result.exit_status, 0) << result.errors;
     struct stat now {};
     ASSERT_EQ(::stat(out.c_str(), &now), 0);
-    EXPECT_EQ(now.st_mode & 07777, mode);
-    EXPECT_EQ(now.st_uid, old.st_uid);
-    EXPECT_EQ(now.st_gid, old.st_gid);
+    EXPECT_EQ(now.st_mode & 07777, c.mode);
+    EXPECT_EQ((Owner{now.st_uid, now.st_gid}), c.new_owner);
     EXPECT_NE(now.st_ino, old.st_ino) << "a new file, renamed into place";
     EXPECT_TRUE(is_database(out));
     EXPECT_THAT(files(), UnorderedElementsAreArray({in, out}));
