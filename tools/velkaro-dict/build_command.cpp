@@ -24,7 +24,7 @@ namespace velkaro::tools {
 
 namespace {
 
-constexpr const char* kFormatHelp = R"(SOURCE is a UTF-8 text table:
+constexpr const char* kFormatHelp = R"(SOURCE is a UTF-8 text table, a regular file:
   - the first line names the columns, separated by tabs: the five fields
     字形 形音义 拼音 例 相关典籍, each once, in any order;
   - then one row a line, in the order the rows are to be stored, with one cell
@@ -34,7 +34,6 @@ constexpr const char* kFormatHelp = R"(SOURCE is a UTF-8 text table:
     return; any other backslash is an error;
   - 字形 and 拼音 hold at most 255 UTF-16 code units; a text must not begin
     with U+FEFF (a byte-order mark at the very start of the file is skipped).
-SOURCE must be a regular file.
 OUTPUT becomes a Jet 4 (Access 2000) database with table 表1: 字形 and 拼音 as
 TEXT, 形音义, 例 and 相关典籍 as MEMO. OUTPUT is a new name or a regular file;
 an existing one is replaced only when the whole new file is on disk, and keeps
