@@ -88,8 +88,7 @@ class UniformRowDelegate final : public QStyledItemDelegate {
     QStyleOptionViewItem reference = option;
     initStyleOption(&reference, index);
     reference.text = kReferenceCharacter;
-    const QStyle* style =
-        option.widget != nullptr ? option.widget->style() : QApplication::style();
+    const QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
     size.setHeight(
         style->sizeFromContents(QStyle::CT_ItemViewItem, &reference, QSize(), option.widget)
             .height());
@@ -130,8 +129,7 @@ QPushButton* button(QWidget* parent, const char* name, QRect geometry, const QSt
 MainWindow::MainWindow(std::filesystem::path program_folder)
     : MainWindow(std::move(program_folder), std::make_unique<audio::WavPlayer>()) {}
 
-MainWindow::MainWindow(std::filesystem::path program_folder,
-                       std::unique_ptr<audio::Player> player)
+MainWindow::MainWindow(std::filesystem::path program_folder, std::unique_ptr<audio::Player> player)
     : program_folder_(std::move(program_folder)),
       window_(build_controls()),
       player_(std::move(player)) {
@@ -153,7 +151,8 @@ FormControls MainWindow::build_controls() {
   text1_ = input_box(client, "Text1", {568, 32, 97, 33}, 21.75, QStringLiteral("字形"));
   text2_ = input_box(client, "Text2", {568, 72, 97, 33}, 18, QStringLiteral("拼音"));
   auto* text3 = details_box(client, "Text3", {88, 112, 697, 223}, QStringLiteral("形|音|义"));
-  list1_ = list_box<QListWidget>(client, "List1", {0, 112, 81, 410}, 21.75, QStringLiteral("待选字形"));
+  list1_ =
+      list_box<QListWidget>(client, "List1", {0, 112, 81, 410}, 21.75, QStringLiteral("待选字形"));
   heading(client, "Label2", {8, 96, 73, 17}, QStringLiteral("待选字形"));
   heading(client, "Label1", {104, 96, 73, 17}, QStringLiteral("形|音|义"));
   auto* text4 = details_box(client, "Text4", {400, 360, 385, 176}, QStringLiteral("例"));

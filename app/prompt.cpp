@@ -22,9 +22,9 @@ void show_prompt(QWidget* owner, const QString& text) {
   // The box takes the width its layout needs; a row of no height holds it wide enough for the
   // title bar.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-    grid->addItem(new QSpacerItem(prompt_minimum_width(), 0, QSizePolicy::Minimum,
-                                  QSizePolicy::Fixed),
-                  grid->rowCount(), 0, 1, grid->columnCount());
+    grid->addItem(
+        new QSpacerItem(prompt_minimum_width(), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+        grid->rowCount(), 0, 1, grid->columnCount());
   }
   box.exec();
 }

@@ -72,8 +72,7 @@ TEST(FontCoverageTest, List1RowsHaveOneHeightWhicheverFaceDrawsThem) {
   const int height = list1->visualItemRect(list1->item(0)).height();
   EXPECT_GE(height, QFontMetrics(list1->font()).height());
   for (int row = 1; row < list1->count(); ++row) {
-    EXPECT_EQ(list1->visualItemRect(list1->item(row)).height(), height)
-        << list1->item(row)->text();
+    EXPECT_EQ(list1->visualItemRect(list1->item(row)).height(), height) << list1->item(row)->text();
   }
 }
 
