@@ -9,8 +9,8 @@ packages=(
   clang libclang-rt-14-dev
   mdbtools unicode-data python3
   libchm-dev fp-utils-3.2.2
-  fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk
-  xvfb xauth x11-utils imagemagick xdotool
+  fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk fonts-babelstone-han fonts-hanazono
+  xvfb xauth x11-utils imagemagick xdotool openbox qt6ct
   pulseaudio pulseaudio-utils sox libsndfile1-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QRect>
+#include <QShortcut>
 #include <QStringList>
 
 #include "app/fonts.h"
@@ -77,6 +78,8 @@ AboutWindow::AboutWindow()
 
   label2_->setFrameStyle(QFrame::Box | QFrame::Plain);
   label2_->setLineWidth(1);
+
+  new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
 }
 
 }  // namespace velkaro::app

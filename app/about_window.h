@@ -1,6 +1,7 @@
 #pragma once
 // Form2, the About window: the title, the version with the editors' credit, and a notice on
-// the use of the program. A window of its own, with no owner, no menu and no buttons.
+// the use of the program. A window of its own, with no owner, no menu and no buttons; Esc
+// closes it.
 
 #include <QSize>
 #include <QString>
@@ -19,6 +20,8 @@ QString about_version_text();
 QString about_notice_text();
 
 class AboutWindow final : public QWidget {
+  Q_OBJECT
+
  public:
   AboutWindow();
 

@@ -6,6 +6,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "app/accessibility.h"
 #include "app/fonts.h"
 
 namespace velkaro::app {
@@ -38,6 +39,7 @@ bool prepare_application(QApplication& application) {
   QApplication::setDesktopFileName(QStringLiteral("velkaro"));
   QApplication::setWindowIcon(velkaro_icon());
   install_font_substitutes();
+  install_accessible_interfaces();
   auto* translator = new QTranslator(&application);
   if (!translator->load(QStringLiteral("qtbase_zh_CN"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

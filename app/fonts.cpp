@@ -3,13 +3,23 @@
 #include <QStringList>
 
 namespace velkaro::app {
+namespace {
+
+// Ming faces of the ideographs the first faces lack, CJK Extensions B and beyond (Debian's
+// fonts-babelstone-han and fonts-hanazono); BabelStone Han first, as it has the most of them.
+const QStringList kRareIdeographFaces{QStringLiteral("BabelStone Han"), QStringLiteral("HanaMinA"),
+                                      QStringLiteral("HanaMinB")};
+
+}  // namespace
 
 void install_font_substitutes() {
-  QFont::insertSubstitutions(kSongFamily, {QStringLiteral("SimSun"),
-                                           QStringLiteral("AR PL UMing CN"),
-                                           QStringLiteral("Noto Serif CJK SC")});
-  QFont::insertSubstitutions(kWeiFamily,
-                             {QStringLiteral("STXinwei"), QStringLiteral("AR PL UKai CN")});
+  QFont::insertSubstitutions(kSongFamily,
+                             QStringList{QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
+                                         QStringLiteral("Noto Serif CJK SC")} +
+                                 kRareIdeographFaces);
+  QFont::insertSubstitutions(
+      kWeiFamily, QStringList{QStringLiteral("STXinwei"), QStringLiteral("AR PL UKai CN")} +
+                      kRareIdeographFaces);
 }
 
 QFont song_font(qreal points) {

@@ -12,8 +12,9 @@ inline const QString kSongFamily = QStringLiteral("宋体");
 inline const QString kWeiFamily = QStringLiteral("华文新魏");
 
 // Maps the two faces to installed ones: Song to a Ming face with the same metrics (then to a
-// taller Noto serif), the Wei-bei display face to the nearest brush face, a Kai.
-// Call once, before any window is built.
+// taller Noto serif), the Wei-bei display face to the nearest brush face, a Kai; both then to
+// Ming faces of the rare ideographs (CJK Extensions B and beyond), so that every character of
+// the dictionary is drawn. Call once, before any window is built.
 void install_font_substitutes();
 
 // The Song face, regular weight, at `points` points.

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QShortcut>
 #include <QStyle>
 #include <QTextDocument>
 #include <QToolBar>
@@ -134,6 +135,7 @@ HelpViewer::HelpViewer() : browser_(new ChmBrowser(this)) {
   setWindowTitle(kViewerTitle);
   resize(720, 560);
   setCentralWidget(browser_);
+  new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
 
   QToolBar* tools = addToolBar(QStringLiteral("浏览"));
   tools->setMovable(false);

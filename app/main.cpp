@@ -7,8 +7,13 @@
 #include "app/help_menu.h"
 #include "app/startup.h"
 
-int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);
+int main(int /*argc*/, char* argv[]) {
+  // The program takes no command-line arguments, and Qt is given none of them either, so that
+  // none of its own options (-reverse, -platform, -style, …) applies: the platform comes from
+  // the environment (QT_QPA_PLATFORM) as for any Qt program.
+  int qt_argc = 1;
+  char* qt_argv[] = {argv[0], nullptr};
+  QApplication application(qt_argc, qt_argv);
   velkaro::app::prepare_application(application);
 
   const std::filesystem::path folder = velkaro::app::program_folder();

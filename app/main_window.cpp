@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,12 +12,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRect>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <functional>
 #include <limits>
 #include <utility>
 
 #include "app/application.h"
 #include "app/fonts.h"
+#include "app/readings_list.h"
+#include "audio/wav_player.h"
 #include "lookup/lookups.h"
 
 namespace velkaro::app {
@@ -72,11 +77,36 @@ QPlainTextEdit* details_box(QWidget* parent, const char* name, QRect geometry,
   return box;
 }
 
-QListWidget* list_box(QWidget* parent, const char* name, QRect geometry, qreal points,
-                      const QString& accessible_name) {
-  auto* list = place(new QListWidget(parent), name, geometry, points);
+// Gives every row the height of a row in the list's own face, so that a character drawn from
+// a fallback face with taller lines (CJK Extension B and beyond) makes no row taller.
+class UniformRowDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionViewItem reference = option;
+    initStyleOption(&reference, index);
+    reference.text = kReferenceCharacter;
+    const QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
+    size.setHeight(
+        style->sizeFromContents(QStyle::CT_ItemViewItem, &reference, QSize(), option.widget)
+            .height());
+    return size;
+  }
+
+ private:
+  // A character of the list's own face (the Song face's first stand-in).
+  static inline const QString kReferenceCharacter = QStringLiteral("音");
+};
+
+template <class List>
+List* list_box(QWidget* parent, const char* name, QRect geometry, qreal points,
+               const QString& accessible_name) {
+  auto* list = place(new List(parent), name, geometry, points);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setSortingEnabled(false);
+  list->setItemDelegate(new UniformRowDelegate(list));
   list->setAccessibleName(accessible_name);
   return list;
 }
@@ -97,7 +127,12 @@ QPushButton* button(QWidget* parent, const char* name, QRect geometry, const QSt
 }  // namespace
 
 MainWindow::MainWindow(std::filesystem::path program_folder)
-    : program_folder_(std::move(program_folder)), window_(build_controls()) {
+    : MainWindow(std::move(program_folder), std::make_unique<audio::WavPlayer>()) {}
+
+MainWindow::MainWindow(std::filesystem::path program_folder, std::unique_ptr<audio::Player> player)
+    : program_folder_(std::move(program_folder)),
+      window_(build_controls()),
+      player_(std::move(player)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(kMainWindowCaption);
   build_menu();
@@ -116,14 +151,16 @@ FormControls MainWindow::build_controls() {
   text1_ = input_box(client, "Text1", {568, 32, 97, 33}, 21.75, QStringLiteral("字形"));
   text2_ = input_box(client, "Text2", {568, 72, 97, 33}, 18, QStringLiteral("拼音"));
   auto* text3 = details_box(client, "Text3", {88, 112, 697, 223}, QStringLiteral("形|音|义"));
-  list1_ = list_box(client, "List1", {0, 112, 81, 410}, 21.75, QStringLiteral("待选字形"));
+  list1_ =
+      list_box<QListWidget>(client, "List1", {0, 112, 81, 410}, 21.75, QStringLiteral("待选字形"));
   heading(client, "Label2", {8, 96, 73, 17}, QStringLiteral("待选字形"));
   heading(client, "Label1", {104, 96, 73, 17}, QStringLiteral("形|音|义"));
   auto* text4 = details_box(client, "Text4", {400, 360, 385, 176}, QStringLiteral("例"));
   heading(client, "Label3", {408, 344, 17, 17}, QStringLiteral("例"));
   auto* text5 = details_box(client, "Text5", {88, 360, 305, 176}, QStringLiteral("相关典籍"));
   heading(client, "Label4", {96, 344, 81, 17}, QStringLiteral("相关典籍"));
-  list2_ = list_box(client, "List2", {288, 8, 81, 213}, 14.25, QStringLiteral("读音"));
+  list2_ =
+      list_box<ReadingsList>(client, "List2", {288, 8, 81, 213}, 14.25, QStringLiteral("读音"));
   // The readings list is only a store for the lookups; nothing ever shows it.
   list2_->setVisible(false);
 
@@ -185,7 +222,7 @@ void MainWindow::run_candidate_selection() {
 
 void MainWindow::play_selected_reading() {
   if (list2_->selectedItems().isEmpty()) return;
-  audio::play_selected_reading(program_folder_, window_, player_);
+  audio::play_selected_reading(program_folder_, window_, *player_);
 }
 
 }  // namespace velkaro::app

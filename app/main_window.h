@@ -4,11 +4,12 @@
 
 #include <QMainWindow>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "app/widget_window.h"
-#include "audio/wav_player.h"
+#include "audio/reading_playback.h"
 #include "dictionary/result.h"
 #include "dictionary/store.h"
 
@@ -21,13 +22,17 @@ class QPushButton;
 
 namespace velkaro::app {
 
+class ReadingsList;
+
 // The client area, under the menu bar, in device-independent pixels.
 inline constexpr QSize kClientSize{790, 541};
 
 class MainWindow final : public QMainWindow {
  public:
   // Builds the window and all its controls, empty; the events are not bound yet. The files the
-  // window reads lie below `program_folder`.
+  // window reads lie below `program_folder`; `player` plays the recordings of List2's readings.
+  MainWindow(std::filesystem::path program_folder, std::unique_ptr<audio::Player> player);
+  // The same with the program's player of recordings, a WavPlayer.
   explicit MainWindow(std::filesystem::path program_folder);
   ~MainWindow() override;
 
@@ -62,13 +67,13 @@ class MainWindow final : public QMainWindow {
   QLineEdit* text1_ = nullptr;
   QLineEdit* text2_ = nullptr;
   QListWidget* list1_ = nullptr;
-  QListWidget* list2_ = nullptr;
+  ReadingsList* list2_ = nullptr;
   QAction* help_topics_ = nullptr;
   QAction* about_ = nullptr;
   QAction* update_ = nullptr;
   std::filesystem::path program_folder_;
   WidgetWindow window_;
-  audio::WavPlayer player_;  // the media player: no widget, only its role
+  std::unique_ptr<audio::Player> player_;  // the media player: no widget, only its role
   std::optional<dictionary::Store> store_;
 };
 

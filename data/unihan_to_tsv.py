@@ -3,8 +3,9 @@
 
 One row per character and Cantonese reading (kCantonese), in code-point order:
   字形      the character
-  形音义    radical and strokes (kRSUnicode, kTotalStrokes) and the English definition
-            (kDefinition), one line each, lines joined with "#"
+  形音义    the row's reading (粤拼, Jyutping), the radical and strokes (kRSUnicode,
+            kTotalStrokes) and the English definition (kDefinition), one line each, lines
+            joined with "#"
   拼音      the reading
   例        Null
   相关典籍  positions in the Kangxi dictionary (kKangXi), the Hanyu Da Zidian (kHanYu)
@@ -89,8 +90,9 @@ def note(lines):
     return "#".join(line.replace("#", "＃") for line in lines)
 
 
-def notes_of(entry, radicals):
-    lines = []
+def notes_of(entry, radicals, reading):
+    # The reading first: the window shows the notes, and keeps the readings list hidden.
+    lines = [f"粤拼：{reading}"]
     if "kRSUnicode" in entry:
         lines.append(radical_line(entry["kRSUnicode"], radicals))
     if "kTotalStrokes" in entry:
@@ -129,8 +131,9 @@ def main(argv):
             entry = entries[code]
             if "kCantonese" not in entry:
                 continue
-            notes, sources = notes_of(entry, radicals), sources_of(entry)
+            sources = sources_of(entry)
             for reading in entry["kCantonese"].split():
+                notes = notes_of(entry, radicals, reading)
                 out.write("\t".join(escape(cell) for cell in
                                     (chr(code), notes, reading, None, sources)) + "\n")
                 rows += 1

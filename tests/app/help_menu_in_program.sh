@@ -3,17 +3,14 @@
 # 帮助主题; 关于 shows "关于 Velkaro"; 帮助主题 opens our help viewer at the default topic; 更新
 # hands the update page from velkaro.ini, as one argument, to the desktop's URL handler (here a
 # recording stand-in for xdg-open).
-# Usage: tests/app/help_menu_in_program.sh BUILD [PICTURES]
-# With PICTURES, also saves about-window.png and help-viewer.png there (the README's come from
-# `tests/app/help_menu_in_program.sh build docs`).
+# Usage: tests/app/help_menu_in_program.sh BUILD
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
-pictures=${2:+$(cd "$2" && pwd)}
 screen=1600x1000x24
 # shellcheck source=docs/virtual_display.sh
-source "$root/docs/virtual_display.sh" "$build" ${pictures:+"$pictures"}
+source "$root/docs/virtual_display.sh" "$build"
 
 # The program runs from a folder of its own, so its velkaro.ini touches no other test.
 folder=$(mktemp -d)
@@ -57,13 +54,6 @@ window_by_menu() {
   return 1
 }
 
-picture() {
-  [ -n "$pictures" ] || return 0
-  sleep 0.5  # let the first paint finish
-  import -window "$1" "$pictures/$2"
-  echo "wrote $pictures/$2"
-}
-
 main=$(window_id '^Velkaro<' 20) || fail "the main window did not appear"
 
 xdotool key --window "$main" F1
@@ -71,12 +61,10 @@ sleep 1
 [ -z "$(window_id 'Velkaro 帮助$' 1)" ] || fail "F1 before 帮助主题 opened the help"
 
 about=$(window_by_menu 2 '^关于 Velkaro$') || fail "关于 showed no About window"
-picture "$about" about-window.png
 xdotool windowmove "$about" 900 0  # there is no window manager: off the main window's menu
 
 viewer=$(window_by_menu 1 '^欢迎使用 Velkaro - Velkaro 帮助$') ||
   fail "帮助主题 did not open the help at its default topic"
-picture "$viewer" help-viewer.png
 xdotool windowmove "$viewer" 900 400
 
 for _ in 1 2 3; do

@@ -75,7 +75,8 @@ std::vector<SeenBox> close_boxes_during(const std::function<void()>& action) {
     if (box == nullptr || !box->isVisible()) return;
     QStringList buttons;
     for (const QAbstractButton* button : box->buttons()) buttons << button->text();
-    seen.push_back({box->windowTitle(), box->text(), box->icon(), buttons, box->isModal()});
+    seen.push_back(
+        {box->windowTitle(), box->text(), box->icon(), buttons, box->isModal(), box->width()});
     box->buttons().front()->click();
   });
   watcher.start();

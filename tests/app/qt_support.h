@@ -23,6 +23,7 @@ struct SeenBox {
   QMessageBox::Icon icon;
   QStringList buttons;
   bool modal;
+  int width;  // as shown
 };
 
 // Runs `action`; every message box it opens is recorded and closed with its first button.

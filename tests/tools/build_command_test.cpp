@@ -487,13 +487,18 @@ TEST_F(BuildCommandTest, ABuildEndedBySigtermLeavesNoTemporaryFile) {
   EXPECT_EQ(content(out), "old");
 }
 
+// The rows of the text table the sample dictionary is built from.
+Result<std::vector<std::vector<jet::Cell>>> sample_table_rows() {
+  std::ifstream in(VELKARO_SAMPLE_TABLE, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return parse_source_table(text, VELKARO_SAMPLE_TABLE);
+}
+
 TEST(SampleDictionaryTest, HoldsEveryRowOfItsTableWithTheDefaultPassword) {
   if (std::string_view(VELKARO_SAMPLE_DICTIONARY).empty()) {
     GTEST_SKIP() << "configured without the sample dictionary";
   }
-  std::ifstream in(VELKARO_SAMPLE_TABLE, std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto rows = parse_source_table(text, VELKARO_SAMPLE_TABLE);
+  auto rows = sample_table_rows();
   ASSERT_TRUE(rows) << rows.error().message;
   EXPECT_GT(rows->size(), 20000u);
 
@@ -510,6 +515,21 @@ TEST(SampleDictionaryTest, HoldsEveryRowOfItsTableWithTheDefaultPassword) {
   ASSERT_TRUE(read) << read.error().message;
   EXPECT_TRUE(*read == *rows);
   EXPECT_FALSE(jet::Database::open(VELKARO_SAMPLE_DICTIONARY, u"Fendaqor"));
+}
+
+TEST(SampleDictionaryTest, NotesBeginWithTheRowsReading) {
+  if (std::string_view(VELKARO_SAMPLE_DICTIONARY).empty()) {
+    GTEST_SKIP() << "configured without the sample dictionary";
+  }
+  auto rows = sample_table_rows();
+  ASSERT_TRUE(rows) << rows.error().message;
+  // The cells in field order: 字形, 形音义, 拼音, 例, 相关典籍.
+  for (std::size_t r = 0; r < rows->size(); ++r) {
+    const std::vector<jet::Cell>& row = (*rows)[r];
+    ASSERT_TRUE(row[1] && row[2]) << "row " << r + 1;
+    ASSERT_FALSE(row[2]->empty()) << "row " << r + 1;
+    ASSERT_TRUE(row[1]->starts_with(u"粤拼：" + *row[2] + u"#")) << "row " << r + 1;
+  }
 }
 
 }  // namespace
