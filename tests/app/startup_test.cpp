@@ -9,6 +9,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "dictionary/dictionary_table.h"
 #include "app/application.h"
@@ -62,8 +63,8 @@ TEST(StartupTest, OpenFailureNamesTheFileAndTheReasonButNeverThePassword) {
     ErrorCode code;
     QString reason;
   } cases[] = {
-      {"missing file", false, ErrorCode::FileMissing, QStringLiteral("文件不存在")},
-      {"wrong password", true, ErrorCode::WrongPassword, QStringLiteral("密码不正确")},
+      {"missing file", false, ErrorCode::FileMissing, QStringLiteral("找不到词典文件")},
+      {"wrong password", true, ErrorCode::WrongPassword, QStringLiteral("第 2 行")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,6 +86,52 @@ TEST(StartupTest, OpenFailureNamesTheFileAndTheReasonButNeverThePassword) {
     EXPECT_FALSE(shown.contains(QStringLiteral("falsch9")) || shown.contains(QStringLiteral("richtig7")))
         << shown;
     EXPECT_FALSE(any_main_window_visible());
+  }
+}
+
+TEST(StartupTest, WrongPasswordPointsOnlyAtASettingsFileThatExists) {
+  const struct {
+    const char* name;
+    std::optional<std::string> settings;  // nullopt: no velkaro.ini
+    QStringList says;
+    QStringList never;
+  } cases[] = {
+      {"no settings file", std::nullopt,
+       {QStringLiteral("没有设置文件 velkaro.ini"), QStringLiteral("默认密码"),
+        QStringLiteral("新建设置文件 %1/velkaro.ini"), QStringLiteral("[dictionary]\npassword = "),
+        QStringLiteral("there is no")},
+       {QStringLiteral("第")}},
+      {"no password in it", "[update]\npage = https://velkaro.org/download/\n",
+       {QStringLiteral("velkaro.ini 中没有 password"), QStringLiteral("默认密码"),
+        QStringLiteral("sets none")},
+       {QStringLiteral("新建")}},
+      {"password on line 3", "; mine\n[dictionary]\npassword = falsch9\n",
+       {QStringLiteral("velkaro.ini 第 3 行"), QStringLiteral("line 3")},
+       {QStringLiteral("默认密码"), QStringLiteral("新建")}},
+      {"empty password", "[dictionary]\npassword =\n",
+       {QStringLiteral("第 2 行的 password 是空的"), QStringLiteral("none was given")},
+       {QStringLiteral("默认密码")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir directory;
+    const std::filesystem::path folder = to_path(directory.path());
+    write_dictionary(folder, u"richtig7");
+    if (c.settings) write_settings(folder, *c.settings);
+
+    const Outcome failure = start_in(folder);
+    ASSERT_FALSE(failure.started);
+    EXPECT_EQ(failure.started.error().code, ErrorCode::WrongPassword);
+    ASSERT_EQ(failure.boxes.size(), 1u);
+    const QString& text = failure.boxes[0].text;
+    for (const QString& part : c.says) {
+      EXPECT_TRUE(text.contains(part.contains(u'%') ? part.arg(directory.path()) : part)) << text;
+    }
+    for (const QString& part : c.never) EXPECT_FALSE(text.contains(part)) << text;
+    EXPECT_FALSE(text.contains(QStringLiteral("falsch9")) || text.contains(QStringLiteral("fendaqor")))
+        << text;
+    EXPECT_EQ(std::filesystem::exists(settings_path(folder)), c.settings.has_value())
+        << "start-up writes no settings file";
   }
 }
 
@@ -112,14 +159,32 @@ TEST(StartupTest, OpensWithThePasswordFromTheSettingsAndShowsTheEmptyWindow) {
 
 TEST(StartupTest, MalformedSettingsFileIsNamedBeforeTheDictionaryIsOpened) {
   QTemporaryDir folder;
-  write_settings(to_path(folder.path()), "[dictionary\npassword = geheim\n");
+  write_settings(to_path(folder.path()), "[dictionary]\ngeheim\n");
   const Outcome failure = start_in(to_path(folder.path()));
   ASSERT_FALSE(failure.started);
+  EXPECT_EQ(failure.started.error().code, ErrorCode::InvalidInput);
   ASSERT_EQ(failure.boxes.size(), 1u);
   const SeenBox& box = failure.boxes[0];
-  EXPECT_TRUE(box.text.contains(folder.path() + QStringLiteral("/velkaro.ini")));
-  EXPECT_TRUE(box.text.contains(QStringLiteral("not a valid INI file"))) << box.text;
+  EXPECT_TRUE(box.text.startsWith(QStringLiteral("设置文件有误：\n") + folder.path() +
+                                  QStringLiteral("/velkaro.ini\n第 2 行")))
+      << box.text;
+  EXPECT_TRUE(box.text.contains(QStringLiteral("velkaro.ini\": line 2"))) << box.text;
   EXPECT_FALSE(box.text.contains(QStringLiteral("geheim"))) << box.text;
+  EXPECT_FALSE(any_main_window_visible());
+}
+
+TEST(StartupTest, SettingsFileThatIsAFifoIsRefusedWithoutWaiting) {
+  QTemporaryDir folder;
+  const std::filesystem::path program_folder = to_path(folder.path());
+  write_dictionary(program_folder, u"fendaqor");
+  testing::make_fifo(settings_path(program_folder));
+  std::optional<Outcome> failure;
+  EXPECT_TRUE(testing::returns_without_a_writer(settings_path(program_folder),
+                                                [&] { failure.emplace(start_in(program_folder)); }));
+  ASSERT_FALSE(failure->started);
+  EXPECT_EQ(failure->started.error().code, ErrorCode::NotRegularFile);
+  ASSERT_EQ(failure->boxes.size(), 1u);
+  EXPECT_TRUE(failure->boxes[0].text.contains(folder.path() + QStringLiteral("/velkaro.ini")));
   EXPECT_FALSE(any_main_window_visible());
 }
 
