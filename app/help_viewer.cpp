@@ -133,10 +133,12 @@ QVariant ChmBrowser::loadResource(int type, const QUrl& name) {
   // Never an invalid value, an empty image or bytes that are no image: for each of those Qt
   // turns to the file system itself (QTextDocument reads file: names, and the image handler
   // loads an image by its name as a file path).
-  Result<QByteArray> object = Error{ErrorCode::FileMissing, "not in the help file"};
-  if (file_ && name.scheme() == kPageScheme) object = file_->read(name.path());
-  if (type != QTextDocument::ImageResource) return object ? *std::move(object) : QByteArray();
-  QImage image = object ? QImage::fromData(*object) : QImage();
+  QByteArray object;
+  if (file_ && name.scheme() == kPageScheme) {
+    if (Result<QByteArray> read = file_->read(name.path())) object = *std::move(read);
+  }
+  if (type != QTextDocument::ImageResource) return object;
+  QImage image = QImage::fromData(object);
   if (image.isNull()) {
     image = QImage(1, 1, QImage::Format_ARGB32);
     image.fill(Qt::transparent);

@@ -39,7 +39,8 @@ constexpr RuleText kSettingsRuleTexts[] = {
      u"第 %1 行的节名缺少右方括号“]”。请写成 [dictionary] 或 [update]。",
      u"line %1: the section name has no closing ]"},
     {SettingsRule::KnownSection,
-     u"第 %1 行的节 [%2] 不存在。设置文件只有两个节：[dictionary] 和 [update]（小写）。",
+     u"第 %1 行的节 [%2] 不存在。设置文件只有两个节：[dictionary] 和 [update]（小写）。请改为其中"
+     u"之一，或删除这一节。",
      u"line %1: there is no section [%2]; the sections are [dictionary] and [update]"},
     {SettingsRule::KeyInSection,
      u"第 %1 行的 %2 写在了所有节之前。请把 password 写在 [dictionary] 之下，把 page 写在 "
@@ -48,15 +49,15 @@ constexpr RuleText kSettingsRuleTexts[] = {
      u"[update]"},
     {SettingsRule::KnownKey,
      u"第 %1 行：[%3] 中没有 %2 这一项。[dictionary] 中只有 password，[update] 中只有 page"
-     u"（小写）。",
+     u"（小写）。请改正这一项的名字，或删除这一行。",
      u"line %1: [%3] has no key %2; the keys are password under [dictionary] and page under "
      u"[update]"},
     {SettingsRule::KeyOnce,
      u"第 %1 行又设置了一次 [%3] %2，第 %4 行已经设置过。请只保留一行。",
      u"line %1: [%3] %2 is set again (first on line %4)"},
     {SettingsRule::UnquotedPlain,
-     u"第 %1 行 [%3] %2 的值中有反斜杠 \\ 或双引号 \"。这样的值必须写在双引号中，并把其中的 \\ "
-     u"写成 \\\\，把 \" 写成 \\\"。例如值 a\\b\"c 写成：%2 = \"a\\\\b\\\"c\"",
+     u"第 %1 行 [%3] %2 的值中有反斜杠 \\ 或双引号 \"，这样的值必须写在双引号中。请把值写在双引号"
+     u"中，并把其中的 \\ 写成 \\\\，把 \" 写成 \\\"。例如值 a\\b\"c 写成：%2 = \"a\\\\b\\\"c\"",
      u"line %1: the value of [%3] %2 holds \\ or \" outside double quotes; write it in double "
      u"quotes with \\\\ for \\ and \\\" for \", as in %2 = \"a\\\\b\\\"c\" for a\\b\"c"},
     {SettingsRule::QuoteClosed,
@@ -64,18 +65,18 @@ constexpr RuleText kSettingsRuleTexts[] = {
      u"\\\"。",
      u"line %1: the value of [%3] %2 has no closing double quote; write a \" inside it as \\\""},
     {SettingsRule::NothingAfterQuote,
-     u"第 %1 行 [%3] %2 的值在结束的双引号之后还有文字。双引号之后只能有空格或以 ; 开始的注释；"
-     u"值中的 \" 要写成 \\\"。",
+     u"第 %1 行 [%3] %2 的值在结束的双引号之后还有文字。请删除这些文字：双引号之后只能有空格或以 ; "
+     u"开始的注释；值中的 \" 要写成 \\\"。",
      u"line %1: text follows the closing double quote of [%3] %2; only spaces and a ; comment "
      u"may, and a \" inside the value is written \\\""},
     {SettingsRule::KnownEscape,
      u"第 %1 行 [%3] %2 的值中，反斜杠 \\ 后面既不是 \\ 也不是 \"。双引号中 \\\\ 表示一个 \\，"
-     u"\\\" 表示一个 \"，没有其他写法。",
+     u"\\\" 表示一个 \"，没有其他写法：请把值中的每个 \\ 写成 \\\\。",
      u"line %1: in the value of [%3] %2 a \\ is followed by neither \\ nor \"; inside double "
      u"quotes \\\\ stands for \\ and \\\" for \""},
     {SettingsRule::WebPage,
-     u"第 %1 行的 [update] page 是“%4”，它不是 http 或 https 网址。更新页面必须是以 http:// 或 "
-     u"https:// 开头、带主机名的网址，例如 https://velkaro.org/download/。",
+     u"第 %1 行的 [update] page 是“%4”，它不是 http 或 https 网址。请改为以 http:// 或 https:// "
+     u"开头、带主机名的网址，例如 https://velkaro.org/download/。",
      u"line %1: the update page \"%4\" is not an http or https address"},
 };
 
@@ -117,7 +118,7 @@ constexpr CodeText kDictionaryTexts[] = {
      u"词典文件中没有数据表“表1”，它不是本程序的词典。请换成含有数据表“表1”的词典文件。"},
     {ErrorCode::FieldMissing,
      u"数据表“表1”缺少必需的字段（缺少哪一个见下面的说明）。表1 必须有这五个字段：字形、形音义、"
-     u"拼音、例、相关典籍。"},
+     u"拼音、例、相关典籍。请换成含有这五个字段的词典文件。"},
 };
 
 constexpr QStringView kDictionaryUnusable = u"词典文件无法使用（原因见下面的说明）。";
