@@ -2,9 +2,9 @@
 
 #include <QByteArrayView>
 #include <QStringDecoder>
-#include <map>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "app/application.h"
 #include "app/regular_file.h"
@@ -36,10 +36,10 @@ bool has_control_character(QStringView line) {
   return false;
 }
 
-// The line after "[", which holds the section's name.
+// A line that begins with "[": the section it names.
 struct Section {
-  std::optional<QString> name;  // none: no "]" or text after it
-  bool closed = false;
+  std::optional<QString> name;  // none: text other than a comment follows the "]"
+  bool closed = false;          // false: the line has no "]"
 };
 
 Section parse_section(QStringView line) {
