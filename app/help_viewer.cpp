@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QImage>
 #include <QShortcut>
 #include <QStyle>
 #include <QTextDocument>
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+
+#include "app/regular_file.h"
 
 namespace velkaro::app {
 namespace {
@@ -60,11 +63,10 @@ ChmFile::ChmFile(std::unique_ptr<chmFile, Closer> handle, std::filesystem::path 
     : handle_(std::move(handle)), path_(std::move(path)) {}
 
 Result<ChmFile> ChmFile::open(const std::filesystem::path& path) {
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(path, ignored)) {
-    return Error{ErrorCode::FileMissing, "the help file " + quoted(path) + " does not exist"};
-  }
-  std::unique_ptr<chmFile, Closer> handle(chm_open(path.c_str()));
+  Result<RegularFile> checked = RegularFile::open(path);
+  if (!checked) return std::move(checked).error();
+  // chmlib opens by name: the name of the file just checked, so nothing else can be read.
+  std::unique_ptr<chmFile, Closer> handle(chm_open(checked->name_of_open_file().c_str()));
   if (!handle) {
     return Error{ErrorCode::Damaged,
                  "the help file " + quoted(path) + " is not a readable compiled help file"};
@@ -80,6 +82,12 @@ Result<ChmFile> ChmFile::open(const std::filesystem::path& path) {
   if (!page) return std::move(page).error();
   file.default_topic_ = std::move(*topic);
   return file;
+}
+
+bool ChmFile::holds(const QString& object_path) {
+  chmUnitInfo unit{};
+  return chm_resolve_object(handle_.get(), object_path.toUtf8().constData(), &unit) ==
+         CHM_RESOLVE_SUCCESS;
 }
 
 Result<QByteArray> ChmFile::read(const QString& object_path) {
@@ -122,11 +130,28 @@ void ChmBrowser::show_file(ChmFile file) {
   setSource(home, QTextDocument::HtmlResource);
 }
 
-QVariant ChmBrowser::loadResource(int /*type*/, const QUrl& name) {
-  if (!file_ || name.scheme() != kPageScheme) return {};
-  Result<QByteArray> object = file_->read(name.path());
-  if (!object) return {};
-  return *std::move(object);
+QVariant ChmBrowser::loadResource(int type, const QUrl& name) {
+  // Never an invalid value, an empty image or bytes that are no image: for each of those Qt
+  // turns to the file system itself (QTextDocument reads file: names, and the image handler
+  // loads an image by its name as a file path).
+  QByteArray object;
+  if (file_ && name.scheme() == kPageScheme) {
+    if (Result<QByteArray> read = file_->read(name.path())) object = *std::move(read);
+  }
+  if (type != QTextDocument::ImageResource) return object;
+  QImage image = QImage::fromData(object);
+  if (image.isNull()) {
+    image = QImage(1, 1, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+  }
+  return image;
+}
+
+void ChmBrowser::doSetSource(const QUrl& name, QTextDocument::ResourceType type) {
+  // A link to anything but a page of the help file leaves the page as it is.
+  const QUrl target = source().isEmpty() ? name : source().resolved(name);
+  if (!file_ || target.scheme() != kPageScheme || !file_->holds(target.path())) return;
+  QTextBrowser::doSetSource(target, type);
 }
 
 HelpViewer::HelpViewer() : browser_(new ChmBrowser(this)) {

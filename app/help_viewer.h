@@ -19,11 +19,15 @@ namespace velkaro::app {
 // An open .chm file.
 class ChmFile {
  public:
-  // Opens `path` and reads its default topic from /#SYSTEM; fails when the file is missing,
-  // is not a compiled help file, or names no default topic that it holds.
+  // Opens `path` and reads its default topic from /#SYSTEM; fails when the file is missing or
+  // not a regular file (a FIFO, a folder: refused without blocking), is not a compiled help
+  // file, or names no default topic that it holds.
   static Result<ChmFile> open(const std::filesystem::path& path);
 
-  // The object at `object_path`, an absolute path inside the file such as "/index.html".
+  // Whether the file holds an object at `object_path`, an absolute path inside the file such
+  // as "/index.html".
+  bool holds(const QString& object_path);
+  // The object at `object_path`.
   Result<QByteArray> read(const QString& object_path);
 
   // The absolute path of the page that the file opens at.
@@ -47,8 +51,10 @@ std::optional<QString> default_topic_in_system(const QByteArray& system);
 // The URL of the page at `object_path` inside the open help file.
 QUrl help_page_url(const QString& object_path);
 
-// A text browser over the pages of one help file. It loads only from that file: links and
-// images that point elsewhere show nothing.
+// A text browser over the pages of one help file. It loads only from that file, whatever a
+// page names (file: and qrc: names, absolute or relative paths, web addresses): an image from
+// elsewhere is an empty (transparent) pixel, a style sheet empty, and a link to anything but a
+// page of the file goes nowhere. Nothing is read from the file system or the network.
 class ChmBrowser final : public QTextBrowser {
  public:
   explicit ChmBrowser(QWidget* parent = nullptr);
@@ -57,6 +63,9 @@ class ChmBrowser final : public QTextBrowser {
   void show_file(ChmFile file);
 
   QVariant loadResource(int type, const QUrl& name) override;
+
+ protected:
+  void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override;
 
  private:
   std::optional<ChmFile> file_;

@@ -1,32 +1,159 @@
 #include "app/settings.h"
 
-#include <QSettings>
-#include <QVariant>
+#include <QByteArrayView>
+#include <QStringDecoder>
+#include <optional>
+#include <utility>
+#include <variant>
 
 #include "app/application.h"
+#include "app/regular_file.h"
 
 namespace velkaro::app {
 namespace {
 
-Error settings_error(ErrorCode code, const QString& file, const QString& what) {
-  return Error{code, (file + QStringLiteral(": ") + what).toStdString()};
+const QString kDictionarySection = QStringLiteral("dictionary");
+const QString kUpdateSection = QStringLiteral("update");
+const QString kPasswordKey = QStringLiteral("password");
+const QString kPageKey = QStringLiteral("page");
+
+bool is_blank(QChar c) { return c == u' ' || c == u'\t'; }
+bool starts_comment(QChar c) { return c == u';' || c == u'#'; }
+
+// Without the spaces and tabs at either end (and nothing else: U+3000 is part of a value).
+QStringView trimmed(QStringView text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && is_blank(text[begin])) ++begin;
+  while (end > begin && is_blank(text[end - 1])) --end;
+  return text.sliced(begin, end - begin);
 }
 
-// A text value of `key`, or `fallback` when the key is absent. An unquoted value with a comma
-// reads as a list, one starting with @ as a typed value; either is refused rather than changed.
-Result<QString> text_value(const QSettings& settings, const QString& key, const QString& fallback,
-                           const QString& file) {
-  const QVariant value = settings.value(key);
-  if (!value.isValid()) return fallback;
-  if (value.typeId() != QMetaType::QString) {
-    return settings_error(ErrorCode::InvalidInput, file,
-                          QStringLiteral("the value of %1 is not a plain text (a comma makes "
-                                         "it a list); write it in double quotes, as in "
-                                         "key = \"a,b\"")
-                              .arg(key));
+bool has_control_character(QStringView line) {
+  for (const QChar c : line) {
+    if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7f) return true;
   }
-  return value.toString();
+  return false;
 }
+
+// A line that begins with "[": the section it names.
+struct Section {
+  std::optional<QString> name;  // none: text other than a comment follows the "]"
+  bool closed = false;          // false: the line has no "]"
+};
+
+Section parse_section(QStringView line) {
+  const qsizetype close = line.indexOf(u']');
+  if (close < 0) return {};
+  const QStringView rest = trimmed(line.sliced(close + 1));
+  if (!rest.isEmpty() && !starts_comment(rest.front())) return {std::nullopt, true};
+  return {trimmed(line.sliced(1, close - 1)).toString(), true};
+}
+
+// A value as written after "=", or the rule it breaks.
+std::variant<QString, SettingsRule> parse_value(QStringView text) {
+  text = trimmed(text);
+  if (text.isEmpty() || text.front() != u'"') {
+    const qsizetype comment = text.indexOf(u';');
+    const QStringView value = trimmed(comment < 0 ? text : text.first(comment));
+    if (value.contains(u'\\') || value.contains(u'"')) return SettingsRule::UnquotedPlain;
+    return value.toString();
+  }
+  QString value;
+  for (qsizetype at = 1; at < text.size(); ++at) {
+    const QChar c = text[at];
+    if (c == u'"') {
+      const QStringView rest = trimmed(text.sliced(at + 1));
+      if (!rest.isEmpty() && rest.front() != u';') return SettingsRule::NothingAfterQuote;
+      return value;
+    }
+    if (c == u'\\') {
+      if (at + 1 == text.size() || (text[at + 1] != u'\\' && text[at + 1] != u'"')) {
+        return SettingsRule::KnownEscape;
+      }
+      ++at;
+    }
+    value.append(text[at]);
+  }
+  return SettingsRule::QuoteClosed;
+}
+
+class SettingsParser {
+ public:
+  explicit SettingsParser(Settings defaults) : settings_(std::move(defaults)) {}
+
+  // Takes the file's lines one by one; the first line that breaks a rule ends the reading.
+  std::variant<Settings, SettingsError> parse(QByteArrayView bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+    int number = 0;
+    while (!bytes.isEmpty() || number == 0) {
+      ++number;
+      const qsizetype end = bytes.indexOf('\n');
+      QByteArrayView line = end < 0 ? bytes : bytes.first(end);
+      bytes = end < 0 ? QByteArrayView() : bytes.sliced(end + 1);
+      if (line.endsWith('\r')) line.chop(1);
+      if (std::optional<SettingsError> broken = take_line(number, line)) return *std::move(broken);
+    }
+    if (page_line_ > 0 && !is_web_page(QUrl(page_, QUrl::StrictMode))) {
+      return SettingsError{SettingsRule::WebPage, page_line_, kUpdateSection, kPageKey, 0, page_};
+    }
+    settings_.update_page = QUrl(page_, QUrl::StrictMode);
+    return settings_;
+  }
+
+ private:
+  SettingsError error(SettingsRule rule, int line, QString key = {}) const {
+    return SettingsError{rule, line, section_, std::move(key)};
+  }
+
+  std::optional<SettingsError> take_line(int number, QByteArrayView bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    if (decoder.hasError()) return error(SettingsRule::Utf8, number);
+    if (has_control_character(text)) return error(SettingsRule::NoControlCharacters, number);
+
+    const QStringView line = trimmed(text);
+    if (line.isEmpty() || starts_comment(line.front())) return std::nullopt;
+    if (line.front() == u'[') {
+      const Section section = parse_section(line);
+      if (!section.closed) return error(SettingsRule::SectionClosed, number);
+      if (!section.name) return error(SettingsRule::LineForm, number);
+      if (*section.name != kDictionarySection && *section.name != kUpdateSection) {
+        return error(SettingsRule::KnownSection, number, *section.name);
+      }
+      section_ = *section.name;
+      return std::nullopt;
+    }
+
+    const qsizetype equals = line.indexOf(u'=');
+    const QString key = equals < 0 ? QString() : trimmed(line.first(equals)).toString();
+    if (key.isEmpty()) return error(SettingsRule::LineForm, number);
+    if (section_.isEmpty()) return error(SettingsRule::KeyInSection, number, key);
+    const bool password = section_ == kDictionarySection && key == kPasswordKey;
+    const bool page = section_ == kUpdateSection && key == kPageKey;
+    if (!password && !page) return error(SettingsRule::KnownKey, number, key);
+    int& key_line = password ? settings_.password_line : page_line_;
+    if (key_line > 0) {
+      SettingsError twice = error(SettingsRule::KeyOnce, number, key);
+      twice.first_line = key_line;
+      return twice;
+    }
+    std::variant<QString, SettingsRule> value = parse_value(line.sliced(equals + 1));
+    if (const auto* rule = std::get_if<SettingsRule>(&value)) return error(*rule, number, key);
+    key_line = number;
+    if (password) {
+      settings_.password = std::get<QString>(value).toStdU16String();
+    } else {
+      page_ = std::get<QString>(std::move(value));
+    }
+    return std::nullopt;
+  }
+
+  Settings settings_;
+  QString section_;
+  QString page_ = kDefaultUpdatePage;
+  int page_line_ = 0;
+};
 
 }  // namespace
 
@@ -40,35 +167,23 @@ std::filesystem::path settings_path(const std::filesystem::path& program_folder)
   return program_folder / to_path(kSettingsFileName);
 }
 
-Result<Settings> read_settings(const std::filesystem::path& program_folder) {
-  const QString file = display_path(settings_path(program_folder));
-  const QSettings settings(file, QSettings::IniFormat);
-  switch (settings.status()) {
-    case QSettings::NoError: break;
-    case QSettings::AccessError:
-      return settings_error(ErrorCode::FileUnreadable, file,
-                            QStringLiteral("the settings file cannot be read; check its "
-                                           "permissions"));
-    case QSettings::FormatError:
-      return settings_error(ErrorCode::InvalidInput, file,
-                            QStringLiteral("not a valid INI file; every line must be a [section], "
-                                           "a key = value pair, a ; comment or empty"));
+std::variant<Settings, SettingsError> read_settings(const std::filesystem::path& program_folder) {
+  Settings defaults{std::u16string(kDefaultPassword), QUrl(kDefaultUpdatePage)};
+  Result<RegularFile> file = RegularFile::open(settings_path(program_folder));
+  if (!file && file.error().code == ErrorCode::FileMissing) return defaults;
+  const auto unreadable = [](Error why) {
+    SettingsError error{SettingsRule::Readable};
+    error.file_error = std::move(why);
+    return error;
+  };
+  if (!file) return unreadable(std::move(file).error());
+  Result<QByteArray> bytes = file->read(kMaxSettingsFileSize + 1);
+  if (!bytes) return unreadable(std::move(bytes).error());
+  if (static_cast<std::size_t>(bytes->size()) > kMaxSettingsFileSize) {
+    return SettingsError{SettingsRule::Small};
   }
-
-  Result<QString> password = text_value(settings, QStringLiteral("dictionary/password"),
-                                        QString::fromUtf16(kDefaultPassword), file);
-  if (!password) return std::move(password).error();
-  Result<QString> page =
-      text_value(settings, QStringLiteral("update/page"), kDefaultUpdatePage, file);
-  if (!page) return std::move(page).error();
-
-  const QUrl update_page(*page, QUrl::StrictMode);
-  if (!is_web_page(update_page)) {
-    return settings_error(ErrorCode::InvalidInput, file,
-                          QStringLiteral("the update page \"%1\" is not an http or https address")
-                              .arg(*page));
-  }
-  return Settings{password->toStdU16String(), update_page};
+  defaults.file_found = true;
+  return SettingsParser(std::move(defaults)).parse(*bytes);
 }
 
 }  // namespace velkaro::app

@@ -6,12 +6,21 @@
 //   [update]
 //   page = https://velkaro.org/download/        ; the page that offers newer versions
 //
-// A missing file, section or key means the default.
+// A missing file or key means the default. The file is UTF-8 text of at most 64 KiB; each line
+// is empty, a comment (first character ; or #), a [section] or a key = value, and only the two
+// sections and keys above are known. A value is either
+//   - unquoted: the text after "=" up to the end of the line or a ";" (which starts a comment),
+//     without the spaces and tabs at either end; it holds no \ and no ", or
+//   - in double quotes: every character stands for itself, except \\ (one \) and \" (one ");
+//     after the closing quote only spaces, tabs and a ; comment may follow.
+// Anything else stops the start with a message naming the line and the rule it breaks; no
+// message ever shows the password.
 
 #include <QString>
 #include <QUrl>
 #include <filesystem>
 #include <string>
+#include <variant>
 
 #include "dictionary/result.h"
 
@@ -20,10 +29,44 @@ namespace velkaro::app {
 inline const QString kSettingsFileName = QStringLiteral("velkaro.ini");
 inline constexpr char16_t kDefaultPassword[] = u"fendaqor";
 inline const QString kDefaultUpdatePage = QStringLiteral("https://velkaro.org/download/");
+inline constexpr std::size_t kMaxSettingsFileSize = 64 * 1024;
 
 struct Settings {
   std::u16string password;  // never shown, printed or logged
   QUrl update_page;         // an http or https address
+  // Where the password came from, so that a message about it points at what exists.
+  bool file_found = false;  // velkaro.ini exists (and was read)
+  int password_line = 0;    // the line of velkaro.ini that sets it; 0: the default
+};
+
+// The rule of velkaro.ini that a file breaks.
+enum class SettingsRule {
+  Readable,              // the file cannot be read at all: see SettingsError::file_error
+  Small,                 // more than kMaxSettingsFileSize bytes
+  Utf8,                  // a line that is not valid UTF-8
+  NoControlCharacters,   // a control character other than the tab (a lone CR, a NUL, ...)
+  LineForm,              // neither empty, a comment, a [section] nor key = value
+  SectionClosed,         // "[" without "]"
+  KnownSection,          // a section other than [dictionary] and [update]
+  KeyInSection,          // a key = value before the first section
+  KnownKey,              // a key that its section does not have
+  KeyOnce,               // a key set a second time
+  UnquotedPlain,         // \ or " in a value without double quotes
+  QuoteClosed,           // an opening " without its closing one
+  NothingAfterQuote,     // text after the closing "
+  KnownEscape,           // \ followed by neither \ nor " inside double quotes
+  WebPage,               // [update] page that is not an http or https address
+};
+
+// Why velkaro.ini cannot be used. Holds nothing of the password's value.
+struct SettingsError {
+  SettingsRule rule;
+  int line = 0;         // the line that breaks the rule, from 1; 0: the whole file
+  QString section{};    // the section the line is in, as written ("" before the first)
+  QString key{};        // the key or section name that the line names, as written
+  int first_line = 0;   // KeyOnce: the line that set the key first
+  QString page{};       // WebPage: the address as written
+  Error file_error{};   // Readable: why the file cannot be read
 };
 
 // An http or https address with a host, the only kind of update page that is opened.
@@ -32,8 +75,8 @@ bool is_web_page(const QUrl& url);
 // program_folder/velkaro.ini
 std::filesystem::path settings_path(const std::filesystem::path& program_folder);
 
-// Reads program_folder/velkaro.ini. Fails, naming the file and what to fix, when it cannot be
-// read, is not a valid INI file, or holds a value of the wrong form.
-Result<Settings> read_settings(const std::filesystem::path& program_folder);
+// Reads program_folder/velkaro.ini, or gives the defaults when there is none. Anything in its
+// place but a regular file is refused without being opened for reading.
+std::variant<Settings, SettingsError> read_settings(const std::filesystem::path& program_folder);
 
 }  // namespace velkaro::app

@@ -13,6 +13,8 @@ namespace velkaro {
 enum class ErrorCode {
   FileMissing,         // the file does not exist
   FileUnreadable,      // it exists but cannot be read (permissions, I/O error)
+  IsFolder,            // a folder where a file is expected
+  NotRegularFile,      // a FIFO, device or socket where a file is expected; never opened to read
   NotADatabase,        // not a Jet database at all
   UnsupportedVersion,  // a Jet 3, ACE/accdb or MSISAM file
   WrongPassword,       // the database password does not match (or none was given)

@@ -11,7 +11,8 @@ screen=1024x768x24
 source "$root/docs/virtual_display.sh" "$build"
 
 folder=$(mktemp -d)
-trap 'rm -rf "$folder" "$XDG_RUNTIME_DIR"' EXIT
+program=
+trap '[ -n "$program" ] && kill "$program" 2>/dev/null; rm -rf "$folder" "$XDG_RUNTIME_DIR"' EXIT
 cp "$build/bin/velkaro" "$folder/"
 
 fail() {
@@ -23,13 +24,14 @@ fail() {
 expect_failure() {
   local name=$1 box
   "$folder/velkaro" &
-  local program=$!
+  program=$!
   box=$(window_id '^Velkaro$') ||
     fail "$name" "no message box appeared"
   main_window_id >/dev/null && fail "$name" "the main window was shown"
   xdotool windowfocus --sync "$box" key Return
   local status=0
   wait $program || status=$?
+  program=
   [ $status -eq 1 ] || fail "$name" "exit status $status, not 1"
   echo "ok: $name"
 }
@@ -43,3 +45,8 @@ expect_failure "wrong password"
 
 printf '[dictionary\n' > "$folder/velkaro.ini"
 expect_failure "malformed settings file"
+
+# A FIFO in place of the settings file is refused at once, not waited on.
+rm "$folder/velkaro.ini"
+mkfifo "$folder/velkaro.ini"
+expect_failure "settings file is a FIFO"

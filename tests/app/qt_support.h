@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -28,6 +29,14 @@ struct SeenBox {
 
 // Runs `action`; every message box it opens is recorded and closed with its first button.
 std::vector<SeenBox> close_boxes_during(const std::function<void()>& action);
+
+// Runs `action`, which may try to read the FIFO `fifo`. False when it had not returned after a
+// few seconds: it was then freed by a writer that opened the FIFO, so the test goes on.
+bool returns_without_a_writer(const std::filesystem::path& fifo,
+                              const std::function<void()>& action);
+
+// Makes a FIFO at `path`; fails the test when it cannot.
+void make_fifo(const std::filesystem::path& path);
 
 }  // namespace velkaro::app::testing
 

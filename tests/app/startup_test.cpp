@@ -1,5 +1,6 @@
-// Start-up on small program folders: a file that cannot be used is named in a message box with
-// the reason, never the password, and no window is left; good files give the empty window.
+// Start-up on small program folders: a file that cannot be used is named in a message box that
+// says in Chinese what is wrong and what to do, then the English detail, never the password, and
+// no window is left; good files give the empty window.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "dictionary/dictionary_table.h"
 #include "app/application.h"
@@ -55,36 +58,142 @@ void write_settings(const std::filesystem::path& program_folder, const std::stri
   std::ofstream(settings_path(program_folder), std::ios::binary) << contents;
 }
 
-TEST(StartupTest, OpenFailureNamesTheFileAndTheReasonButNeverThePassword) {
+// program_folder/data/字库.mdb as the writer makes it for `table` (one row, password richtig7),
+// then changed by `change`.
+void write_changed_dictionary(const std::filesystem::path& program_folder,
+                              const jet::TableSpec& table,
+                              const std::function<void(std::vector<std::uint8_t>&)>& change) {
+  const std::vector<jet::Cell> row(table.columns.size(), jet::Cell(u"音"));
+  Result<std::vector<std::uint8_t>> bytes = jet::write_database(table, {row}, {u"richtig7"});
+  ASSERT_TRUE(bytes) << bytes.error().message;
+  change(*bytes);
+  std::filesystem::create_directories(program_folder / "data");
+  std::ofstream(dictionary::dictionary_path(program_folder), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+}
+
+jet::TableSpec dictionary_without(std::u16string_view field) {
+  jet::TableSpec table = dictionary::dictionary_table_spec();
+  std::erase_if(table.columns, [field](const jet::ColumnSpec& column) { return column.name == field; });
+  return table;
+}
+
+// Each kind of dictionary file that does not open, as the reader reports it today, and the words
+// of the Chinese advice that say what is wrong and what to do.
+TEST(StartupTest, OpenFailureSaysInChineseWhatIsWrongButNeverThePassword) {
+  const auto unchanged = [](std::vector<std::uint8_t>&) {};
+  // Every file but one is written with the password of velkaro.ini, richtig7.
   const struct {
     const char* name;
-    bool write_file;
+    std::function<void(const std::filesystem::path&)> make;  // the program folder's files
     ErrorCode code;
-    QString reason;
+    QStringList advice;
   } cases[] = {
-      {"missing file", false, ErrorCode::FileMissing, QStringLiteral("文件不存在")},
-      {"wrong password", true, ErrorCode::WrongPassword, QStringLiteral("密码不正确")},
+      {"missing file", [](const std::filesystem::path&) {}, ErrorCode::FileMissing,
+       {QStringLiteral("找不到词典文件"), QStringLiteral("data 文件夹")}},
+      {"not a Jet file",
+       [](const std::filesystem::path& folder) {
+         std::filesystem::create_directories(folder / "data");
+         std::ofstream(dictionary::dictionary_path(folder)) << std::string(8192, 'x');
+       },
+       ErrorCode::NotADatabase, {QStringLiteral("不是 Access 数据库文件")}},
+      {"Jet 3",
+       [](const std::filesystem::path& folder) {
+         write_changed_dictionary(folder, dictionary::dictionary_table_spec(),
+                                  [](std::vector<std::uint8_t>& bytes) { bytes[0x14] = 0; });
+       },
+       ErrorCode::UnsupportedVersion, {QStringLiteral("Jet 3"), QStringLiteral("另存为")}},
+      {"damaged",
+       [](const std::filesystem::path& folder) {
+         write_changed_dictionary(folder, dictionary::dictionary_table_spec(),
+                                  [](std::vector<std::uint8_t>& bytes) { bytes.resize(bytes.size() - 100); });
+       },
+       ErrorCode::Damaged, {QStringLiteral("已损坏"), QStringLiteral("完好的词典文件")}},
+      {"wrong password", [](const std::filesystem::path& folder) { write_dictionary(folder, u"anders3"); },
+       ErrorCode::WrongPassword, {QStringLiteral("密码不正确"), QStringLiteral("第 2 行")}},
+      {"no 表1",
+       [&](const std::filesystem::path& folder) {
+         jet::TableSpec table = dictionary::dictionary_table_spec();
+         table.name = u"表2";
+         write_changed_dictionary(folder, table, unchanged);
+       },
+       ErrorCode::TableMissing, {QStringLiteral("没有数据表“表1”")}},
+      {"no field 例",
+       [&](const std::filesystem::path& folder) {
+         write_changed_dictionary(folder, dictionary_without(u"例"), unchanged);
+       },
+       ErrorCode::FieldMissing, {QStringLiteral("缺少必需的字段"), QStringLiteral("相关典籍")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir directory;
     const std::filesystem::path folder = to_path(directory.path());
-    if (c.write_file) write_dictionary(folder, u"richtig7");
-    write_settings(folder, "[dictionary]\npassword = falsch9\n");
+    c.make(folder);
+    write_settings(folder, "[dictionary]\npassword = richtig7\n");
 
     const Outcome failure = start_in(folder);
     ASSERT_FALSE(failure.started);
-    EXPECT_EQ(failure.started.error().code, c.code);
+    EXPECT_EQ(failure.started.error().code, c.code) << failure.started.error().message;
     ASSERT_EQ(failure.boxes.size(), 1u);
     const SeenBox& box = failure.boxes[0];
     EXPECT_EQ(box.icon, QMessageBox::Critical);
-    EXPECT_TRUE(box.text.contains(directory.path() + QStringLiteral("/data/字库.mdb"))) << box.text;
-    EXPECT_TRUE(box.text.contains(c.reason)) << box.text;
+    const QString file = directory.path() + QStringLiteral("/data/字库.mdb");
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("无法打开词典文件：\n") + file + u'\n')) << box.text;
+    for (const QString& part : c.advice) EXPECT_TRUE(box.text.contains(part)) << box.text;
+    EXPECT_TRUE(box.text.contains(QStringLiteral("\n\n") +
+                                  QString::fromStdString(failure.started.error().message)))
+        << "the English detail after an empty line: " << box.text;
     EXPECT_EQ(box.buttons, QStringList{QStringLiteral("确定")});
     const QString shown = box.title + box.text;
-    EXPECT_FALSE(shown.contains(QStringLiteral("falsch9")) || shown.contains(QStringLiteral("richtig7")))
+    EXPECT_FALSE(shown.contains(QStringLiteral("anders3")) || shown.contains(QStringLiteral("richtig7")))
         << shown;
     EXPECT_FALSE(any_main_window_visible());
+  }
+}
+
+TEST(StartupTest, WrongPasswordPointsOnlyAtASettingsFileThatExists) {
+  const struct {
+    const char* name;
+    std::optional<std::string> settings;  // nullopt: no velkaro.ini
+    QStringList says;
+    QStringList never;
+  } cases[] = {
+      {"no settings file", std::nullopt,
+       {QStringLiteral("没有设置文件 velkaro.ini"), QStringLiteral("默认密码"),
+        QStringLiteral("新建设置文件 %1/velkaro.ini"), QStringLiteral("[dictionary]\npassword = "),
+        QStringLiteral("there is no")},
+       {QStringLiteral("第")}},
+      {"no password in it", "[update]\npage = https://velkaro.org/download/\n",
+       {QStringLiteral("velkaro.ini 中没有 password"), QStringLiteral("默认密码"),
+        QStringLiteral("sets none")},
+       {QStringLiteral("新建")}},
+      {"password on line 3", "; mine\n[dictionary]\npassword = falsch9\n",
+       {QStringLiteral("velkaro.ini 第 3 行"), QStringLiteral("line 3")},
+       {QStringLiteral("默认密码"), QStringLiteral("新建")}},
+      {"empty password", "[dictionary]\npassword =\n",
+       {QStringLiteral("第 2 行的 password 是空的"), QStringLiteral("none was given")},
+       {QStringLiteral("默认密码")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir directory;
+    const std::filesystem::path folder = to_path(directory.path());
+    write_dictionary(folder, u"richtig7");
+    if (c.settings) write_settings(folder, *c.settings);
+
+    const Outcome failure = start_in(folder);
+    ASSERT_FALSE(failure.started);
+    EXPECT_EQ(failure.started.error().code, ErrorCode::WrongPassword);
+    ASSERT_EQ(failure.boxes.size(), 1u);
+    const QString& text = failure.boxes[0].text;
+    for (const QString& part : c.says) {
+      EXPECT_TRUE(text.contains(part.contains(u'%') ? part.arg(directory.path()) : part)) << text;
+    }
+    for (const QString& part : c.never) EXPECT_FALSE(text.contains(part)) << text;
+    EXPECT_FALSE(text.contains(QStringLiteral("falsch9")) || text.contains(QStringLiteral("fendaqor")))
+        << text;
+    EXPECT_EQ(std::filesystem::exists(settings_path(folder)), c.settings.has_value())
+        << "start-up writes no settings file";
   }
 }
 
@@ -112,14 +221,32 @@ TEST(StartupTest, OpensWithThePasswordFromTheSettingsAndShowsTheEmptyWindow) {
 
 TEST(StartupTest, MalformedSettingsFileIsNamedBeforeTheDictionaryIsOpened) {
   QTemporaryDir folder;
-  write_settings(to_path(folder.path()), "[dictionary\npassword = geheim\n");
+  write_settings(to_path(folder.path()), "[dictionary]\ngeheim\n");
   const Outcome failure = start_in(to_path(folder.path()));
   ASSERT_FALSE(failure.started);
+  EXPECT_EQ(failure.started.error().code, ErrorCode::InvalidInput);
   ASSERT_EQ(failure.boxes.size(), 1u);
   const SeenBox& box = failure.boxes[0];
-  EXPECT_TRUE(box.text.contains(folder.path() + QStringLiteral("/velkaro.ini")));
-  EXPECT_TRUE(box.text.contains(QStringLiteral("not a valid INI file"))) << box.text;
+  EXPECT_TRUE(box.text.startsWith(QStringLiteral("设置文件有误：\n") + folder.path() +
+                                  QStringLiteral("/velkaro.ini\n第 2 行")))
+      << box.text;
+  EXPECT_TRUE(box.text.contains(QStringLiteral("velkaro.ini\": line 2"))) << box.text;
   EXPECT_FALSE(box.text.contains(QStringLiteral("geheim"))) << box.text;
+  EXPECT_FALSE(any_main_window_visible());
+}
+
+TEST(StartupTest, SettingsFileThatIsAFifoIsRefusedWithoutWaiting) {
+  QTemporaryDir folder;
+  const std::filesystem::path program_folder = to_path(folder.path());
+  write_dictionary(program_folder, u"fendaqor");
+  testing::make_fifo(settings_path(program_folder));
+  std::optional<Outcome> failure;
+  EXPECT_TRUE(testing::returns_without_a_writer(settings_path(program_folder),
+                                                [&] { failure.emplace(start_in(program_folder)); }));
+  ASSERT_FALSE(failure->started);
+  EXPECT_EQ(failure->started.error().code, ErrorCode::NotRegularFile);
+  ASSERT_EQ(failure->boxes.size(), 1u);
+  EXPECT_TRUE(failure->boxes[0].text.contains(folder.path() + QStringLiteral("/velkaro.ini")));
   EXPECT_FALSE(any_main_window_visible());
 }
 

@@ -1,0 +1,233 @@
+#include "app/messages.h"
+
+#include <QStringView>
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+#include "app/application.h"
+
+namespace velkaro::app {
+namespace {
+
+const QString kSettingsHeadline = QStringLiteral("设置文件有误：");
+const QString kDictionaryHeadline = QStringLiteral("无法打开词典文件：");
+
+// In each text %1 is the line, %2 the key or section named, %3 the section the line is in and
+// %4 the line that set the key first or the update page as written.
+struct RuleText {
+  SettingsRule rule;
+  QStringView advice;
+  QStringView detail;
+};
+
+constexpr RuleText kSettingsRuleTexts[] = {
+    {SettingsRule::Small,
+     u"设置文件超过 64 KiB，不像是设置文件（velkaro.ini 只需几行）。请检查是否放错了文件。",
+     u"larger than the 65536 bytes a settings file may hold"},
+    {SettingsRule::Utf8,
+     u"第 %1 行不是有效的 UTF-8 文本。请用 UTF-8 编码保存 velkaro.ini。",
+     u"line %1 is not valid UTF-8 text; save the file as UTF-8"},
+    {SettingsRule::NoControlCharacters,
+     u"第 %1 行含有控制字符（制表符以外的不可见字符，例如单独的回车符或空字符）。请删除这个字符。",
+     u"line %1 holds a control character other than a tab (a lone carriage return, a NUL, ...)"},
+    {SettingsRule::LineForm,
+     u"第 %1 行的写法不对：每一行只能是“键 = 值”、[节名]、以 ; 或 # 开头的注释，或者空行。"
+     u"请改正或删除这一行。",
+     u"line %1 is neither key = value, a [section], a ; or # comment nor empty"},
+    {SettingsRule::SectionClosed,
+     u"第 %1 行的节名缺少右方括号“]”。请写成 [dictionary] 或 [update]。",
+     u"line %1: the section name has no closing ]"},
+    {SettingsRule::KnownSection,
+     u"第 %1 行的节 [%2] 不存在。设置文件只有两个节：[dictionary] 和 [update]（小写）。请改为其中"
+     u"之一，或删除这一节。",
+     u"line %1: there is no section [%2]; the sections are [dictionary] and [update]"},
+    {SettingsRule::KeyInSection,
+     u"第 %1 行的 %2 写在了所有节之前。请把 password 写在 [dictionary] 之下，把 page 写在 "
+     u"[update] 之下。",
+     u"line %1: %2 comes before any section; put password under [dictionary] and page under "
+     u"[update]"},
+    {SettingsRule::KnownKey,
+     u"第 %1 行：[%3] 中没有 %2 这一项。[dictionary] 中只有 password，[update] 中只有 page"
+     u"（小写）。请改正这一项的名字，或删除这一行。",
+     u"line %1: [%3] has no key %2; the keys are password under [dictionary] and page under "
+     u"[update]"},
+    {SettingsRule::KeyOnce,
+     u"第 %1 行又设置了一次 [%3] %2，第 %4 行已经设置过。请只保留一行。",
+     u"line %1: [%3] %2 is set again (first on line %4)"},
+    {SettingsRule::UnquotedPlain,
+     u"第 %1 行 [%3] %2 的值中有反斜杠 \\ 或双引号 \"，这样的值必须写在双引号中。请把值写在双引号"
+     u"中，并把其中的 \\ 写成 \\\\，把 \" 写成 \\\"。例如值 a\\b\"c 写成：%2 = \"a\\\\b\\\"c\"",
+     u"line %1: the value of [%3] %2 holds \\ or \" outside double quotes; write it in double "
+     u"quotes with \\\\ for \\ and \\\" for \", as in %2 = \"a\\\\b\\\"c\" for a\\b\"c"},
+    {SettingsRule::QuoteClosed,
+     u"第 %1 行 [%3] %2 的值以双引号开始，却没有结束的双引号。请在值的末尾加上 \"；值中的 \" 要写成 "
+     u"\\\"。",
+     u"line %1: the value of [%3] %2 has no closing double quote; write a \" inside it as \\\""},
+    {SettingsRule::NothingAfterQuote,
+     u"第 %1 行 [%3] %2 的值在结束的双引号之后还有文字。请删除这些文字：双引号之后只能有空格或以 ; "
+     u"开始的注释；值中的 \" 要写成 \\\"。",
+     u"line %1: text follows the closing double quote of [%3] %2; only spaces and a ; comment "
+     u"may, and a \" inside the value is written \\\""},
+    {SettingsRule::KnownEscape,
+     u"第 %1 行 [%3] %2 的值中，反斜杠 \\ 后面既不是 \\ 也不是 \"。双引号中 \\\\ 表示一个 \\，"
+     u"\\\" 表示一个 \"，没有其他写法：请把值中的每个 \\ 写成 \\\\。",
+     u"line %1: in the value of [%3] %2 a \\ is followed by neither \\ nor \"; inside double "
+     u"quotes \\\\ stands for \\ and \\\" for \""},
+    {SettingsRule::WebPage,
+     u"第 %1 行的 [update] page 是“%4”，它不是 http 或 https 网址。请改为以 http:// 或 https:// "
+     u"开头、带主机名的网址，例如 https://velkaro.org/download/。",
+     u"line %1: the update page \"%4\" is not an http or https address"},
+};
+
+struct CodeText {
+  ErrorCode code;
+  QStringView advice;
+};
+
+// velkaro.ini in place but not readable as a file.
+constexpr CodeText kSettingsFileTexts[] = {
+    {ErrorCode::IsFolder,
+     u"这里是一个文件夹，不是设置文件。请把它改名或移走；不改设置时可以没有 velkaro.ini。"},
+    {ErrorCode::NotRegularFile,
+     u"这不是普通文件（而是管道、设备或套接字），程序不读取它。请换成普通的文本文件，或者删除它。"},
+    {ErrorCode::FileUnreadable,
+     u"设置文件无法读取。请检查它的读取权限（运行程序的用户必须能读它），或者磁盘是否出错。"},
+};
+
+// The dictionary file did not open. A wrong password has texts of its own, below.
+constexpr CodeText kDictionaryTexts[] = {
+    {ErrorCode::FileMissing,
+     u"找不到词典文件。请把词典文件 字库.mdb 放在程序文件夹的 data 文件夹中，也就是上面这个位置。"},
+    {ErrorCode::IsFolder,
+     u"这里是一个文件夹，不是词典文件。请把这个文件夹改名或移走，再把词典文件 字库.mdb 放在这里。"},
+    {ErrorCode::NotRegularFile,
+     u"这不是普通文件（而是管道、设备或套接字），程序不读取它。请在这里放上真正的词典文件 字库.mdb。"},
+    {ErrorCode::FileUnreadable,
+     u"词典文件无法读取。请检查它的读取权限（运行程序的用户必须能读它），或者磁盘是否出错。"},
+    {ErrorCode::NotADatabase,
+     u"这不是 Access 数据库文件。请换成 Jet 4（Access 2000–2003）格式的词典文件 字库.mdb。"},
+    {ErrorCode::UnsupportedVersion,
+     u"这个数据库的格式不受支持：程序只读取 Jet 4（Access 2000–2003 的 .mdb）格式，不读取 "
+     u"Access 97（Jet 3）或 Access 2007 以后（.accdb）的格式。请用 Access 把它另存为 Access 2000 "
+     u"格式的 .mdb 文件。"},
+    {ErrorCode::Damaged,
+     u"词典文件已损坏，无法读取（损坏之处见下面的说明）。请换用完好的词典文件，例如从备份恢复或重新"
+     u"下载。"},
+    {ErrorCode::TableMissing,
+     u"词典文件中没有数据表“表1”，它不是本程序的词典。请换成含有数据表“表1”的词典文件。"},
+    {ErrorCode::FieldMissing,
+     u"数据表“表1”缺少必需的字段（缺少哪一个见下面的说明）。表1 必须有这五个字段：字形、形音义、"
+     u"拼音、例、相关典籍。请换成含有这五个字段的词典文件。"},
+};
+
+constexpr QStringView kDictionaryUnusable = u"词典文件无法使用（原因见下面的说明）。";
+
+// The entry of `table` whose `member` is `key`; none when it has no such entry.
+template <class Entry, std::size_t size, class Key>
+const Entry* find_text(const Entry (&table)[size], Key Entry::*member, Key key) {
+  const Entry* found = std::ranges::find(table, key, member);
+  return found == std::end(table) ? nullptr : found;
+}
+
+// `form` with each of %1 to %4 replaced by its value, in one pass (a value may hold a "%").
+QString filled(QStringView form, const std::array<QString, 4>& values) {
+  QString text;
+  for (qsizetype at = 0; at < form.size(); ++at) {
+    const QChar next = at + 1 < form.size() ? form[at + 1] : QChar();
+    if (form[at] == u'%' && next >= u'1' && next <= u'4') {
+      text += values[static_cast<std::size_t>(next.unicode() - u'1')];
+      ++at;
+    } else {
+      text += form[at];
+    }
+  }
+  return text;
+}
+
+QString quoted(const std::filesystem::path& file) {
+  return u'"' + display_path(file) + u'"';
+}
+
+// A wrong password, by where the one used came from. %1 is the line of velkaro.ini that sets
+// it, %2 the path of velkaro.ini; the detail is added to the engine's.
+enum class PasswordSource { EmptyOnLine, Line, FileWithoutPassword, NoFile };
+
+struct PasswordText {
+  PasswordSource source;
+  QStringView advice;
+  QStringView detail;
+};
+
+constexpr PasswordText kWrongPasswordTexts[] = {
+    {PasswordSource::EmptyOnLine,
+     u"词典文件设有数据库密码，但设置文件 velkaro.ini 第 %1 行的 password 是空的。请在这一行写上"
+     u"词典文件的密码。",
+     u" (the password of \"%2\", line %1, is empty)"},
+    {PasswordSource::Line,
+     u"数据库密码不正确：设置文件 velkaro.ini 第 %1 行 [dictionary] password 的值与词典文件的密码"
+     u"不符。请改成词典文件的密码。",
+     u" (the password set by \"%2\", line %1)"},
+    {PasswordSource::FileWithoutPassword,
+     u"数据库密码不正确：设置文件 velkaro.ini 中没有 password，程序用了默认密码，但词典文件的密码"
+     u"不是它。请在 velkaro.ini 的 [dictionary] 之下加上一行：password = 词典文件的密码",
+     u" (the default password: \"%2\" sets none; add password = ... under [dictionary])"},
+    {PasswordSource::NoFile,
+     u"数据库密码不正确：没有设置文件 velkaro.ini，程序用了默认密码，但词典文件的密码不是它。"
+     u"请新建设置文件 %2，写入这两行：\n[dictionary]\npassword = 词典文件的密码",
+     u" (the default password: there is no \"%2\"; create it with [dictionary] "
+     u"password = ...)"},
+};
+
+PasswordSource password_source(const Settings& settings) {
+  if (settings.password_line > 0) {
+    return settings.password.empty() ? PasswordSource::EmptyOnLine : PasswordSource::Line;
+  }
+  return settings.file_found ? PasswordSource::FileWithoutPassword : PasswordSource::NoFile;
+}
+
+}  // namespace
+
+QString StartMessage::text() const {
+  return headline + u'\n' + file + u'\n' + advice + QStringLiteral("\n\n") + detail;
+}
+
+StartMessage settings_message(const std::filesystem::path& file, const SettingsError& error) {
+  StartMessage message{kSettingsHeadline, display_path(file), {}, {}};
+  if (error.rule == SettingsRule::Readable) {
+    const CodeText* text = find_text(kSettingsFileTexts, &CodeText::code, error.file_error.code);
+    if (!text) text = find_text(kSettingsFileTexts, &CodeText::code, ErrorCode::FileUnreadable);
+    message.advice = text->advice.toString();
+    message.detail = QString::fromStdString(error.file_error.message);
+    return message;
+  }
+  const RuleText* text = find_text(kSettingsRuleTexts, &RuleText::rule, error.rule);
+  const QString line = QString::number(error.line);
+  const QString fourth =
+      error.rule == SettingsRule::WebPage ? error.page : QString::number(error.first_line);
+  const std::array<QString, 4> values{line, error.key, error.section, fourth};
+  message.advice = filled(text->advice, values);
+  message.detail = quoted(file) + QStringLiteral(": ") + filled(text->detail, values);
+  return message;
+}
+
+StartMessage dictionary_message(const std::filesystem::path& file, const Error& error,
+                                const Settings& settings,
+                                const std::filesystem::path& settings_file) {
+  StartMessage message{kDictionaryHeadline, display_path(file), {},
+                       QString::fromStdString(error.message)};
+  if (error.code == ErrorCode::WrongPassword) {
+    const PasswordText* text =
+        find_text(kWrongPasswordTexts, &PasswordText::source, password_source(settings));
+    const std::array<QString, 4> values{QString::number(settings.password_line),
+                                        display_path(settings_file), {}, {}};
+    message.advice = filled(text->advice, values);
+    message.detail += filled(text->detail, values);
+    return message;
+  }
+  const CodeText* text = find_text(kDictionaryTexts, &CodeText::code, error.code);
+  message.advice = (text ? text->advice : kDictionaryUnusable).toString();
+  return message;
+}
+
+}  // namespace velkaro::app

@@ -1,0 +1,149 @@
+// The table of start-up messages: for each kind of failure, Chinese words that say what is wrong
+// and what to do, as specific as the English detail that follows after an empty line.
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <filesystem>
+
+#include "app/application.h"
+#include "app/messages.h"
+#include "tests/app/qt_support.h"
+
+namespace velkaro::app {
+namespace {
+
+const std::filesystem::path kFolder = "/opt/velkaro";
+const std::filesystem::path kDictionary = kFolder / "data" / "字库.mdb";
+const std::filesystem::path kSettings = kFolder / "velkaro.ini";
+
+void expect_layout(const StartMessage& message, const QString& headline,
+                   const std::filesystem::path& file) {
+  EXPECT_EQ(message.headline, headline);
+  EXPECT_EQ(message.file, display_path(file));
+  EXPECT_EQ(message.text(), headline + u'\n' + display_path(file) + u'\n' + message.advice +
+                                QStringLiteral("\n\n") + message.detail);
+  EXPECT_TRUE(message.advice.contains(u'请')) << "says what to do: " << message.advice;
+}
+
+TEST(MessagesTest, EachKindOfDictionaryFailureHasItsOwnChineseAdvice) {
+  const struct {
+    ErrorCode code;
+    QStringList says;
+  } cases[] = {
+      {ErrorCode::FileMissing, {QStringLiteral("找不到词典文件"), QStringLiteral("data 文件夹")}},
+      {ErrorCode::IsFolder, {QStringLiteral("是一个文件夹，不是词典文件"), QStringLiteral("改名或移走")}},
+      {ErrorCode::NotRegularFile, {QStringLiteral("不是普通文件"), QStringLiteral("管道")}},
+      {ErrorCode::FileUnreadable, {QStringLiteral("无法读取"), QStringLiteral("读取权限")}},
+      {ErrorCode::NotADatabase, {QStringLiteral("不是 Access 数据库文件"), QStringLiteral("Jet 4")}},
+      {ErrorCode::UnsupportedVersion,
+       {QStringLiteral("Jet 3"), QStringLiteral(".accdb"), QStringLiteral("另存为 Access 2000")}},
+      {ErrorCode::Damaged, {QStringLiteral("已损坏"), QStringLiteral("完好的词典文件")}},
+      {ErrorCode::TableMissing, {QStringLiteral("没有数据表“表1”")}},
+      {ErrorCode::FieldMissing, {QStringLiteral("字形、形音义、拼音、例、相关典籍")}},
+  };
+  const Settings settings{u"x", {}, true, 2};
+  QSet<QString> advice;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.code));
+    const Error error{c.code, kDictionary.string() + ": the engine's detail"};
+    const StartMessage message = dictionary_message(kDictionary, error, settings, kSettings);
+    expect_layout(message, QStringLiteral("无法打开词典文件："), kDictionary);
+    for (const QString& part : c.says) EXPECT_TRUE(message.advice.contains(part)) << message.advice;
+    EXPECT_EQ(message.detail, QString::fromStdString(error.message));
+    EXPECT_FALSE(advice.contains(message.advice)) << "shared with another kind: " << message.advice;
+    advice.insert(message.advice);
+  }
+  EXPECT_FALSE(advice.contains(QStringLiteral("请检查权限"))) << "a folder is no permission problem";
+}
+
+TEST(MessagesTest, EachBrokenSettingsRuleNamesTheLineTheKeyAndTheRule) {
+  const struct {
+    SettingsRule rule;
+    QString key;
+    QStringList says;  // in the Chinese advice
+    QString detail;    // in the English detail
+  } cases[] = {
+      {SettingsRule::Small, {}, {QStringLiteral("64 KiB")}, QStringLiteral("65536 bytes")},
+      {SettingsRule::Utf8, {}, {QStringLiteral("第 7 行"), QStringLiteral("UTF-8 编码保存")},
+       QStringLiteral("line 7 is not valid UTF-8")},
+      {SettingsRule::NoControlCharacters, {}, {QStringLiteral("第 7 行含有控制字符")},
+       QStringLiteral("line 7 holds a control character")},
+      {SettingsRule::LineForm, {}, {QStringLiteral("第 7 行"), QStringLiteral("“键 = 值”")},
+       QStringLiteral("line 7 is neither key = value")},
+      {SettingsRule::SectionClosed, {}, {QStringLiteral("第 7 行"), QStringLiteral("右方括号")},
+       QStringLiteral("line 7: the section name has no closing ]")},
+      {SettingsRule::KnownSection, QStringLiteral("dictionry"),
+       {QStringLiteral("第 7 行的节 [dictionry] 不存在"), QStringLiteral("[dictionary] 和 [update]")},
+       QStringLiteral("there is no section [dictionry]")},
+      {SettingsRule::KeyInSection, QStringLiteral("password"),
+       {QStringLiteral("第 7 行的 password 写在了所有节之前"),
+        QStringLiteral("password 写在 [dictionary] 之下")},
+       QStringLiteral("line 7: password comes before any section")},
+      {SettingsRule::KnownKey, QStringLiteral("pasword"),
+       {QStringLiteral("第 7 行：[dictionary] 中没有 pasword")},
+       QStringLiteral("line 7: [dictionary] has no key pasword")},
+      {SettingsRule::KeyOnce, QStringLiteral("password"),
+       {QStringLiteral("第 7 行又设置了一次 [dictionary] password"),
+        QStringLiteral("第 3 行已经设置过")},
+       QStringLiteral("(first on line 3)")},
+      {SettingsRule::UnquotedPlain, QStringLiteral("password"),
+       {QStringLiteral("第 7 行 [dictionary] password"), QStringLiteral("写在双引号中"),
+        QStringLiteral("password = \"a\\\\b\\\"c\"")},
+       QStringLiteral("outside double quotes")},
+      {SettingsRule::QuoteClosed, QStringLiteral("password"),
+       {QStringLiteral("第 7 行 [dictionary] password"), QStringLiteral("没有结束的双引号")},
+       QStringLiteral("has no closing double quote")},
+      {SettingsRule::NothingAfterQuote, QStringLiteral("password"),
+       {QStringLiteral("第 7 行 [dictionary] password"), QStringLiteral("结束的双引号之后还有文字")},
+       QStringLiteral("text follows the closing double quote")},
+      {SettingsRule::KnownEscape, QStringLiteral("password"),
+       {QStringLiteral("第 7 行 [dictionary] password"), QStringLiteral("反斜杠 \\ 后面")},
+       QStringLiteral("followed by neither")},
+      {SettingsRule::WebPage, QStringLiteral("page"),
+       {QStringLiteral("第 7 行的 [update] page 是“ftp://example.org/%20x”"),
+        QStringLiteral("http:// 或 https:// 开头")},
+       QStringLiteral("the update page \"ftp://example.org/%20x\" is not an http or https address")},
+  };
+  QSet<QString> advice;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.rule));
+    SettingsError error{c.rule, c.rule == SettingsRule::Small ? 0 : 7};
+    error.section = c.rule == SettingsRule::WebPage ? QStringLiteral("update")
+                                                    : QStringLiteral("dictionary");
+    error.key = c.key;
+    error.first_line = 3;
+    error.page = QStringLiteral("ftp://example.org/%20x");
+    const StartMessage message = settings_message(kSettings, error);
+    expect_layout(message, QStringLiteral("设置文件有误："), kSettings);
+    for (const QString& part : c.says) EXPECT_TRUE(message.advice.contains(part)) << message.advice;
+    EXPECT_TRUE(message.detail.startsWith(u'"' + display_path(kSettings) + QStringLiteral("\": ")))
+        << message.detail;
+    EXPECT_TRUE(message.detail.contains(c.detail)) << message.detail;
+    EXPECT_FALSE(advice.contains(message.advice)) << "shared with another rule: " << message.advice;
+    advice.insert(message.advice);
+  }
+}
+
+TEST(MessagesTest, ASettingsFileThatCannotBeReadSaysWhatIsInItsPlace) {
+  const struct {
+    ErrorCode code;
+    QString says;
+  } cases[] = {
+      {ErrorCode::IsFolder, QStringLiteral("是一个文件夹，不是设置文件")},
+      {ErrorCode::NotRegularFile, QStringLiteral("不是普通文件")},
+      {ErrorCode::FileUnreadable, QStringLiteral("读取权限")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.code));
+    SettingsError error{SettingsRule::Readable};
+    error.file_error = Error{c.code, kSettings.string() + ": the system's reason"};
+    const StartMessage message = settings_message(kSettings, error);
+    expect_layout(message, QStringLiteral("设置文件有误："), kSettings);
+    EXPECT_TRUE(message.advice.contains(c.says)) << message.advice;
+    EXPECT_EQ(message.detail, QString::fromStdString(error.file_error.message));
+  }
+}
+
+}  // namespace
+}  // namespace velkaro::app
