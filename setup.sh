@@ -9,10 +9,15 @@ packages=(
   clang libclang-rt-14-dev
   mdbtools unicode-data python3
   libchm-dev fp-utils-3.2.2
-  fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk
+  fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk fonts-babelstone-han fonts-hanazono
   xvfb xauth x11-utils imagemagick xdotool
   pulseaudio pulseaudio-utils sox libsndfile1-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # the Debian package, its checks, and what it recommends (so installing it downloads nothing)
+  dpkg-dev fakeroot file lintian appstream desktop-file-utils man-db
+  fcitx5-frontend-qt6 xdg-utils
+  # app/icons/make_icons.sh
+  potrace
 )
 
 missing=()
