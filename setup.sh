@@ -13,6 +13,11 @@ packages=(
   xvfb xauth x11-utils imagemagick xdotool openbox qt6ct
   pulseaudio pulseaudio-utils sox libsndfile1-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # the Debian package, its checks, and what it recommends (so installing it downloads nothing)
+  dpkg-dev fakeroot file lintian appstream desktop-file-utils man-db
+  fcitx5-frontend-qt6 xdg-utils
+  # app/icons/make_icons.sh
+  potrace
 )
 
 missing=()

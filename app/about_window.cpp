@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "app/fonts.h"
+#include "app/version.h"
 
 namespace velkaro::app {
 namespace {
@@ -42,7 +43,7 @@ QLabel* text_label(QWidget* parent, const char* name, QRect geometry, const QFon
 }  // namespace
 
 QString about_version_text() {
-  return QStringList{QStringLiteral("版本：3.1"), QString(),
+  return QStringList{QStringLiteral("版本：") + QLatin1String(kShownVersion), QString(),
                      QStringLiteral("编者：字音词典编辑组")}
       .join(kLineBreak);
 }

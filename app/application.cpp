@@ -14,7 +14,7 @@ namespace {
 
 QIcon velkaro_icon() {
   QIcon icon;
-  for (int size : {32, 48, 64, 128, 256}) {
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     icon.addFile(QStringLiteral(":/icons/velkaro-%1.png").arg(size), QSize(size, size));
   }
   return icon;
@@ -36,7 +36,7 @@ std::filesystem::path to_path(const QString& text) {
 
 bool prepare_application(QApplication& application) {
   QApplication::setApplicationName(QStringLiteral("Velkaro"));
-  QApplication::setDesktopFileName(QStringLiteral("velkaro"));
+  QApplication::setDesktopFileName(QStringLiteral("org.velkaro.Velkaro"));
   QApplication::setWindowIcon(velkaro_icon());
   install_font_substitutes();
   install_accessible_interfaces();

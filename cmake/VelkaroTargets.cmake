@@ -20,3 +20,40 @@ function(velkaro_add_test)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" LABELS "${ARG_LABELS}")
 endfunction()
+
+# velkaro_install_link(LINK path TO target [install() options, e.g. COMPONENT])
+# Installs a symbolic link at LINK (relative to the install prefix) that points at TO: an absolute
+# TO as it is, one relative to the prefix as a path from the link's folder, so that the link holds
+# under any prefix.
+function(velkaro_install_link)
+  cmake_parse_arguments(ARG "" "LINK;TO" "" ${ARGN})
+  cmake_path(GET ARG_LINK PARENT_PATH directory)
+  set(target ${ARG_TO})
+  if(NOT IS_ABSOLUTE ${target})
+    cmake_path(RELATIVE_PATH target BASE_DIRECTORY ${directory})
+  endif()
+  set(link ${CMAKE_CURRENT_BINARY_DIR}/install-links/${ARG_LINK})
+  cmake_path(GET link PARENT_PATH link_directory)
+  file(MAKE_DIRECTORY ${link_directory})
+  file(CREATE_LINK ${target} ${link} SYMBOLIC)
+  install(FILES ${link} DESTINATION ${directory} ${ARG_UNPARSED_ARGUMENTS})
+endfunction()
+
+# velkaro_add_manual_page(NAME.SECTION.in)
+# Fills in the project's version and release date, compresses the page as Debian wants it
+# (gzip -9n: no name or time stamp inside) and installs it into MANDIR/manSECTION.
+function(velkaro_add_manual_page source)
+  cmake_path(GET source STEM LAST_ONLY page)
+  cmake_path(GET page EXTENSION LAST_ONLY section)
+  string(SUBSTRING ${section} 1 -1 section)
+  set(text ${CMAKE_CURRENT_BINARY_DIR}/${page})
+  configure_file(${source} ${text} @ONLY)
+  add_custom_command(
+    OUTPUT ${text}.gz
+    COMMAND gzip -9nkf ${text}
+    DEPENDS ${text}
+    COMMENT "Compressing the manual page ${page}"
+    VERBATIM)
+  add_custom_target(manual_page_${page} ALL DEPENDS ${text}.gz)
+  install(FILES ${text}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endfunction()
