@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "dictionary/result.h"
+#include "base/result.h"
 
 class QAction;
 

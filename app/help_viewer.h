@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "dictionary/result.h"
+#include "base/result.h"
 
 struct chmFile;
 

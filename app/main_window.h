@@ -10,7 +10,7 @@
 
 #include "app/widget_window.h"
 #include "audio/reading_playback.h"
-#include "dictionary/result.h"
+#include "base/result.h"
 #include "dictionary/store.h"
 
 class QAction;

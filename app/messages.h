@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "app/settings.h"
-#include "dictionary/result.h"
+#include "base/result.h"
 
 namespace velkaro::app {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "dictionary/result.h"
+#include "base/result.h"
 
 namespace velkaro::app {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <variant>
 
-#include "dictionary/result.h"
+#include "base/result.h"
 
 namespace velkaro::app {
 

@@ -7,7 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/settings.h"
-#include "dictionary/result.h"
+#include "base/result.h"
 
 namespace velkaro::app {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "dictionary/jet/utf8.h"
+#include "base/utf8.h"
 
 namespace velkaro::dictionary {
 
@@ -33,7 +33,7 @@ Result<DictionaryTable> open_dictionary_table(const std::filesystem::path& file,
   const std::vector<jet::ColumnInfo>& columns = dictionary.table.columns();
   for (const Field field : kAllFields) {
     const jet::ColumnInfo* column = dictionary.table.find_column(field_name(field));
-    const std::string name = jet::to_utf8(field_name(field));
+    const std::string name = to_utf8(field_name(field));
     if (!column) {
       return Error{ErrorCode::FieldMissing, database->label() + ": table 表1 has no field " + name};
     }

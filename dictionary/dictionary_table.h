@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/result.h"
 #include "dictionary/jet/reader.h"
 #include "dictionary/jet/writer.h"
-#include "dictionary/result.h"
 #include "dictionary/store.h"
 
 namespace velkaro::dictionary {

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "dictionary/field_value.h"
-#include "dictionary/result.h"
 
 namespace velkaro::dictionary {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dictionary/result.h"
+#include "base/result.h"
 #include "lookup/window_operations.h"
 
 namespace velkaro::lookup {

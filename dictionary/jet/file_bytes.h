@@ -9,7 +9,7 @@
 #include <memory>
 #include <span>
 
-#include "dictionary/result.h"
+#include "base/result.h"
 
 namespace velkaro::jet {
 

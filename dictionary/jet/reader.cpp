@@ -6,12 +6,12 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/utf8.h"
 #include "dictionary/jet/bytes.h"
 #include "dictionary/jet/file_bytes.h"
 #include "dictionary/jet/format.h"
 #include "dictionary/jet/header.h"
 #include "dictionary/jet/rc4.h"
-#include "dictionary/jet/utf8.h"
 
 namespace velkaro::jet {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "dictionary/jet/bytes.h"
-#include "dictionary/result.h"
 
 namespace velkaro::jet {
 

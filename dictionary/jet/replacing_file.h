@@ -19,7 +19,7 @@
 #include <span>
 #include <string>
 
-#include "dictionary/result.h"
+#include "base/result.h"
 
 namespace velkaro::jet {
 

@@ -6,11 +6,11 @@
 #include <span>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "dictionary/jet/bytes.h"
 #include "dictionary/jet/format.h"
 #include "dictionary/jet/header.h"
 #include "dictionary/jet/replacing_file.h"
-#include "dictionary/jet/utf8.h"
 
 // Page plan of a new file:
 //   0 header, 1 global usage map, 2 catalog definition, 3 usage maps of both tables,

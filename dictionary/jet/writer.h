@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/result.h"
+#include "base/result.h"
 
 namespace velkaro::jet {
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "dictionary/jet/utf8.h"
+#include "base/utf8.h"
 
 namespace velkaro::testing {
 
@@ -118,7 +118,7 @@ ExportedCell as_exported(const std::optional<std::u16string>& cell) {
   if (!cell || cell->empty()) return std::nullopt;
   std::u16string shown;
   for (const char16_t unit : *cell) shown += unit >= 0xD800 && unit <= 0xDFFF ? u'?' : unit;
-  return jet::to_utf8(shown);
+  return to_utf8(shown);
 }
 
 ExportedRows as_exported(const std::vector<std::vector<std::optional<std::u16string>>>& rows) {

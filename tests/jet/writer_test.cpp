@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "dictionary/jet/format.h"
 #include "dictionary/jet/rc4.h"
-#include "dictionary/jet/utf8.h"
 #include "tests/jet/mdbtools.h"
 #include "tests/jet/reader_fixture.h"
 

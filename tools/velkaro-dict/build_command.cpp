@@ -12,10 +12,10 @@
 #include <string>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "dictionary/dictionary_table.h"
 #include "dictionary/jet/file_type.h"
 #include "dictionary/jet/replacing_file.h"
-#include "dictionary/jet/utf8.h"
 #include "dictionary/jet/writer.h"
 #include "tools/velkaro-dict/commands.h"
 #include "tools/velkaro-dict/source_table.h"
@@ -100,7 +100,7 @@ Status run_build(const BuildArguments& arguments) {
     return Error{ErrorCode::InvalidInput, arguments.output + ": is the same file as SOURCE " +
                                               arguments.source + "; write the database elsewhere"};
   }
-  auto password = jet::from_utf8(arguments.password);
+  auto password = from_utf8(arguments.password);
   if (!password) {
     return Error{ErrorCode::InvalidInput, "--password: " + password.error().message};
   }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "dictionary/dictionary_table.h"
 #include "dictionary/jet/reader.h"
-#include "dictionary/jet/utf8.h"
 #include "tools/velkaro-dict/commands.h"
 #include "tools/velkaro-dict/json.h"
 #include "tools/velkaro-dict/standard_output.h"
@@ -93,12 +93,12 @@ Status export_table(const std::string& file, std::u16string_view password,
 }
 
 Status run_export(const ExportArguments& arguments, StandardOutput& out) {
-  Result<std::u16string> password = jet::from_utf8(arguments.password);
+  Result<std::u16string> password = from_utf8(arguments.password);
   if (!password) {
     return Error{ErrorCode::InvalidInput, "--password: " + password.error().message};
   }
   if (arguments.table.empty()) return export_dictionary(arguments.file, *password, out);
-  Result<std::u16string> table = jet::from_utf8(arguments.table);
+  Result<std::u16string> table = from_utf8(arguments.table);
   if (!table) return Error{ErrorCode::InvalidInput, "--table: " + table.error().message};
   return export_table(arguments.file, *password, *table, out);
 }

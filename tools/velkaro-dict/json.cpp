@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "dictionary/jet/utf8.h"
+#include "base/utf8.h"
 
 namespace velkaro::tools {
 namespace {
@@ -20,15 +20,15 @@ void append_json_string(std::string& out, std::u16string_view text) {
   out += '"';
   std::size_t run = 0;  // start of the units not yet written
   const auto flush = [&](std::size_t end) {
-    jet::append_utf8(out, text.substr(run, end - run));
+    append_utf8(out, text.substr(run, end - run));
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
-    if (jet::is_high_surrogate(unit) && i + 1 < text.size() && jet::is_low_surrogate(text[i + 1])) {
+    if (is_high_surrogate(unit) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
       ++i;  // a pair: written with its run
       continue;
     }
-    const bool lone_surrogate = jet::is_high_surrogate(unit) || jet::is_low_surrogate(unit);
+    const bool lone_surrogate = is_high_surrogate(unit) || is_low_surrogate(unit);
     if (!lone_surrogate && unit >= 0x20 && unit != u'"' && unit != u'\\') continue;
 
     flush(i);

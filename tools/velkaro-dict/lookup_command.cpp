@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/jet/utf8.h"
+#include "base/utf8.h"
 #include "dictionary/store.h"
 #include "lookup/lookups.h"
 #include "lookup/memory_window.h"
@@ -64,10 +64,10 @@ std::string window_json(const MemoryWindow& window) {
 
 // Prints the state of the window after the lookup.
 Status run_lookup(const LookupOptions& options, StandardOutput& out) {
-  Result<std::u16string> password = jet::from_utf8(options.password);
+  Result<std::u16string> password = from_utf8(options.password);
   if (!password) return Error{ErrorCode::InvalidInput, "--password: " + password.error().message};
   const std::string& input = options.glyph ? *options.glyph : *options.reading;
-  Result<std::u16string> text = jet::from_utf8(input);
+  Result<std::u16string> text = from_utf8(input);
   if (!text) {
     return Error{ErrorCode::InvalidInput, std::string(options.glyph ? "--glyph" : "--reading") +
                                               ": " + text.error().message};

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "base/utf8.h"
 #include "dictionary/dictionary_table.h"
-#include "dictionary/jet/utf8.h"
 #include "dictionary/store.h"
 
 namespace velkaro::tools {
@@ -52,7 +52,7 @@ Result<jet::Cell> unescape(std::u16string_view cell) {
         return Error{ErrorCode::InvalidInput, "\\N (Null) must be the whole cell"};
       default:
         return Error{ErrorCode::InvalidInput,
-                     "unknown escape \\" + jet::to_utf8(cell.substr(i, 1)) +
+                     "unknown escape \\" + to_utf8(cell.substr(i, 1)) +
                          " (known: \\\\ \\t \\n \\r, and \\N for Null)"};
     }
   }
@@ -69,19 +69,19 @@ Result<std::array<std::size_t, kFieldCount>> read_header(std::u16string_view lin
     const std::optional<Field> field = dictionary::field_from_name(names[i]);
     if (!field) {
       return Error{ErrorCode::InvalidInput,
-                   "unknown column \"" + jet::to_utf8(names[i]) +
+                   "unknown column \"" + to_utf8(names[i]) +
                        "\" (the columns are 字形, 形音义, 拼音, 例, 相关典籍)"};
     }
     std::size_t& slot = position[static_cast<std::size_t>(*field)];
     if (slot != kUnset) {
-      return Error{ErrorCode::InvalidInput, "column " + jet::to_utf8(names[i]) + " appears twice"};
+      return Error{ErrorCode::InvalidInput, "column " + to_utf8(names[i]) + " appears twice"};
     }
     slot = i;
   }
   for (const Field field : dictionary::kAllFields) {
     if (position[static_cast<std::size_t>(field)] == kUnset) {
       return Error{ErrorCode::InvalidInput,
-                   "missing column " + jet::to_utf8(dictionary::field_name(field))};
+                   "missing column " + to_utf8(dictionary::field_name(field))};
     }
   }
   return position;
@@ -107,7 +107,7 @@ Result<std::vector<std::vector<jet::Cell>>> parse_source_table(std::string_view 
     std::string_view raw_line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (raw_line.ends_with('\r')) raw_line.remove_suffix(1);
-    auto decoded = jet::from_utf8(raw_line);
+    auto decoded = from_utf8(raw_line);
     if (!decoded) return error(line_number, decoded.error().message + " of the line");
     const std::u16string& line = *decoded;
 
@@ -128,7 +128,7 @@ Result<std::vector<std::vector<jet::Cell>>> parse_source_table(std::string_view 
     for (std::size_t f = 0; f < kFieldCount; ++f) {
       const jet::ColumnSpec& column = table.columns[f];
       const auto cell_error = [&](const Error& reason) {
-        return error(line_number, jet::to_utf8(column.name) + ": " + reason.message);
+        return error(line_number, to_utf8(column.name) + ": " + reason.message);
       };
       auto cell = unescape(cells[(*position)[f]]);
       if (!cell) return cell_error(cell.error());

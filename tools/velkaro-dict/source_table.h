@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "dictionary/jet/writer.h"
-#include "dictionary/result.h"
 
 namespace velkaro::tools {
 

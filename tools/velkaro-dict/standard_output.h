@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "dictionary/result.h"
+#include "base/result.h"
 
 namespace velkaro::tools {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "dictionary/result.h"
+#include "base/result.h"
 
-namespace velkaro::jet {
+namespace velkaro {
 
 // The two halves of a UTF-16 surrogate pair: the high (first) and the low (second) unit.
 constexpr bool is_high_surrogate(char32_t unit) noexcept {
@@ -25,4 +25,4 @@ void append_utf8(std::string& out, std::u16string_view text);
 // above U+10FFFF, with a message that gives the byte offset of the first bad byte.
 Result<std::u16string> from_utf8(std::string_view text);
 
-}  // namespace velkaro::jet
+}  // namespace velkaro

@@ -1,8 +1,8 @@
-#include "dictionary/jet/utf8.h"
+#include "base/utf8.h"
 
 #include <cstdint>
 
-namespace velkaro::jet {
+namespace velkaro {
 
 namespace {
 
@@ -105,4 +105,4 @@ Result<std::u16string> from_utf8(std::string_view text) {
   return out;
 }
 
-}  // namespace velkaro::jet
+}  // namespace velkaro

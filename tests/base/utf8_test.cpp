@@ -1,12 +1,12 @@
 // UTF-8 from and to the UTF-16 of a database.
-#include "dictionary/jet/utf8.h"
+#include "base/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace velkaro::jet {
+namespace velkaro {
 namespace {
 
 TEST(Utf8Test, RoundTripsEveryKindOfCharacter) {
@@ -52,4 +52,4 @@ TEST(Utf8Test, RejectsMalformedInputAtItsFirstBadByte) {
 }
 
 }  // namespace
-}  // namespace velkaro::jet
+}  // namespace velkaro
