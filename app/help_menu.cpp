@@ -71,7 +71,7 @@ Status HelpMenu::update_page() {
                      "\" is not an http or https address; set [update] page in velkaro.ini"};
   }
   if (!browser_.open_url(update_page_)) {
-    return Error{ErrorCode::FileMissing,
+    return Error{ErrorCode::NoUrlHandler,
                  "no program that opens web addresses is installed (xdg-open)"};
   }
   return Done{};

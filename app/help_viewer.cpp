@@ -68,15 +68,14 @@ Result<ChmFile> ChmFile::open(const std::filesystem::path& path) {
   // chmlib opens by name: the name of the file just checked, so nothing else can be read.
   std::unique_ptr<chmFile, Closer> handle(chm_open(checked->name_of_open_file().c_str()));
   if (!handle) {
-    return Error{ErrorCode::Damaged,
-                 "the help file " + quoted(path) + " is not a readable compiled help file"};
+    return Error{ErrorCode::HelpFileDamaged, quoted(path) + ": not a readable compiled help file"};
   }
   ChmFile file(std::move(handle), path);
   Result<QByteArray> system = file.read(QStringLiteral("/#SYSTEM"));
   if (!system) return std::move(system).error();
   std::optional<QString> topic = default_topic_in_system(*system);
   if (!topic) {
-    return Error{ErrorCode::Damaged, "the help file " + quoted(path) + " names no default topic"};
+    return Error{ErrorCode::HelpFileDamaged, quoted(path) + ": names no default topic"};
   }
   Result<QByteArray> page = file.read(*topic);
   if (!page) return std::move(page).error();
@@ -91,21 +90,23 @@ bool ChmFile::holds(const QString& object_path) {
 }
 
 Result<QByteArray> ChmFile::read(const QString& object_path) {
-  const std::string where = "\"" + object_path.toStdString() + "\" in the help file " + quoted(path_);
+  const std::string object = "\"" + object_path.toStdString() + "\"";
   chmUnitInfo unit{};
   if (chm_resolve_object(handle_.get(), object_path.toUtf8().constData(), &unit) !=
       CHM_RESOLVE_SUCCESS) {
-    return Error{ErrorCode::FileMissing, "there is no " + where};
+    return Error{ErrorCode::HelpPageMissing, quoted(path_) + ": holds no " + object};
   }
   if (unit.length > kMaxObjectSize) {
-    return Error{ErrorCode::Damaged, "the size of " + where + " is implausible"};
+    return Error{ErrorCode::HelpFileDamaged,
+                 quoted(path_) + ": the size of " + object + " is implausible"};
   }
   QByteArray bytes(static_cast<qsizetype>(unit.length), '\0');
   const auto length = static_cast<LONGINT64>(unit.length);
   if (length > 0 && chm_retrieve_object(handle_.get(), &unit,
                                         reinterpret_cast<unsigned char*>(bytes.data()), 0,
                                         length) != length) {
-    return Error{ErrorCode::Damaged, "cannot read " + where + ": the file is damaged"};
+    return Error{ErrorCode::HelpFileDamaged,
+                 quoted(path_) + ": cannot read " + object + ": the file is damaged"};
   }
   return bytes;
 }

@@ -20,14 +20,16 @@ namespace velkaro::app {
 class ChmFile {
  public:
   // Opens `path` and reads its default topic from /#SYSTEM; fails when the file is missing or
-  // not a regular file (a FIFO, a folder: refused without blocking), is not a compiled help
-  // file, or names no default topic that it holds.
+  // not a regular file (a FIFO, a folder: refused without blocking; RegularFile's codes), is not
+  // a compiled help file or names no default topic (HelpFileDamaged), or does not hold that
+  // topic (HelpPageMissing).
   static Result<ChmFile> open(const std::filesystem::path& path);
 
   // Whether the file holds an object at `object_path`, an absolute path inside the file such
   // as "/index.html".
   bool holds(const QString& object_path);
-  // The object at `object_path`.
+  // The object at `object_path`: HelpPageMissing when there is none, HelpFileDamaged when it
+  // cannot be read.
   Result<QByteArray> read(const QString& object_path);
 
   // The absolute path of the page that the file opens at.

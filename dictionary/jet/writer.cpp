@@ -659,7 +659,7 @@ Status write_database_file(const std::filesystem::path& file, const TableSpec& t
                            const std::vector<std::vector<Cell>>& rows,
                            const WriteOptions& options) {
   auto bytes = write_database(table, rows, options);
-  if (!bytes) return std::move(bytes).error();
+  if (!bytes) return Error{bytes.error().code, file.string() + ": " + bytes.error().message};
   auto out = ReplacingFile::create(file);
   if (!out) return std::move(out).error();
   if (Status written = out->write(*bytes); !written) return written;

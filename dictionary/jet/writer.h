@@ -52,7 +52,7 @@ Result<std::vector<std::uint8_t>> write_database(const TableSpec& table,
 
 // Written through a ReplacingFile (replacing_file.h): only a regular file or a new name is
 // written, and `file` changes only when the whole database is on disk; a failure leaves no file
-// behind and an existing `file` untouched.
+// behind and an existing `file` untouched. Every message begins with `file`.
 Status write_database_file(const std::filesystem::path& file, const TableSpec& table,
                            const std::vector<std::vector<Cell>>& rows,
                            const WriteOptions& options);

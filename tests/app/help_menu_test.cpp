@@ -196,7 +196,7 @@ TEST_F(HelpMenuTest, UpdateFromTheMenuShowsNothingAndLeavesTheWindowAsItWas) {
   EXPECT_EQ(browser_.opened.front(), kUpdatePage);
   EXPECT_EQ(visible_windows(), before);
   EXPECT_EQ(text1->text(), QStringLiteral("音"));
-  EXPECT_EQ(menu_->update_page().error().code, ErrorCode::FileMissing);
+  EXPECT_EQ(menu_->update_page().error().code, ErrorCode::NoUrlHandler);
 }
 
 TEST(HelpMenuViewerTest, MissingOrDamagedHelpFileOpensNothingAndAsksNothing) {
