@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dictionary/dictionary_table.h"
+#include "dictionary/dictionary_table_spec.h"
 #include "dictionary/jet/writer.h"
 #include "dictionary/store.h"
 

@@ -1,4 +1,4 @@
-// Table 表1 of a dictionary file: how it is laid out, and finding its five fields by name.
+// Table 表1 of a dictionary file: finding its five fields by name.
 
 #include "dictionary/dictionary_table.h"
 
@@ -8,19 +8,6 @@
 #include "base/utf8.h"
 
 namespace velkaro::dictionary {
-
-jet::ColumnType column_type(Field field) noexcept {
-  return field == Field::Glyph || field == Field::Reading ? jet::ColumnType::Text
-                                                          : jet::ColumnType::Memo;
-}
-
-jet::TableSpec dictionary_table_spec() {
-  jet::TableSpec table{std::u16string(kTableName), {}};
-  for (const Field field : kAllFields) {
-    table.columns.push_back({std::u16string(field_name(field)), column_type(field)});
-  }
-  return table;
-}
 
 Result<DictionaryTable> open_dictionary_table(const std::filesystem::path& file,
                                               std::u16string_view password) {

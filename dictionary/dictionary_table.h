@@ -1,6 +1,6 @@
 #pragma once
-// Table 表1 of a dictionary file: its layout as the tools write it, and its five fields found by
-// name, which the store loads and `velkaro-dict export` prints.
+// Table 表1 of a dictionary file opened and its five fields found by name, which the store loads
+// and `velkaro-dict export` prints. (How the tools write it: dictionary_table_spec.h.)
 
 #include <array>
 #include <cstddef>
@@ -9,16 +9,9 @@
 
 #include "base/result.h"
 #include "dictionary/jet/reader.h"
-#include "dictionary/jet/writer.h"
 #include "dictionary/store.h"
 
 namespace velkaro::dictionary {
-
-// How a field is written: 字形 and 拼音 as TEXT, the three notes as MEMO.
-jet::ColumnType column_type(Field field) noexcept;
-
-// Table 表1 with the five fields in their usual order (kAllFields), as `velkaro-dict build` writes it.
-jet::TableSpec dictionary_table_spec();
 
 struct DictionaryTable {
   jet::Table table;

@@ -101,6 +101,12 @@ class Store {
   // A store over rows already in memory; every column must have the same size.
   explicit Store(std::array<Column, kFieldCount> columns);
 
+  // Every row of the dictionary, tens of MiB: moved, never copied.
+  Store(Store&&) noexcept = default;
+  Store& operator=(Store&&) noexcept = default;
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
   // The cursor. After move_first() the cursor stands on the first row, or past the end when
   // the table is empty; current() hands out a row only while it stands on one.
   void move_first() noexcept { position_ = 0; }

@@ -130,6 +130,12 @@ class TableRow {
 
 class Table {
  public:
+  // Holds the place of every row: moved, never copied.
+  Table(Table&&) noexcept = default;
+  Table& operator=(Table&&) noexcept = default;
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
   const std::u16string& name() const noexcept { return name_; }
   // In column-number order, deleted columns left out.
   const std::vector<ColumnInfo>& columns() const noexcept { return columns_; }
@@ -155,6 +161,7 @@ class Table {
  private:
   friend class Database;
   friend class TableLoader;
+  Table() = default;
   friend class TableRow;
   friend class ValueReader;
   std::shared_ptr<const PageFile> file_;

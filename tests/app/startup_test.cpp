@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-#include "dictionary/dictionary_table.h"
+#include "dictionary/dictionary_table_spec.h"
 #include "app/application.h"
 #include "app/settings.h"
 #include "app/startup.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "dictionary/dictionary_table.h"
+#include "dictionary/dictionary_table_spec.h"
 #include "dictionary/jet/writer.h"
 #include "dictionary/store.h"
 #include "tests/jet/reader_fixture.h"

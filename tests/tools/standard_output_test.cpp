@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/dictionary_table.h"
+#include "dictionary/dictionary_table_spec.h"
 #include "dictionary/jet/writer.h"
 #include "tests/tools/velkaro_dict.h"
 

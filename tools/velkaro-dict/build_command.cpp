@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "base/utf8.h"
-#include "dictionary/dictionary_table.h"
+#include "dictionary/dictionary_table_spec.h"
 #include "dictionary/jet/file_type.h"
 #include "dictionary/jet/replacing_file.h"
 #include "dictionary/jet/writer.h"

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/utf8.h"
-#include "dictionary/dictionary_table.h"
+#include "dictionary/dictionary_table_spec.h"
 #include "dictionary/store.h"
 
 namespace velkaro::tools {
