@@ -19,8 +19,8 @@ build=$(cd "${1:-build}" && pwd)
 pictures=$(cd "${2:-$docs}" && pwd)
 
 screen=1920x1400x24
-# shellcheck source=docs/virtual_display.sh
-source "$docs/virtual_display.sh" "$build" "$pictures"
+# shellcheck source=tests/support/virtual_display.sh
+source "$docs/../tests/support/virtual_display.sh" "$build" "$pictures"
 
 openbox --sm-disable >/dev/null 2>&1 &
 window_manager=$!

@@ -8,8 +8,8 @@ build=$(cd "${1:-build}" && pwd)
 runs=${2:-11}
 
 screen=1024x768x24
-# shellcheck source=docs/virtual_display.sh
-source "$(dirname "$0")/virtual_display.sh" "$build" "$runs"
+# shellcheck source=tests/support/virtual_display.sh
+source "$(dirname "$0")/../tests/support/virtual_display.sh" "$build" "$runs"
 
 times=()
 for ((run = 0; run <= runs; run++)); do

@@ -8,8 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
 screen=1024x768x24
-# shellcheck source=docs/virtual_display.sh
-source "$root/docs/virtual_display.sh" "$build"
+# shellcheck source=tests/support/virtual_display.sh
+source "$root/tests/support/virtual_display.sh" "$build"
 
 pictures=$(mktemp -d)
 trap 'kill $program 2>/dev/null || true; rm -rf "$pictures" "$XDG_RUNTIME_DIR"' EXIT

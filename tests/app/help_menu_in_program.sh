@@ -9,8 +9,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
 screen=1600x1000x24
-# shellcheck source=docs/virtual_display.sh
-source "$root/docs/virtual_display.sh" "$build"
+# shellcheck source=tests/support/virtual_display.sh
+source "$root/tests/support/virtual_display.sh" "$build"
 
 # The program runs from a folder of its own, so its velkaro.ini touches no other test.
 folder=$(mktemp -d)

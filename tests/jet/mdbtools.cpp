@@ -1,11 +1,5 @@
 #include "tests/jet/mdbtools.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "base/utf8.h"
@@ -16,12 +10,6 @@ namespace {
 
 // Marks Null in mdb-export's output; no test value equals it.
 constexpr std::string_view kNullMarker = "<NULL>";
-
-std::string shell_quoted(const std::string& argument) {
-  std::string quoted = "'";
-  for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -49,28 +37,6 @@ std::string unescaped(const std::string& cell) {
 }
 
 }  // namespace
-
-CommandResult run_command(const std::vector<std::string>& arguments) {
-  const std::filesystem::path errors_file =
-      std::filesystem::temp_directory_path() /
-      ("velkaro_test_stderr_" + std::to_string(getpid()) + ".txt");
-  std::string command;
-  for (const std::string& argument : arguments) command += shell_quoted(argument) + " ";
-  command += "2>" + shell_quoted(errors_file.string());
-  CommandResult result{-1, {}, {}};
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[65536];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    result.output.append(buffer, n);
-  }
-  const int status = pclose(pipe);
-  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream errors(errors_file, std::ios::binary);
-  result.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
-  std::filesystem::remove(errors_file);
-  return result;
-}
 
 std::vector<std::string> mdb_tables(const std::filesystem::path& file) {
   return lines_of(run_command({"mdb-tables", "-1", file.string()}).output);

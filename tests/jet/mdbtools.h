@@ -7,20 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/command.h"
+
 namespace velkaro::testing {
 
 // A cell as mdb-export gives it: UTF-8 text, or std::nullopt for Null.
 using ExportedCell = std::optional<std::string>;
 using ExportedRows = std::vector<std::vector<ExportedCell>>;
-
-// Runs a command (no shell expansion of the arguments); gives its exit status, standard output
-// and standard error.
-struct CommandResult {
-  int exit_status;
-  std::string output;
-  std::string errors;
-};
-CommandResult run_command(const std::vector<std::string>& arguments);
 
 // The user tables, as `mdb-tables -1` lists them.
 std::vector<std::string> mdb_tables(const std::filesystem::path& file);

@@ -29,8 +29,8 @@ if [ "$(package_state)" != not-installed ] || [ -e /var/lib/velkaro ] || [ -e /e
 fi
 
 screen=1024x768x24
-# shellcheck source=docs/virtual_display.sh
-source "$root/docs/virtual_display.sh" "$build" ${pictures:+"$pictures"}
+# shellcheck source=tests/support/virtual_display.sh
+source "$root/tests/support/virtual_display.sh" "$build" ${pictures:+"$pictures"}
 # shellcheck source=tests/packaging/installed.sh
 source "$root/tests/packaging/installed.sh"
 

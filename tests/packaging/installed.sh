@@ -1,5 +1,5 @@
-# Sourced by the tests of the installed program, after docs/virtual_display.sh: checks of what an
-# installation puts on the machine, and the user's own files made as a user would.
+# Sourced by the tests of the installed program, after tests/support/virtual_display.sh: checks
+# of what an installation puts on the machine, and the user's own files made as a user would.
 
 app_id=org.velkaro.Velkaro
 user_password=mima-2026

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "dictionary/jet/writer.h"
-#include "tests/jet/mdbtools.h"
 #include "tests/tools/velkaro_dict.h"
 
 namespace velkaro::tools {

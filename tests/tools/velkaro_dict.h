@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/jet/mdbtools.h"
+#include "tests/support/command.h"
 
 namespace velkaro::tools {
 
