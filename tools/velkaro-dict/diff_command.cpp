@@ -224,6 +224,14 @@ Result<Counts> run_diff(const DiffArguments& arguments, std::ostream& out) {
     if (old_row != kUnmatched) old_matched[old_row] = true;
   }
 
+  // Before each NEW row come the removed OLD rows that stand before the OLD row of the next NEW
+  // row that kept its place, so that a removal shows where the row stood.
+  std::vector<std::size_t> place(match.size() + 1, old_store->row_count());
+  for (std::size_t new_row = match.size(); new_row-- > 0;) {
+    place[new_row] = match[new_row] != kUnmatched && !moved[new_row] ? match[new_row]
+                                                                     : place[new_row + 1];
+  }
+
   DiffPrinter print(*old_store, *new_store, out);
   std::size_t next_old = 0;  // OLD rows before it have been placed
   const auto removed_before = [&](std::size_t end) -> Status {
@@ -235,12 +243,10 @@ Result<Counts> run_diff(const DiffArguments& arguments, std::ostream& out) {
   };
   for (std::size_t new_row = 0; new_row < match.size(); ++new_row) {
     const std::size_t old_row = match[new_row];
-    Status printed = Done{};
-    if (old_row == kUnmatched) {
-      printed = print.added(new_row);
-    } else {
-      printed = removed_before(old_row);
-      if (printed) printed = print.matched(old_row, new_row, moved[new_row]);
+    Status printed = removed_before(place[new_row]);
+    if (printed) {
+      printed = old_row == kUnmatched ? print.added(new_row)
+                                      : print.matched(old_row, new_row, moved[new_row]);
     }
     if (!printed) return std::move(printed).error();
   }

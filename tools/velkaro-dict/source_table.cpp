@@ -82,11 +82,16 @@ Result<std::vector<std::vector<jet::Cell>>> read_source_table(std::string_view b
   };
   Result<std::u16string> text = decode_text(bytes, options.encoding, names_every_field, source_name);
   if (!text) return std::move(text).error();
-  Result<TextTable> table = parse_text_table(*text, options.format, source_name);
+  std::array<std::size_t, kFieldCount> position{};
+  const auto header = [&position](const std::vector<std::u16string>& columns) -> Status {
+    auto found = read_header(columns);
+    if (!found) return std::move(found).error();
+    position = *found;
+    return Done{};
+  };
+  Result<TextTable> table = parse_text_table(*text, options.format, source_name, header);
   if (!table) return std::move(table).error();
   std::u16string().swap(*text);  // the cells hold their own copies
-  auto position = read_header(table->columns);
-  if (!position) return error(1, position.error().message);
 
   const jet::TableSpec spec = dictionary::dictionary_table_spec();
   std::vector<std::vector<jet::Cell>> rows;
@@ -95,7 +100,7 @@ Result<std::vector<std::vector<jet::Cell>>> read_source_table(std::string_view b
     std::vector<jet::Cell>& cells = table->rows[r];
     std::vector<jet::Cell>& row = rows.emplace_back(kFieldCount);
     for (std::size_t f = 0; f < kFieldCount; ++f) {
-      row[f] = std::move(cells[(*position)[f]]);
+      row[f] = std::move(cells[position[f]]);
       const jet::ColumnSpec& column = spec.columns[f];
       if (Status fits = jet::check_cell(column, row[f]); !fits) {
         return error(table->lines[r], jet::to_utf8(column.name) + ": " + fits.error().message);

@@ -32,14 +32,15 @@ bool is_backslashes_and_n(std::u16string_view text) {
          text.find_first_not_of(u'\\') == text.size() - 1;
 }
 
-// `text` in UTF-8 with every quotation mark doubled and, for TSV, the backslash escapes.
-void append_text(std::string& out, TextFormat format, std::u16string_view text) {
+// `text` in UTF-8 with, inside a quoted cell, every quotation mark doubled and, for TSV, the
+// backslash escapes.
+void append_text(std::string& out, TextFormat format, bool quoted, std::u16string_view text) {
   std::size_t run = 0;  // start of the units not yet written
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
     const char* escape = nullptr;
     if (unit == kQuote) {
-      escape = "\"\"";
+      if (quoted) escape = "\"\"";
     } else if (format == TextFormat::Tsv) {
       switch (unit) {
         case u'\\': escape = "\\\\"; break;
@@ -224,13 +225,13 @@ Status append_cell(std::string& out, TextFormat format, bool present, std::u16st
   const bool quoted = format == TextFormat::Csv || (!text.empty() && text.front() == kQuote);
   if (quoted) out += '"';
   if (format == TextFormat::Csv && is_backslashes_and_n(text)) out += '\\';
-  append_text(out, format, text);
+  append_text(out, format, quoted, text);
   if (quoted) out += '"';
   return Done{};
 }
 
 Result<TextTable> parse_text_table(std::u16string_view text, TextFormat format,
-                                   std::string_view source_name) {
+                                   std::string_view source_name, const ColumnsCheck& check) {
   RecordReader reader(text, format, source_name);
   if (reader.at_end()) return reader.error(1, "empty file; the first line must name the columns");
 
@@ -243,6 +244,9 @@ Result<TextTable> parse_text_table(std::u16string_view text, TextFormat format,
     if (!cell) return reader.error(1, "column name: " + cell.error().message);
     if (!*cell) return reader.error(1, "a column name is \\N (Null)");
     table.columns.push_back(std::move(**cell));
+  }
+  if (check) {
+    if (Status fits = check(table.columns); !fits) return reader.error(1, fits.error().message);
   }
 
   std::size_t blank_lines = 0;  // blank lines not yet followed by a row

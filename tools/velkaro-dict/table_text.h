@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,10 +48,14 @@ struct TextTable {
   std::vector<std::size_t> lines;               // the line on which each row begins
 };
 
+// A test of the header's names, made before any row is read.
+using ColumnsCheck = std::function<Status(const std::vector<std::u16string>& columns)>;
+
 // Parses `text` (a byte-order mark at its start is skipped). Errors read
 // "SOURCE:LINE: reason", or "SOURCE:LINE: COLUMN: reason" for a cell, with `source_name` as
 // SOURCE.
 Result<TextTable> parse_text_table(std::u16string_view text, TextFormat format,
-                                   std::string_view source_name);
+                                   std::string_view source_name,
+                                   const ColumnsCheck& check = nullptr);
 
 }  // namespace velkaro::tools
