@@ -80,19 +80,21 @@ Key key_of(const Store& store, std::size_t row) {
 
 // For each NEW row, its OLD row, or kUnmatched.
 std::vector<std::size_t> match_rows(const Store& old_store, const Store& new_store) {
-  std::unordered_map<Key, std::vector<std::uint32_t>, KeyHash, KeyEqual> old_rows;
+  struct OldRows {
+    std::vector<std::uint32_t> rows;  // with this pair, in table order
+    std::size_t taken = 0;            // of them, matched so far
+  };
+  std::unordered_map<Key, OldRows, KeyHash, KeyEqual> old_rows;
   old_rows.reserve(old_store.row_count());
   for (std::size_t row = 0; row < old_store.row_count(); ++row) {
-    old_rows[key_of(old_store, row)].push_back(static_cast<std::uint32_t>(row));
+    old_rows[key_of(old_store, row)].rows.push_back(static_cast<std::uint32_t>(row));
   }
-  std::unordered_map<Key, std::size_t, KeyHash, KeyEqual> taken;  // of each pair, so far
   std::vector<std::size_t> match(new_store.row_count(), kUnmatched);
   for (std::size_t row = 0; row < new_store.row_count(); ++row) {
-    const Key key = key_of(new_store, row);
-    const auto candidates = old_rows.find(key);
-    if (candidates == old_rows.end()) continue;
-    std::size_t& n = taken[key];
-    if (n < candidates->second.size()) match[row] = candidates->second[n++];
+    const auto found = old_rows.find(key_of(new_store, row));
+    if (found == old_rows.end()) continue;
+    OldRows& candidates = found->second;
+    if (candidates.taken < candidates.rows.size()) match[row] = candidates.rows[candidates.taken++];
   }
   return match;
 }
