@@ -67,9 +67,9 @@ TEST(CommandLineTest, AnEmptyValueWrittenWithAnEqualsSignIsTheEmptyText) {
 TEST(CommandLineTest, APasswordFileGivesItsFirstLine) {
   ScratchFolder folder;
   const std::string password_file = folder.file("password", "pässwort\r\nsecond line\n");
-  const testing::CommandResult built =
-      run_velkaro_dict({"build", folder.file("in.tsv", "字形\t形音义\t拼音\t例\t相关典籍\n好\tn\thou2\t\\N\ts\n"),
-                        folder.path("d.mdb"), "--password-file", password_file});
+  const testing::CommandResult built = run_velkaro_dict(
+      {"build", folder.file("in.tsv", "字形\t形音义\t拼音\t例\t相关典籍\n好\tn\thou2\t\\N\ts\n"),
+       folder.path("d.mdb"), "--password-file", password_file});
   ASSERT_EQ(built.exit_status, 0) << built.errors;
   const std::string file = folder.path("d.mdb");
   const std::string other = folder.dictionary("other.mdb", kRows, u"pässwort");
@@ -77,8 +77,7 @@ TEST(CommandLineTest, APasswordFileGivesItsFirstLine) {
       {"export", file, "--password-file", password_file},
       {"lookup", file, "--password-file", password_file, "--glyph", "好"},
       {"verify", file, "--password-file", password_file},
-      {"diff", file, other, "--password-file", password_file, "--new-password-file",
-       password_file},
+      {"diff", file, other, "--password-file", password_file, "--new-password-file", password_file},
   };
   for (const std::vector<std::string>& arguments : uses) {
     SCOPED_TRACE(arguments.front());
@@ -97,8 +96,8 @@ TEST(CommandLineTest, APasswordFileGivesItsFirstLine) {
       {folder.file("long", std::string(2000, 'p')),
        "--password-file: " + folder.path("long") +
            ": the first line is longer than 1024 bytes; it should hold only the password"},
-      {folder.file("latin1", "p\xE4ss\n"), "--password-file " + folder.path("latin1") +
-                                              ": invalid UTF-8 at byte 2"},
+      {folder.file("latin1", "p\xE4ss\n"),
+       "--password-file " + folder.path("latin1") + ": invalid UTF-8 at byte 2"},
   };
   for (const Bad& b : bad) {
     const testing::CommandResult result =

@@ -71,16 +71,16 @@ TEST(RoundTripTest, ExportBuildExportGivesTheSameRowsInEachTextFormat) {
   };
   const Source sources[] = {
       {"awkward rows", folder.dictionary("awkward.mdb", kAwkwardRows, u"fendaqor"), true},
-      {"fields out of order",
-       folder.database("shuffled.mdb", shuffled, shuffled_rows, u"fendaqor"), false},
+      {"fields out of order", folder.database("shuffled.mdb", shuffled, shuffled_rows, u"fendaqor"),
+       false},
       {"no rows", folder.dictionary("empty.mdb", {}, u"fendaqor"), true},
   };
   for (const Source& source : sources) {
     for (const std::string format : {"tsv", "csv"}) {
       SCOPED_TRACE(std::string(source.name) + ", " + format);
       const std::vector<std::string> password = {"--password", "fendaqor"};
-      testing::CommandResult first = run_velkaro_dict(
-          {"export", source.file, "--format", format, password[0], password[1]});
+      testing::CommandResult first =
+          run_velkaro_dict({"export", source.file, "--format", format, password[0], password[1]});
       ASSERT_EQ(first.exit_status, 0) << first.errors;
       const std::string text = folder.file("table." + format, first.output);
       const std::string rebuilt = folder.path("rebuilt.mdb");
@@ -89,8 +89,8 @@ TEST(RoundTripTest, ExportBuildExportGivesTheSameRowsInEachTextFormat) {
       ASSERT_EQ(built.exit_status, 0) << built.errors;
 
       EXPECT_EQ(dictionary_rows(rebuilt, u"fendaqor"), dictionary_rows(source.file, u"fendaqor"));
-      const testing::CommandResult second = run_velkaro_dict(
-          {"export", rebuilt, "--format", format, password[0], password[1]});
+      const testing::CommandResult second =
+          run_velkaro_dict({"export", rebuilt, "--format", format, password[0], password[1]});
       ASSERT_EQ(second.exit_status, 0) << second.errors;
       if (source.usual_layout) {
         EXPECT_EQ(second.output, first.output);
@@ -101,9 +101,9 @@ TEST(RoundTripTest, ExportBuildExportGivesTheSameRowsInEachTextFormat) {
 
 TEST(RoundTripTest, TextFormatsRefuseWhatUtf8CannotCarry) {
   ScratchFolder folder;
-  const std::string file =
-      folder.dictionary("lone.mdb", {{u"a", u"", u"", u"", u""},
-                                     {u"b", u"", u"", std::u16string(u"lone \xD800"), u""}});
+  const std::string file = folder.dictionary(
+      "lone.mdb",
+      {{u"a", u"", u"", u"", u""}, {u"b", u"", u"", std::u16string(u"lone \xD800"), u""}});
   for (const std::string format : {"tsv", "csv"}) {
     SCOPED_TRACE(format);
     const testing::CommandResult result = run_velkaro_dict({"export", file, "--format", format});
@@ -140,8 +140,8 @@ TEST(RoundTripTest, ExportWritesTheTextTablesBuildReads) {
     EXPECT_EQ(result.output, c.output);
   }
   // A one-column table whose text is empty: its row is no blank line.
-  const std::string one = folder.database("one.mdb", {u"T", {{u"a", jet::ColumnType::Text}}},
-                                          {{u""}, {u"x"}, {u""}});
+  const std::string one =
+      folder.database("one.mdb", {u"T", {{u"a", jet::ColumnType::Text}}}, {{u""}, {u"x"}, {u""}});
   EXPECT_EQ(run_velkaro_dict({"export", one, "--table", "T", "--format", "tsv"}).output,
             "a\n\"\"\nx\n\"\"\n");
 }
@@ -163,7 +163,10 @@ TEST(RoundTripTest, BuildTakesTheFormatFromItsOptionElseTheExtension) {
       {"--format over the extension", folder.file("in.tsv", csv), {"--format", "csv"}, 0, "a,b"},
       {"--format=tsv", folder.file("x.csv", csv), {"--format=tsv"}, 1, "unknown column"},
       {"unknown format", folder.file("y.csv", csv), {"--format", "xls"}, 2, "--format"},
-      {"unknown encoding", folder.file("z.csv", csv), {"--encoding", "KLINGON"}, 2,
+      {"unknown encoding",
+       folder.file("z.csv", csv),
+       {"--encoding", "KLINGON"},
+       2,
        "unknown encoding KLINGON"},
   };
   for (const Case& c : cases) {

@@ -31,11 +31,13 @@ std::string utf16(std::u16string_view text, bool little_endian, bool byte_order_
 
 // The header and the row 一 丁 好 𠀀 ... in GB18030 (the same bytes as GBK for the BMP part).
 const std::string kGb18030Header =
-    "\xD7\xD6\xD0\xCE\t\xD0\xCE\xD2\xF4\xD2\xE5\t\xC6\xB4\xD2\xF4\t\xC0\xFD\t\xCF\xE0\xB9\xD8\xB5\xE4\xBC\xAE\n";
+    "\xD7\xD6\xD0\xCE\t\xD0\xCE\xD2\xF4\xD2\xE5\t\xC6\xB4\xD2\xF4\t\xC0\xFD\t\xCF\xE0\xB9\xD8\xB5"
+    "\xE4\xBC\xAE\n";
 const std::string kGb18030Row = "\xD2\xBB\t\xB6\xA1\t\xBA\xC3\t\x95\x32\x82\x36\t\n";
 // The header with 形音義 and 相關典籍, and the row 一 丁 好, in Big5.
 const std::string kBig5Header =
-    "\xA6\x72\xA7\xCE\t\xA7\xCE\xAD\xB5\xB8\x71\t\xAB\xF7\xAD\xB5\t\xA8\xD2\t\xAC\xDB\xC3\xF6\xA8\xE5\xC4\x79\n";
+    "\xA6\x72\xA7\xCE\t\xA7\xCE\xAD\xB5\xB8\x71\t\xAB\xF7\xAD\xB5\t\xA8\xD2\t\xAC\xDB\xC3\xF6\xA8"
+    "\xE5\xC4\x79\n";
 const std::string kBig5Row = "\xA4\x40\t\xA4\x42\t\xA6\x6E\t\t\n";
 
 struct GoodTable {
@@ -50,26 +52,42 @@ TEST(SourceTableTest, ReadsGoodTables) {
   const SourceOptions csv{TextFormat::Csv, ""};
   const std::vector<GoodTable> cases = {
       {"header only", kHeader, tsv, {}},
-      {"Null and empty", kHeader + "\\N\t\t\\N\t\t\\N\n", tsv,
+      {"Null and empty",
+       kHeader + "\\N\t\t\\N\t\t\\N\n",
+       tsv,
        {{std::nullopt, u"", std::nullopt, u"", std::nullopt}}},
-      {"escapes", kHeader + "a\\\\b\ta\\tb\ta\\nb\ta\\rb\t\\\\N\n", tsv,
+      {"escapes",
+       kHeader + "a\\\\b\ta\\tb\ta\\nb\ta\\rb\t\\\\N\n",
+       tsv,
        {{u"a\\b", u"a\tb", u"a\nb", u"a\rb", u"\\N"}}},
-      {"columns in another order", "拼音\t相关典籍\t字形\t例\t形音义\njat1\ts\t一\te\tn\n", tsv,
+      {"columns in another order",
+       "拼音\t相关典籍\t字形\t例\t形音义\njat1\ts\t一\te\tn\n",
+       tsv,
        {{u"一", u"n", u"jat1", u"e", u"s"}}},
-      {"traditional column names", "字形\t形音義\t拼音\t例\t相關典籍\n一\tn\tjat1\te\ts\n", tsv,
+      {"traditional column names",
+       "字形\t形音義\t拼音\t例\t相關典籍\n一\tn\tjat1\te\ts\n",
+       tsv,
        {{u"一", u"n", u"jat1", u"e", u"s"}}},
       {"CR LF, no final line end, byte-order mark",
        "\xEF\xBB\xBF" + kHeader.substr(0, kHeader.size() - 1) + "\r\n" +
            "一\t#\tjat1\t＃\t𠀀\r\n丁\t\t\t\t",
-       tsv, {{u"一", u"#", u"jat1", u"＃", u"𠀀"}, {u"丁", u"", u"", u"", u""}}},
-      {"blank lines at the end", kHeader + "一\t\t\t\t\n\n\r\n\n", tsv,
+       tsv,
+       {{u"一", u"#", u"jat1", u"＃", u"𠀀"}, {u"丁", u"", u"", u"", u""}}},
+      {"blank lines at the end",
+       kHeader + "一\t\t\t\t\n\n\r\n\n",
+       tsv,
        {{u"一", u"", u"", u"", u""}}},
       {"TSV cells quoted by a spreadsheet",
-       kHeader + "\"say \"\"one\"\"\"\t\"tab\there\"\t\"two\nlines\"\t\"\\N\"\t\"\"\r\n", tsv,
+       kHeader + "\"say \"\"one\"\"\"\t\"tab\there\"\t\"two\nlines\"\t\"\\N\"\t\"\"\r\n",
+       tsv,
        {{u"say \"one\"", u"tab\there", u"two\nlines", std::nullopt, u""}}},
-      {"a quotation mark inside a TSV cell is text", kHeader + "a\"b\t\"\"\"\"\t\t\t\n", tsv,
+      {"a quotation mark inside a TSV cell is text",
+       kHeader + "a\"b\t\"\"\"\"\t\t\t\n",
+       tsv,
        {{u"a\"b", u"\"", u"", u"", u""}}},
-      {"longest TEXT", kHeader + std::string(255, 'a') + "\t\t\t\t\n", tsv,
+      {"longest TEXT",
+       kHeader + std::string(255, 'a') + "\t\t\t\t\n",
+       tsv,
        {{std::u16string(255, u'a'), u"", u"", u"", u""}}},
       {"CSV saved by a spreadsheet: byte-order mark, CR LF, quotes, commas, line breaks",
        "\xEF\xBB\xBF" + kCsvHeader +
@@ -78,30 +96,44 @@ TEST(SourceTableTest, ReadsGoodTables) {
        csv,
        {{u"一", u"部首：一#释义：one, a", u"jat1", u"say \"one\"", u"line 1\r\nline 2"},
         {u"丁", u"", u"ding1", std::nullopt, u""}}},
-      {"CSV backslashes: Null, one fewer before N, nothing else", kCsvHeader +
-           "\\N,\\\\N,\\\\\\N,N,\"\\N\"\r\n"
-           "\\,\\n,a\\\\N,\\\\,\\\\Nx\r\n",
+      {"CSV backslashes: Null, one fewer before N, nothing else",
+       kCsvHeader + "\\N,\\\\N,\\\\\\N,N,\"\\N\"\r\n"
+                    "\\,\\n,a\\\\N,\\\\,\\\\Nx\r\n",
        csv,
        {{std::nullopt, u"\\N", u"\\\\N", u"N", std::nullopt},
         {u"\\", u"\\n", u"a\\\\N", u"\\\\", u"\\\\Nx"}}},
       {"CSV blank lines at the end, last record without a line end",
-       kCsvHeader + "a,b,c,d,e\r\n\r\n\n", csv, {{u"a", u"b", u"c", u"d", u"e"}}},
+       kCsvHeader + "a,b,c,d,e\r\n\r\n\n",
+       csv,
+       {{u"a", u"b", u"c", u"d", u"e"}}},
       {"CSV with LF only and a final quoted cell at the end of the file",
-       "字形,形音义,拼音,例,相关典籍\n一,,,,\"x\"", csv, {{u"一", u"", u"", u"", u"x"}}},
-      {"GB18030", kGb18030Header + kGb18030Row, {TextFormat::Tsv, "GB18030"},
+       "字形,形音义,拼音,例,相关典籍\n一,,,,\"x\"",
+       csv,
+       {{u"一", u"", u"", u"", u"x"}}},
+      {"GB18030",
+       kGb18030Header + kGb18030Row,
+       {TextFormat::Tsv, "GB18030"},
        {{u"一", u"丁", u"好", u"𠀀", u""}}},
       {"GBK is read as GB18030", kGb18030Header, {TextFormat::Tsv, "gbk"}, {}},
-      {"Big5 with the traditional column names", kBig5Header + kBig5Row, {TextFormat::Tsv, "Big5"},
+      {"Big5 with the traditional column names",
+       kBig5Header + kBig5Row,
+       {TextFormat::Tsv, "Big5"},
        {{u"一", u"丁", u"好", u"", u""}}},
       {"UTF-16 little-endian, as a spreadsheet saves Unicode text",
        utf16(u"字形\t形音义\t拼音\t例\t相关典籍\r\n\"a\"\"b\"\t\\N\t𠀀\t\t\r\n", true),
-       {TextFormat::Tsv, "UTF-16"}, {{u"a\"b", std::nullopt, u"𠀀", u"", u""}}},
-      {"UTF-16 big-endian", utf16(u"字形\t形音义\t拼音\t例\t相关典籍\n一\t\t\t\t\n", false),
-       {TextFormat::Tsv, "UTF-16"}, {{u"一", u"", u"", u"", u""}}},
-      {"UTF-16LE named, its byte-order mark skipped",
-       utf16(u"字形,形音义,拼音,例,相关典籍\n一,,,,\n", true), {TextFormat::Csv, "UTF-16LE"},
+       {TextFormat::Tsv, "UTF-16"},
+       {{u"a\"b", std::nullopt, u"𠀀", u"", u""}}},
+      {"UTF-16 big-endian",
+       utf16(u"字形\t形音义\t拼音\t例\t相关典籍\n一\t\t\t\t\n", false),
+       {TextFormat::Tsv, "UTF-16"},
        {{u"一", u"", u"", u"", u""}}},
-      {"UTF-8 named", kHeader + "一\t\t\t\t\n", {TextFormat::Tsv, "utf8"},
+      {"UTF-16LE named, its byte-order mark skipped",
+       utf16(u"字形,形音义,拼音,例,相关典籍\n一,,,,\n", true),
+       {TextFormat::Csv, "UTF-16LE"},
+       {{u"一", u"", u"", u"", u""}}},
+      {"UTF-8 named",
+       kHeader + "一\t\t\t\t\n",
+       {TextFormat::Tsv, "utf8"},
        {{u"一", u"", u"", u"", u""}}},
   };
   for (const GoodTable& good : cases) {
@@ -163,8 +195,8 @@ TEST(SourceTableTest, BadLinesNameTheLineAndTheReason) {
       {"big-endian UTF-16 without --encoding", utf16(u"字形\n", false), tsv,
        "in.tsv:1: invalid UTF-8 at byte 1 of the line: looks like UTF-16 (byte-order mark FE FF): "
        "use --encoding UTF-16"},
-      {"UTF-16 without a byte-order mark", utf16(u"字形\t形音义\t拼音\t例\t相关典籍\n", true, false),
-       tsv,
+      {"UTF-16 without a byte-order mark",
+       utf16(u"字形\t形音义\t拼音\t例\t相关典籍\n", true, false), tsv,
        "in.tsv:1: invalid UTF-8 at byte 9 of the line: looks like UTF-16 without a byte-order "
        "mark: use --encoding UTF-16LE (or UTF-16BE)"},
       {"UTF-16 without a byte-order mark that passes for UTF-8", utf16(u"a\tb\n", true, false), tsv,
@@ -179,11 +211,17 @@ TEST(SourceTableTest, BadLinesNameTheLineAndTheReason) {
       {"GB18030 rows under a UTF-8 header", kHeader + kGb18030Row, tsv,
        "in.tsv:2: invalid UTF-8 at byte 4 of the line: the file is not UTF-8: name the encoding it "
        "was saved in with --encoding (GB18030, Big5, UTF-16, ...)"},
-      {"not GB18030", kGb18030Header + "\xD2\xBB\t\x81\x20\t\t\t\n", {TextFormat::Tsv, "GB18030"},
+      {"not GB18030",
+       kGb18030Header + "\xD2\xBB\t\x81\x20\t\t\t\n",
+       {TextFormat::Tsv, "GB18030"},
        "in.tsv:2: not valid GB18030 at byte 33 of the file (81 20 09 09)"},
-      {"cut inside a character", kGb18030Header + "\xD2", {TextFormat::Tsv, "GB18030"},
+      {"cut inside a character",
+       kGb18030Header + "\xD2",
+       {TextFormat::Tsv, "GB18030"},
        "in.tsv:2: the file ends inside a character of GB18030"},
-      {"odd UTF-16", utf16(u"字形\n", true) + "x", {TextFormat::Tsv, "UTF-16"},
+      {"odd UTF-16",
+       utf16(u"字形\n", true) + "x",
+       {TextFormat::Tsv, "UTF-16"},
        "in.tsv:2: the file ends inside a character of UTF-16"},
   };
   for (const BadTable& bad : cases) {

@@ -29,11 +29,13 @@ constexpr std::size_t kGlyph = 0, kNotes = 1, kReading = 2;
 
 TEST(VerifyCommandTest, ACleanDictionaryHasNoProblems) {
   ScratchFolder folder;
-  const std::string file = folder.dictionary(
-      "clean.mdb",
-      {good_row(), good_row(u"好", u"hou3"), good_row(u"𠀀", u"jau1"), with(3, u""),
-       {u"中", u"#", u"zung1", std::nullopt, std::nullopt}},
-      u"fendaqor");
+  const std::string file = folder.dictionary("clean.mdb",
+                                             {good_row(),
+                                              good_row(u"好", u"hou3"),
+                                              good_row(u"𠀀", u"jau1"),
+                                              with(3, u""),
+                                              {u"中", u"#", u"zung1", std::nullopt, std::nullopt}},
+                                             u"fendaqor");
   const testing::CommandResult result =
       run_velkaro_dict({"verify", file, "--password", "fendaqor"});
   EXPECT_EQ(result.exit_status, 0) << result.errors;
@@ -55,7 +57,8 @@ TEST(VerifyCommandTest, EachKindOfProblemIsOneLineWithItsRow) {
        "row 2: 字形 is empty: the glyph lookup never finds this row, and the reading lookup lists "
        "an empty candidate for it\n"},
       {"字形 with a blank before", with(kGlyph, u" 好"),
-       "row 2: 字形 \" 好\" begins with a blank (U+0020): the glyph lookup finds this row only when "
+       "row 2: 字形 \" 好\" begins with a blank (U+0020): the glyph lookup finds this row only "
+       "when "
        "the blank is typed too\n"},
       {"字形 with an ideographic space after", with(kGlyph, u"好\u3000"),
        "row 2: 字形 \"好\u3000\" ends with a blank (U+3000): the glyph lookup finds this row only "
@@ -92,7 +95,8 @@ TEST(VerifyCommandTest, EachKindOfProblemIsOneLineWithItsRow) {
        "which no file name can spell\n"},
       {"the same as row 1", good_row(),
        "row 2: the same as row 1 in every field: the lookups list it once more\n"},
-      {"several at once", {u"", u"", u" x", u"", u""},
+      {"several at once",
+       {u"", u"", u" x", u"", u""},
        "row 2: 字形 is empty: the glyph lookup never finds this row, and the reading lookup lists "
        "an empty candidate for it\n"
        "row 2: 形音义 is empty: the glyph lookup never shows this row (the candidate selection "
@@ -106,8 +110,8 @@ TEST(VerifyCommandTest, EachKindOfProblemIsOneLineWithItsRow) {
     const std::string file = folder.dictionary("d.mdb", {good_row(), c.row});
     const testing::CommandResult result = run_velkaro_dict({"verify", file});
     EXPECT_EQ(result.exit_status, 1) << result.errors;
-    const std::size_t count = static_cast<std::size_t>(
-        std::count(c.problems.begin(), c.problems.end(), '\n'));
+    const std::size_t count =
+        static_cast<std::size_t>(std::count(c.problems.begin(), c.problems.end(), '\n'));
     EXPECT_EQ(result.output, c.problems + file + ": " + std::to_string(count) +
                                  (count == 1 ? " problem" : " problems") + " in 2 rows\n");
   }
@@ -136,16 +140,16 @@ TEST(VerifyCommandTest, RecordingsAreCheckedAsThePlaybackFindsThem) {
   const std::string sound = folder.path("sound");
   std::filesystem::create_directories(sound + "/sub.wav");  // a folder: no recording
   write_sound(sound + "/hou2.wav", SF_FORMAT_WAV, 800);
-  write_sound(sound + "/HOU2.WAV", SF_FORMAT_WAV, 800);   // hou2.wav is played instead
-  write_sound(sound + "/Jau1.Wav", SF_FORMAT_WAV, 800);   // plays jau1, in another case
+  write_sound(sound + "/HOU2.WAV", SF_FORMAT_WAV, 800);  // hou2.wav is played instead
+  write_sound(sound + "/Jau1.Wav", SF_FORMAT_WAV, 800);  // plays jau1, in another case
   write_sound(sound + "/silent.wav", SF_FORMAT_WAV, 0);
   write_sound(sound + "/aiff.wav", SF_FORMAT_AIFF, 800);
   folder.file("sound/broken.wav", "RIFF....WAVE");
   folder.file("sound/notes.txt", "not a recording");
-  const std::string file = folder.dictionary(
-      "d.mdb", {good_row(), good_row(u"𠀀", u"jau1"), good_row(u"乜", u"mat1"),
-                good_row(u"物", u"mat1"), good_row(u"甩", u"silent"), good_row(u"啊", u"sub"),
-                good_row(u"呀", u"aiff")});
+  const std::string file =
+      folder.dictionary("d.mdb", {good_row(), good_row(u"𠀀", u"jau1"), good_row(u"乜", u"mat1"),
+                                  good_row(u"物", u"mat1"), good_row(u"甩", u"silent"),
+                                  good_row(u"啊", u"sub"), good_row(u"呀", u"aiff")});
   testing::CommandResult result = run_velkaro_dict({"verify", file, "--sound", sound});
   EXPECT_EQ(result.exit_status, 1) << result.errors;
   // libsndfile's own words for why it cannot decode a file.
@@ -157,24 +161,27 @@ TEST(VerifyCommandTest, RecordingsAreCheckedAsThePlaybackFindsThem) {
   EXPECT_EQ(result.output,
             "row 3: 拼音 \"mat1\" has no recording: no " + sound +
                 "/mat1.wav in any letter case (said once, at the first row with this reading)\n"
-                "row 6: 拼音 \"sub\" has no recording: no " + sound +
+                "row 6: 拼音 \"sub\" has no recording: no " +
+                sound +
                 "/sub.wav in any letter case (said once, at the first row with this reading)\n" +
-                sound + "/HOU2.WAV: no 拼音 plays this recording\n" +
-                sound + "/aiff.wav: is not a WAV file but AIFF (Apple/SGI): the program plays it, "
+                sound + "/HOU2.WAV: no 拼音 plays this recording\n" + sound +
+                "/aiff.wav: is not a WAV file but AIFF (Apple/SGI): the program plays it, "
                 "other players may not\n" +
-                sound + "/broken.wav: no 拼音 plays this recording\n" +
-                sound + "/broken.wav: cannot be decoded: …\n" +
-                sound + "/silent.wav: holds no sound (no samples)\n" +
-                file + ": 7 problems in 7 rows and 6 recordings\n");
+                sound + "/broken.wav: no 拼音 plays this recording\n" + sound +
+                "/broken.wav: cannot be decoded: …\n" + sound +
+                "/silent.wav: holds no sound (no samples)\n" + file +
+                ": 7 problems in 7 rows and 6 recordings\n");
 
   const testing::CommandResult jsonl =
       run_velkaro_dict({"verify", file, "--sound", sound, "--format", "jsonl"});
   EXPECT_EQ(jsonl.exit_status, 1);
   const std::string first_line = jsonl.output.substr(0, jsonl.output.find('\n') + 1);
-  EXPECT_EQ(first_line, "{\"row\":3,\"field\":\"拼音\",\"problem\":\"no-recording\",\"message\":"
-                        "\"拼音 \\\"mat1\\\" has no recording: no " + sound +
-                        "/mat1.wav in any letter case (said once, at the first row with this "
-                        "reading)\"}\n");
+  EXPECT_EQ(first_line,
+            "{\"row\":3,\"field\":\"拼音\",\"problem\":\"no-recording\",\"message\":"
+            "\"拼音 \\\"mat1\\\" has no recording: no " +
+                sound +
+                "/mat1.wav in any letter case (said once, at the first row with this "
+                "reading)\"}\n");
   EXPECT_NE(jsonl.output.find("{\"file\":\"" + sound +
                               "/HOU2.WAV\",\"problem\":\"unused-recording\",\"message\":\"no 拼音 "
                               "plays this recording\"}\n"),
@@ -184,7 +191,8 @@ TEST(VerifyCommandTest, RecordingsAreCheckedAsThePlaybackFindsThem) {
 
 TEST(VerifyCommandTest, MachinesGetOneJsonObjectAProblem) {
   ScratchFolder folder;
-  const std::string file = folder.dictionary("d.mdb", {good_row(), good_row(), with(kGlyph, u"a b")});
+  const std::string file =
+      folder.dictionary("d.mdb", {good_row(), good_row(), with(kGlyph, u"a b")});
   const testing::CommandResult result = run_velkaro_dict({"verify", file, "--format", "jsonl"});
   EXPECT_EQ(result.exit_status, 1) << result.errors;
   EXPECT_EQ(result.output,

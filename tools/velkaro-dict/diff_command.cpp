@@ -27,7 +27,8 @@ using dictionary::Field;
 using dictionary::FieldValue;
 using dictionary::Store;
 
-constexpr const char* kDiffHelp = R"(Rows are matched by (字形, 拼音): the n-th row of OLD with a pair is matched with
+constexpr const char* kDiffHelp =
+    R"(Rows are matched by (字形, 拼音): the n-th row of OLD with a pair is matched with
 the n-th row of NEW with the same pair, in table order (Null and the empty text
 differ). Then, in NEW's table order, with OLD's removed rows where they stood:
   removed OLD row N (字形 ..., 拼音 ...)   and its three notes
@@ -110,10 +111,9 @@ std::vector<bool> moved_rows(const std::vector<std::size_t>& match) {
   std::vector<std::size_t> previous(matched.size(), kUnmatched);
   for (std::size_t i = 0; i < matched.size(); ++i) {
     const std::size_t old_row = match[matched[i]];
-    const auto place = std::lower_bound(tails.begin(), tails.end(), old_row,
-                                        [&](std::size_t t, std::size_t value) {
-                                          return match[matched[t]] < value;
-                                        });
+    const auto place = std::lower_bound(
+        tails.begin(), tails.end(), old_row,
+        [&](std::size_t t, std::size_t value) { return match[matched[t]] < value; });
     if (place != tails.begin()) previous[i] = *(place - 1);
     if (place == tails.end()) {
       tails.push_back(i);
@@ -170,10 +170,14 @@ class DiffPrinter {
     if (changed.empty() && !moved) return Done{};
     if (moved) ++counts_.moved;
     if (!changed.empty()) ++counts_.changed;
-    out_ << (changed.empty() ? "moved" : moved ? "changed and moved" : "changed") << " OLD row "
-         << old_row + 1 << ", NEW row " << new_row + 1 << pair(new_, new_row) << '\n';
+    out_ << (changed.empty() ? "moved"
+             : moved         ? "changed and moved"
+                             : "changed")
+         << " OLD row " << old_row + 1 << ", NEW row " << new_row + 1 << pair(new_, new_row)
+         << '\n';
     for (const Field field : changed) {
-      out_ << "  " << jet::to_utf8(dictionary::field_name(field)) << ": " << shown(old_.column(field).at(old_row)) << " → "
+      out_ << "  " << jet::to_utf8(dictionary::field_name(field)) << ": "
+           << shown(old_.column(field).at(old_row)) << " → "
            << shown(new_.column(field).at(new_row)) << '\n';
     }
     return output_status(out_);
@@ -181,8 +185,8 @@ class DiffPrinter {
 
   Status summary() {
     out_ << "summary: " << counts_.added << " added, " << counts_.removed << " removed, "
-         << counts_.changed << " changed, " << counts_.moved << " moved (OLD "
-         << old_.row_count() << " rows, NEW " << new_.row_count() << " rows)\n";
+         << counts_.changed << " changed, " << counts_.moved << " moved (OLD " << old_.row_count()
+         << " rows, NEW " << new_.row_count() << " rows)\n";
     return finish_output(out_);
   }
 
@@ -196,7 +200,8 @@ class DiffPrinter {
 
   Status print_notes(const Store& store, std::size_t row) {
     for (const Field field : kNotes) {
-      out_ << "  " << jet::to_utf8(dictionary::field_name(field)) << ": " << shown(store.column(field).at(row)) << '\n';
+      out_ << "  " << jet::to_utf8(dictionary::field_name(field)) << ": "
+           << shown(store.column(field).at(row)) << '\n';
     }
     return output_status(out_);
   }
@@ -230,8 +235,8 @@ Result<Counts> run_diff(const DiffArguments& arguments, std::ostream& out) {
   // row that kept its place, so that a removal shows where the row stood.
   std::vector<std::size_t> place(match.size() + 1, old_store->row_count());
   for (std::size_t new_row = match.size(); new_row-- > 0;) {
-    place[new_row] = match[new_row] != kUnmatched && !moved[new_row] ? match[new_row]
-                                                                     : place[new_row + 1];
+    place[new_row] =
+        match[new_row] != kUnmatched && !moved[new_row] ? match[new_row] : place[new_row + 1];
   }
 
   DiffPrinter print(*old_store, *new_store, out);
@@ -265,8 +270,7 @@ void add_diff_command(CLI::App& app, int& status) {
   auto arguments = std::make_shared<DiffArguments>();
   CLI::App* command = app.add_subcommand(
       "diff", "Show what NEW, an edition of the dictionary OLD, changed, row by row");
-  command->add_option("OLD", arguments->old_file, "the earlier dictionary file (.mdb)")
-      ->required();
+  command->add_option("OLD", arguments->old_file, "the earlier dictionary file (.mdb)")->required();
   command->add_option("NEW", arguments->new_file, "the later dictionary file (.mdb)")->required();
   arguments->password.add_to(*command, "password", "OLD's database password (none when left out)");
   arguments->new_password.add_to(*command, "new-password",

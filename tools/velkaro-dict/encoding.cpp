@@ -55,20 +55,17 @@ class Conversion {
     for (;;) {
       char* out = outcome.text.data() + written;
       std::size_t out_left = outcome.text.size() - written;
-      const std::size_t done = in_left == 0 ? iconv(handle_, nullptr, nullptr, &out, &out_left)
-                                            : iconv(handle_, &in, &in_left, &out, &out_left);
+      const std::size_t done = iconv(handle_, &in, &in_left, &out, &out_left);
       const int error = errno;
       written = outcome.text.size() - out_left;
-      if (done != static_cast<std::size_t>(-1) && in_left == 0) break;
-      if (done == static_cast<std::size_t>(-1) && error == E2BIG) {
+      if (done != static_cast<std::size_t>(-1)) break;  // every byte converted
+      if (error == E2BIG) {
         outcome.text.resize(outcome.text.size() * 2);
         continue;
       }
-      if (done == static_cast<std::size_t>(-1)) {
-        outcome.failed = bytes.size() - in_left;
-        outcome.cut_short = error == EINVAL;
-        break;
-      }
+      outcome.failed = bytes.size() - in_left;
+      outcome.cut_short = error == EINVAL;
+      break;
     }
     outcome.text.resize(written);
     return outcome;
@@ -82,7 +79,8 @@ std::string hex_bytes(std::string_view bytes) {
   std::string out;
   for (const char byte : bytes) {
     char buffer[4];
-    std::snprintf(buffer, sizeof buffer, "%02X", static_cast<unsigned>(static_cast<unsigned char>(byte)));
+    std::snprintf(buffer, sizeof buffer, "%02X",
+                  static_cast<unsigned>(static_cast<unsigned char>(byte)));
     if (!out.empty()) out += ' ';
     out += buffer;
   }
@@ -115,8 +113,8 @@ std::string guess_encoding(std::string_view bytes, const HeaderTest& is_header) 
     if (line && is_header(*line)) {
       const std::string name(encoding);
       return "looks like " + name + " (its first line names the columns when read as " + name +
-             (encoding == "GB18030" ? ", which covers GBK and GB2312" : "") +
-             "): use --encoding " + name;
+             (encoding == "GB18030" ? ", which covers GBK and GB2312" : "") + "): use --encoding " +
+             name;
     }
   }
   std::vector<std::string> readable;
@@ -138,13 +136,14 @@ Error error_at(std::string_view source_name, std::size_t line, const std::string
                std::string(source_name) + ":" + std::to_string(line) + ": " + reason};
 }
 
-Result<std::u16string> decode_utf8(std::string_view bytes, bool guess,
-                                   const HeaderTest& is_header, std::string_view source_name) {
+Result<std::u16string> decode_utf8(std::string_view bytes, bool guess, const HeaderTest& is_header,
+                                   std::string_view source_name) {
   Result<std::u16string> text = jet::from_utf8(bytes);
   if (text) {
     // UTF-16 without a byte-order mark can pass for UTF-8, with a NUL beside every ASCII letter.
     if (guess && first_line(bytes).find('\0') != std::string_view::npos) {
-      return error_at(source_name, 1, std::string("the line holds NUL bytes: ") + kUtf16WithoutMark);
+      return error_at(source_name, 1,
+                      std::string("the line holds NUL bytes: ") + kUtf16WithoutMark);
     }
     return text;
   }

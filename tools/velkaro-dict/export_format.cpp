@@ -40,8 +40,8 @@ Status RowWriter::begin(std::string& out) const {
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     if (c != 0) out += separator(text_format(format_));
     if (Status written = append_cell(out, text_format(format_), true, columns_[c]); !written) {
-      return Error{written.error().code, "column name " + jet::to_utf8(columns_[c]) + " " +
-                                             written.error().message};
+      return Error{written.error().code,
+                   "column name " + jet::to_utf8(columns_[c]) + " " + written.error().message};
     }
   }
   out += record_end(format_);
@@ -66,8 +66,8 @@ Status RowWriter::cell(std::string& out, std::size_t column, bool present,
   if (column != 0) out += separator(text_format(format_));
   Status written = append_cell(out, text_format(format_), present, text);
   if (!written) {
-    return Error{written.error().code, jet::to_utf8(columns_[column]) + ": the text " +
-                                           written.error().message};
+    return Error{written.error().code,
+                 jet::to_utf8(columns_[column]) + ": the text " + written.error().message};
   }
   return Done{};
 }

@@ -33,8 +33,9 @@ Result<std::string> first_line(const std::string& file) {
   }
   if (in.bad()) return Error{ErrorCode::FileUnreadable, file + ": cannot read the file"};
   if (!ended && line.empty()) {
-    return Error{ErrorCode::InvalidInput, file + ": the file is empty; its first line should "
-                                                 "hold the password"};
+    return Error{ErrorCode::InvalidInput, file +
+                                              ": the file is empty; its first line should "
+                                              "hold the password"};
   }
   if (line.ends_with('\r')) line.pop_back();
   return line;

@@ -4,7 +4,6 @@
 // the shell's history.
 
 #include <CLI/CLI.hpp>
-
 #include <string>
 
 #include "dictionary/result.h"

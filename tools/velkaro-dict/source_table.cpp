@@ -52,9 +52,10 @@ Result<std::array<std::size_t, kFieldCount>> read_header(const std::vector<std::
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::optional<Field> field = field_named(names[i]);
     if (!field) {
-      return Error{ErrorCode::InvalidInput,
-                   "unknown column \"" + jet::to_utf8(names[i]) +
-                       "\" (the columns are 字形, 形音义 or 形音義, 拼音, 例, 相关典籍 or 相關典籍)"};
+      return Error{
+          ErrorCode::InvalidInput,
+          "unknown column \"" + jet::to_utf8(names[i]) +
+              "\" (the columns are 字形, 形音义 or 形音義, 拼音, 例, 相关典籍 or 相關典籍)"};
     }
     std::size_t& slot = position[static_cast<std::size_t>(*field)];
     if (slot != kUnset) {
@@ -80,7 +81,8 @@ Result<std::vector<std::vector<jet::Cell>>> read_source_table(std::string_view b
     return Error{ErrorCode::InvalidInput,
                  std::string(source_name) + ":" + std::to_string(line) + ": " + reason};
   };
-  Result<std::u16string> text = decode_text(bytes, options.encoding, names_every_field, source_name);
+  Result<std::u16string> text =
+      decode_text(bytes, options.encoding, names_every_field, source_name);
   if (!text) return std::move(text).error();
   std::array<std::size_t, kFieldCount> position{};
   const auto header = [&position](const std::vector<std::u16string>& columns) -> Status {

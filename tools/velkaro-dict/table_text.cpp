@@ -82,12 +82,11 @@ Result<jet::Cell> tsv_cell(std::u16string_view cell) {
       case u't': text += u'\t'; break;
       case u'n': text += u'\n'; break;
       case u'r': text += u'\r'; break;
-      case u'N':
-        return Error{ErrorCode::InvalidInput, "\\N (Null) must be the whole cell"};
+      case u'N': return Error{ErrorCode::InvalidInput, "\\N (Null) must be the whole cell"};
       default:
-        return Error{ErrorCode::InvalidInput,
-                     "unknown escape \\" + jet::to_utf8(cell.substr(i, 1)) +
-                         " (known: \\\\ \\t \\n \\r, and \\N for Null)"};
+        return Error{ErrorCode::InvalidInput, "unknown escape \\" +
+                                                  jet::to_utf8(cell.substr(i, 1)) +
+                                                  " (known: \\\\ \\t \\n \\r, and \\N for Null)"};
     }
   }
   return jet::Cell{std::move(text)};
@@ -158,8 +157,9 @@ class RecordReader {
     for (;;) {
       const std::size_t quote = text_.find(kQuote, position_);
       if (quote == std::u16string_view::npos) {
-        return error(first_line, "the quoted cell that begins here is not closed (a quotation "
-                                 "mark inside a quoted cell is written \"\")");
+        return error(first_line,
+                     "the quoted cell that begins here is not closed (a quotation "
+                     "mark inside a quoted cell is written \"\")");
       }
       const std::u16string_view part = text_.substr(position_, quote - position_);
       line_ += static_cast<std::size_t>(std::count(part.begin(), part.end(), u'\n'));
@@ -177,8 +177,9 @@ class RecordReader {
       ++position_;
     }
     if (at_end() || text_[position_] == separator_ || text_[position_] == u'\n') return Done{};
-    return error(line_, "text after the closing quotation mark of a quoted cell (a quotation "
-                        "mark inside a quoted cell is written \"\")");
+    return error(line_,
+                 "text after the closing quotation mark of a quoted cell (a quotation "
+                 "mark inside a quoted cell is written \"\")");
   }
 
   std::u16string_view text_;
@@ -203,8 +204,9 @@ std::optional<TextFormat> text_format_named(std::string_view name) {
 
 TextFormat text_format_of(const std::filesystem::path& file) {
   std::string extension = file.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   return extension == ".csv" ? TextFormat::Csv : TextFormat::Tsv;
 }
 

@@ -43,9 +43,9 @@ Status append_cell(std::string& out, TextFormat format, bool present, std::u16st
 
 // A table read from its text form, before its columns mean anything.
 struct TextTable {
-  std::vector<std::u16string> columns;          // the header's names
-  std::vector<std::vector<jet::Cell>> rows;     // each with one cell per column
-  std::vector<std::size_t> lines;               // the line on which each row begins
+  std::vector<std::u16string> columns;       // the header's names
+  std::vector<std::vector<jet::Cell>> rows;  // each with one cell per column
+  std::vector<std::size_t> lines;            // the line on which each row begins
 };
 
 // A test of the header's names, made before any row is read.

@@ -29,7 +29,8 @@ using dictionary::Field;
 using dictionary::FieldValue;
 using dictionary::Store;
 
-constexpr const char* kVerifyHelp = R"(Reads FILE as the program reads its dictionary and prints one line a problem,
+constexpr const char* kVerifyHelp =
+    R"(Reads FILE as the program reads its dictionary and prints one line a problem,
 rows numbered from 1 in table order (row N is line N+1 of an export to TSV):
   - 字形 or 拼音 Null or empty: the lookups cannot find the row;
   - 形音义 Null or empty: the glyph lookup never shows the row;
@@ -59,8 +60,8 @@ struct VerifyArguments {
 // Unicode's White_Space characters (all of them in the Basic Multilingual Plane).
 constexpr bool is_blank(char16_t unit) noexcept {
   return (unit >= 0x09 && unit <= 0x0D) || unit == 0x20 || unit == 0x85 || unit == 0xA0 ||
-         unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A) || unit == 0x2028 ||
-         unit == 0x2029 || unit == 0x202F || unit == 0x205F || unit == 0x3000;
+         unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A) || unit == 0x2028 || unit == 0x2029 ||
+         unit == 0x202F || unit == 0x205F || unit == 0x3000;
 }
 
 std::string code_point(char16_t unit) {
@@ -178,7 +179,8 @@ class Verifier {
   Status check_recordings() {
     for (const fs::path& file : sound_->recordings()) {
       if (!played_.contains(file)) {
-        Status reported = report_.recording(file, "unused-recording", "no 拼音 plays this recording");
+        Status reported =
+            report_.recording(file, "unused-recording", "no 拼音 plays this recording");
         if (!reported) return reported;
       }
       if (Status s = check_playable(file); !s) return s;
@@ -247,8 +249,8 @@ class Verifier {
       const Result<fs::path> name = audio::recording_file_name(reading.text());
       if (!name) {
         report(Field::Reading, "no-file-name",
-               "拼音 " + json_string(reading.text()) + " cannot name a recording file: " +
-                   name.error().message);
+               "拼音 " + json_string(reading.text()) +
+                   " cannot name a recording file: " + name.error().message);
       } else if (sound_ && readings_.insert(reading.text()).second) {
         const std::optional<fs::path> recording = sound_->recording_of(reading.text());
         if (recording) {
@@ -278,16 +280,17 @@ class Verifier {
       return report_.recording(file, "unplayable", "cannot be decoded: " + sound.error().message);
     }
     const SF_INFO& info = sound->info();
-    if (info.frames == 0) return report_.recording(file, "unplayable", "holds no sound (no samples)");
+    if (info.frames == 0)
+      return report_.recording(file, "unplayable", "holds no sound (no samples)");
     const int major = info.format & SF_FORMAT_TYPEMASK;
     if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_RF64) {
       SF_FORMAT_INFO format{};
       format.format = major;
       sf_command(nullptr, SFC_GET_FORMAT_INFO, &format, sizeof format);
       return report_.recording(file, "not-wav",
-                          std::string("is not a WAV file but ") +
-                              (format.name != nullptr ? format.name : "another format") +
-                              ": the program plays it, other players may not");
+                               std::string("is not a WAV file but ") +
+                                   (format.name != nullptr ? format.name : "another format") +
+                                   ": the program plays it, other players may not");
     }
     return Done{};
   }
@@ -326,9 +329,9 @@ Result<std::size_t> run_verify(const VerifyArguments& arguments, std::ostream& o
   }
   if (arguments.format != "jsonl") {
     out << arguments.file << ": "
-        << (report.count() == 0 ? std::string("no problems")
-                                : std::to_string(report.count()) +
-                                      (report.count() == 1 ? " problem" : " problems"))
+        << (report.count() == 0
+                ? std::string("no problems")
+                : std::to_string(report.count()) + (report.count() == 1 ? " problem" : " problems"))
         << " in " << store->row_count() << (store->row_count() == 1 ? " row" : " rows");
     if (sound) out << " and " << sound->recordings().size() << " recordings";
     out << '\n';
@@ -342,8 +345,9 @@ Result<std::size_t> run_verify(const VerifyArguments& arguments, std::ostream& o
 void add_verify_command(CLI::App& app, int& status) {
   auto arguments = std::make_shared<VerifyArguments>();
   CLI::App* command =
-      app.add_subcommand("verify", "Check a dictionary file for rows the lookups cannot find or "
-                                   "show, and its recordings");
+      app.add_subcommand("verify",
+                         "Check a dictionary file for rows the lookups cannot find or "
+                         "show, and its recordings");
   command->add_option("FILE", arguments->file, "the dictionary file (.mdb)")->required();
   arguments->password.add_to(*command, "password", "the database password (none when left out)");
   command->add_option("--sound", arguments->sound,
