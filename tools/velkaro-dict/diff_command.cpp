@@ -4,7 +4,6 @@
 // moved in table order.
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -57,21 +56,14 @@ struct Key {
   FieldValue glyph;
   FieldValue reading;
 };
-bool same(FieldValue a, FieldValue b) noexcept {
-  return a.is_null() == b.is_null() && a.text() == b.text();
-}
 struct KeyEqual {
   bool operator()(const Key& a, const Key& b) const noexcept {
-    return same(a.glyph, b.glyph) && same(a.reading, b.reading);
+    return dictionary::same_value(a.glyph, b.glyph) && dictionary::same_value(a.reading, b.reading);
   }
 };
 struct KeyHash {
   std::size_t operator()(const Key& key) const noexcept {
-    const auto part = [](FieldValue value) {
-      return value.is_null() ? std::size_t{0x9E3779B97F4A7C15u}
-                             : std::hash<std::u16string_view>{}(value.text());
-    };
-    return part(key.glyph) * 1000003u ^ part(key.reading);
+    return dictionary::hash_value(key.glyph) * 1000003u ^ dictionary::hash_value(key.reading);
   }
 };
 
@@ -163,7 +155,7 @@ class DiffPrinter {
   Status matched(std::size_t old_row, std::size_t new_row, bool moved) {
     std::vector<Field> changed;
     for (const Field field : kNotes) {
-      if (!same(old_.column(field).at(old_row), new_.column(field).at(new_row))) {
+      if (!dictionary::same_value(old_.column(field).at(old_row), new_.column(field).at(new_row))) {
         changed.push_back(field);
       }
     }

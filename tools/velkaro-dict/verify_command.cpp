@@ -2,6 +2,7 @@
 //                          [--format text|jsonl]
 // Reads a dictionary as the program does and reports, one line a problem, what keeps a row from
 // being found or shown as an editor meant, and with --sound what is wrong in the recordings.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -138,12 +139,10 @@ class Reporter {
 struct SameRow {
   const Store* store;
   bool operator()(std::size_t a, std::size_t b) const noexcept {
-    for (const Field field : dictionary::kAllFields) {
-      const FieldValue x = store->column(field).at(a);
-      const FieldValue y = store->column(field).at(b);
-      if (x.is_null() != y.is_null() || x.text() != y.text()) return false;
-    }
-    return true;
+    return std::all_of(
+        dictionary::kAllFields.begin(), dictionary::kAllFields.end(), [&](Field field) {
+          return dictionary::same_value(store->column(field).at(a), store->column(field).at(b));
+        });
   }
 };
 struct RowHash {
@@ -151,10 +150,7 @@ struct RowHash {
   std::size_t operator()(std::size_t row) const noexcept {
     std::size_t hash = 0;
     for (const Field field : dictionary::kAllFields) {
-      const FieldValue value = store->column(field).at(row);
-      const std::size_t part =
-          value.is_null() ? 0x9E3779B97F4A7C15u : std::hash<std::u16string_view>{}(value.text());
-      hash = hash * 1000003u ^ part;
+      hash = hash * 1000003u ^ dictionary::hash_value(store->column(field).at(row));
     }
     return hash;
   }
