@@ -158,8 +158,8 @@ class RecordReader {
       const std::size_t quote = text_.find(kQuote, position_);
       if (quote == std::u16string_view::npos) {
         return error(first_line,
-                     "the quoted cell that begins here is not closed (a quotation "
-                     "mark inside a quoted cell is written \"\")");
+                     "the quoted cell that begins here is not closed (a cell that begins "
+                     "with \" is quoted; a quotation mark inside it is written \"\")");
       }
       const std::u16string_view part = text_.substr(position_, quote - position_);
       line_ += static_cast<std::size_t>(std::count(part.begin(), part.end(), u'\n'));
@@ -178,8 +178,8 @@ class RecordReader {
     }
     if (at_end() || text_[position_] == separator_ || text_[position_] == u'\n') return Done{};
     return error(line_,
-                 "text after the closing quotation mark of a quoted cell (a quotation "
-                 "mark inside a quoted cell is written \"\")");
+                 "text after the closing quotation mark of a quoted cell (a cell that "
+                 "begins with \" is quoted; a quotation mark inside it is written \"\")");
   }
 
   std::u16string_view text_;
