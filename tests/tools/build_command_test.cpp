@@ -77,7 +77,7 @@ TEST_F(BuildCommandTest, BuildsATableThatMdbtoolsReadsBack) {
   const fs::path in = source(
       "拼音\t字形\t形音义\t例\t相关典籍\n"
       "jat1\t一\t部首：一#总笔画：1\t\\N\t《康熙字典》\n"
-      "\\N\t𠀀\ttab\\there\\nline\\\\end\t\"quoted\", comma\t\n");
+      "\\N\t𠀀\ttab\\there\\nline\\\\end\t\"\"\"quoted\"\", comma\"\t\n");
   const fs::path out = folder_ / "字库.mdb";
   const CommandResult result = build({in.string(), out.string(), "--password", "fendaqor"});
   ASSERT_EQ(result.exit_status, 0) << result.errors;
@@ -491,7 +491,7 @@ TEST_F(BuildCommandTest, ABuildEndedBySigtermLeavesNoTemporaryFile) {
 Result<std::vector<std::vector<jet::Cell>>> sample_table_rows() {
   std::ifstream in(VELKARO_SAMPLE_TABLE, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return parse_source_table(text, VELKARO_SAMPLE_TABLE);
+  return read_source_table(text, VELKARO_SAMPLE_TABLE, {});
 }
 
 TEST(SampleDictionaryTest, HoldsEveryRowOfItsTableWithTheDefaultPassword) {
