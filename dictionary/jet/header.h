@@ -22,8 +22,9 @@ struct HeaderFields {
 // positive (its integer part masks the password); the writer checks both.
 std::vector<std::uint8_t> encode_header_page(const HeaderFields& fields);
 
-// The fields of a header page. Jet 3, ACE (.accdb) and MSISAM files are refused as
-// UnsupportedVersion, anything else that is not a Jet 4 header as NotADatabase.
+// The fields of a header page. Jet 3, ACE (.accdb) and MSISAM files, and unknown versions, are
+// refused as UnsupportedVersion, anything else that is not a Jet 4 header as NotADatabase; a Jet
+// 4 header with a value no file has (creation date, password field) as Damaged.
 Result<HeaderFields> decode_header_page(std::span<const std::uint8_t> page);
 
 }  // namespace velkaro::jet
