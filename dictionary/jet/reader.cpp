@@ -459,7 +459,29 @@ class TableLoader {
     }
     std::stable_sort(columns.begin(), columns.end(),
                      [](const ColumnInfo& a, const ColumnInfo& b) { return a.number < b.number; });
+    if (Status placed = check_places(columns); !placed) return placed;
     table.columns_ = std::move(columns);
+    return Done{};
+  }
+
+  // Each column has a null-mask bit of its own and each variable column a slot of its own: a
+  // damaged entry would otherwise read another column's value. `columns` are in number order.
+  Status check_places(const std::vector<ColumnInfo>& columns) const {
+    const auto same_number = std::adjacent_find(
+        columns.begin(), columns.end(),
+        [](const ColumnInfo& a, const ColumnInfo& b) { return a.number == b.number; });
+    if (same_number != columns.end()) {
+      return damaged(*file_, what_ + " gives two columns the number " + str(same_number->number));
+    }
+    std::vector<std::uint16_t> slots;
+    for (const ColumnInfo& column : columns) {
+      if (!column.is_fixed()) slots.push_back(column.variable_index);
+    }
+    std::sort(slots.begin(), slots.end());
+    const auto same_slot = std::adjacent_find(slots.begin(), slots.end());
+    if (same_slot != slots.end()) {
+      return damaged(*file_, what_ + " gives two columns the variable slot " + str(*same_slot));
+    }
     return Done{};
   }
 

@@ -85,6 +85,11 @@ std::uint32_t data_page(const File& file) {
 }
 std::size_t data_page_at(const File& file) { return std::size_t{data_page(file)} * kPageSize; }
 
+// Byte offset of the table definition's column entry `index` (the writer makes no indexes).
+std::size_t column_at(const File& file, std::size_t index) {
+  return user_tdef(file) * kPageSize + kTdefColumnsOffset + kColumnEntrySize * index;
+}
+
 // Byte offset of row-offset entry `slot` of the table's data page, and of that row's bytes.
 std::size_t slot_at(const File& file, std::size_t slot) {
   return data_page_at(file) + kDataPageRowOffsetsOffset + 2 * slot;
@@ -163,6 +168,18 @@ const Damage kDamages[] = {
     {"owned-pages map points past the end",
      [](auto& f) { testing::put_u32(f, user_tdef(f) * kPageSize + kTdefOwnedMapOffset, 0xFFFF00); },
      ErrorCode::Damaged},
+    {"two columns with one number",
+     [](auto& f) {
+       testing::put_u16(f, column_at(f, 1) + kColumnNumberOffset,
+                        testing::get_u16(f, column_at(f, 0) + kColumnNumberOffset));
+     },
+     ErrorCode::Damaged, "gives two columns the number 0"},
+    {"two columns with one variable slot",
+     [](auto& f) {
+       testing::put_u16(f, column_at(f, 1) + kColumnVariableIndexOffset,
+                        testing::get_u16(f, column_at(f, 0) + kColumnVariableIndexOffset));
+     },
+     ErrorCode::Damaged, "gives two columns the variable slot 0"},
     {"column count beyond the definition",
      [](auto& f) { testing::put_u16(f, user_tdef(f) * kPageSize + kTdefColumnCountOffset, 200); },
      ErrorCode::Damaged},
