@@ -124,14 +124,9 @@ Result<HeaderFields> decode_header_page(std::span<const std::uint8_t> page) {
     if (unit == 0) break;
     fields.password.push_back(unit);
   }
-  // Zeros follow the password. Anything else means the field, or the creation date that
-  // masks it, is damaged; it would otherwise read as a password nobody set.
-  if (std::any_of(password.begin() + static_cast<std::ptrdiff_t>(at), password.end(),
-                  [](std::uint8_t byte) { return byte != 0; })) {
-    return Error{ErrorCode::Damaged,
-                 "the password field in the header (page 0) does not decode: the field or the "
-                 "creation date is damaged"};
-  }
+  fields.password_padded =
+      std::all_of(password.begin() + static_cast<std::ptrdiff_t>(at), password.end(),
+                  [](std::uint8_t byte) { return byte == 0; });
   return fields;
 }
 

@@ -690,6 +690,11 @@ Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
                               " bytes is not a whole number of 4096-byte pages (truncated?)");
   }
   if (!header->password.empty() && header->password != password) {
+    // A password nobody set, decoded with a damaged date's mask, is damage, not a wrong password.
+    if (!header->password_padded) {
+      return damaged(*file, "the password field in the header (page 0) does not decode: it or "
+                            "the creation date that masks it is damaged");
+    }
     return Error{
         ErrorCode::WrongPassword,
         file->label + (password.empty() ? ": the database has a password and none was given"

@@ -277,6 +277,18 @@ const Damage kDamages[] = {
      ErrorCode::Damaged},
 };
 
+// Bytes after the password in its field, which no file seen has, do not keep the right
+// password out; with another password they are reported as the damage they most likely are.
+TEST(ReaderPassword, BytesAfterThePasswordDoNotKeepItOut) {
+  auto file = testing::make_file(kTable, {{u"a", u"b"}}, u"pw");
+  edit_header(file, [](File& plain) { plain[kHeaderPasswordOffset + 38] ^= 0x55; });
+  EXPECT_TRUE(testing::open(file, u"pw"));
+  Result<Database> other = testing::open(file, u"px");
+  ASSERT_FALSE(other);
+  EXPECT_EQ(other.error().code, ErrorCode::Damaged) << other.error().message;
+  EXPECT_NE(other.error().message.find("password field"), std::string::npos);
+}
+
 TEST(ReaderDamage, EveryDamageGivesItsError) {
   const auto good = testing::make_file(
       kTable, {{u"text字", u"memo字"}, {u"t2", u"m2"}, {u"t3", std::u16string(100, u'长')}});
