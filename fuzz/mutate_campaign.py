@@ -17,7 +17,8 @@ table damaged, the file truncated. Every mutant is exported with `VELKARO_DICT e
   unchanged           exit 0, the same output
   same rows, values   exit 0, as many rows, other values (a valid file of other content)
   rows differ         exit 0, more or fewer rows: damage read as success
-  crash, hang         any other exit status, or no answer within 10 s
+  crash, hang         any other exit status or output (a sanitizer's report), or no answer
+                      within 10 s
 
 The same seed gives the same mutants. With --check, the exit status is 1 when any mutant's rows
 differ, crashes or hangs; --keep saves those mutants in DIR.
@@ -383,7 +384,7 @@ def classify(original, result, path):
     status, out, err = result
     if status == "hang":
         return "hang"
-    if status == 1 and err:
+    if status == 1 and err.startswith("velkaro-dict: ") and err.count("\n") == 1:
         return "refused, " + refusal_kind(err, path)
     if status != 0:
         return "crash"
