@@ -84,7 +84,8 @@ Error not_a_file(const std::filesystem::path& path, std::filesystem::file_type t
     case file_type::socket: what = "is a socket"; break;
     default: break;
   }
-  return Error{ErrorCode::NotADatabase, path.string() + ": " + what + ", not a database file"};
+  return Error{type == file_type::directory ? ErrorCode::IsFolder : ErrorCode::NotRegularFile,
+               path.string() + ": " + what + ", not a database file"};
 }
 
 }  // namespace
