@@ -10,7 +10,7 @@ packages=(
   mdbtools unicode-data python3
   libchm-dev fp-utils-3.2.2
   fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk
-  xvfb xauth x11-utils imagemagick xdotool
+  xvfb xauth x11-utils imagemagick xdotool libx11-dev libxdamage-dev libxtst-dev
   pulseaudio pulseaudio-utils sox libsndfile1-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
