@@ -173,13 +173,21 @@ void MainWindow::show_for_start() {
   command1_->setFocus(Qt::OtherFocusReason);
 }
 
-void MainWindow::run_glyph_lookup() { lookup::glyph_lookup(*store_, window_); }
+// Each lookup's changes reach the widgets at once, when it ends or shows a prompt.
+void MainWindow::run_glyph_lookup() {
+  const WidgetWindow::Batch one_frame(window_);
+  lookup::glyph_lookup(*store_, window_);
+}
 
-void MainWindow::run_reading_lookup() { lookup::reading_lookup(*store_, window_); }
+void MainWindow::run_reading_lookup() {
+  const WidgetWindow::Batch one_frame(window_);
+  lookup::reading_lookup(*store_, window_);
+}
 
 void MainWindow::run_candidate_selection() {
   // A click that leaves nothing selected (Ctrl+click on the selected item) is no selection.
   if (list1_->selectedItems().isEmpty()) return;
+  const WidgetWindow::Batch one_frame(window_);
   lookup::select_candidate(*store_, window_);
 }
 
