@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "app/help_menu.h"
+#include "app/lazy_help_display.h"
 #include "app/startup.h"
 
 int main(int argc, char* argv[]) {
@@ -16,7 +17,7 @@ int main(int argc, char* argv[]) {
   if (!started) return EXIT_FAILURE;  // the message box has told the user why
 
   velkaro::app::DesktopUrlOpener browser;
-  velkaro::app::ViewerHelpDisplay help;
+  velkaro::app::LazyHelpDisplay help;
   velkaro::app::HelpMenu help_menu(folder, started->settings.update_page, help, browser);
   velkaro::app::MainWindow& window = *started->window;
   help_menu.connect_menu(&window, window.help_topics_action(), window.about_action(),

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "app/lazy_player.h"
 #include "app/widget_window.h"
-#include "audio/wav_player.h"
 #include "dictionary/result.h"
 #include "dictionary/store.h"
 
@@ -68,7 +68,7 @@ class MainWindow final : public QMainWindow {
   QAction* update_ = nullptr;
   std::filesystem::path program_folder_;
   WidgetWindow window_;
-  audio::WavPlayer player_;  // the media player: no widget, only its role
+  LazyPlayer player_;  // the media player: no widget, only its role
   std::optional<dictionary::Store> store_;
 };
 
