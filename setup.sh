@@ -11,6 +11,7 @@ packages=(
   libchm-dev fp-utils-3.2.2
   fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk
   xvfb xauth x11-utils imagemagick xdotool libx11-dev libxdamage-dev libxtst-dev
+  libfontconfig-dev
   pulseaudio pulseaudio-utils sox libsndfile1-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )

@@ -2,15 +2,19 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <future>
 
 #include "app/application.h"
+#include "app/fonts.h"
 #include "app/help_menu.h"
 #include "app/lazy_help_display.h"
 #include "app/startup.h"
 
 int main(int argc, char* argv[]) {
+  std::future<void> fonts = velkaro::app::read_font_configuration();
   QApplication application(argc, argv);
   velkaro::app::prepare_application(application);
+  fonts.wait();
 
   const std::filesystem::path folder = velkaro::app::program_folder();
   velkaro::Result<velkaro::app::Started> started = velkaro::app::start(folder);

@@ -148,13 +148,6 @@ void MainWindow::build_menu() {
   update_ = item(QStringLiteral("更新"));
 }
 
-Status MainWindow::open_dictionary(std::u16string_view password) {
-  Result<dictionary::Store> store = dictionary::Store::open(program_folder_, password);
-  if (!store) return std::move(store).error();
-  use_store(std::move(store).value());
-  return Done{};
-}
-
 void MainWindow::use_store(dictionary::Store store) {
   const bool bound = store_.has_value();
   store_.emplace(std::move(store));

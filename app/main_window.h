@@ -5,11 +5,9 @@
 #include <QMainWindow>
 #include <filesystem>
 #include <optional>
-#include <string_view>
 
 #include "app/lazy_player.h"
 #include "app/widget_window.h"
-#include "dictionary/result.h"
 #include "dictionary/store.h"
 
 class QAction;
@@ -30,10 +28,6 @@ class MainWindow final : public QMainWindow {
   // window reads lie below `program_folder`.
   explicit MainWindow(std::filesystem::path program_folder);
   ~MainWindow() override;
-
-  // The Load step: opens program_folder/data/字库.mdb and, only once it is open, binds the
-  // controls' events to the lookups over it. On failure nothing is bound.
-  Status open_dictionary(std::u16string_view password);
 
   // Binds the controls' events to the lookups over `store`, which the window keeps; a later
   // call replaces the store.

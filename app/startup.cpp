@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include <QMessageBox>
+#include <future>
+#include <utility>
 
 #include "app/application.h"
 
@@ -43,8 +45,6 @@ void show_start_failure(const QString& what, const std::filesystem::path& file,
 }  // namespace
 
 Result<Started> start(const std::filesystem::path& program_folder) {
-  auto window = std::make_unique<MainWindow>(program_folder);
-
   Result<Settings> settings = read_settings(program_folder);
   if (!settings) {
     show_start_failure(QStringLiteral("设置文件有误："), settings_path(program_folder),
@@ -52,13 +52,21 @@ Result<Started> start(const std::filesystem::path& program_folder) {
     return std::move(settings).error();
   }
 
-  const Status opened = window->open_dictionary(settings->password);
-  if (!opened) {
+  // The Load step's open, which touches no widget, runs while the window is built; the window
+  // is shown only once the store is open.
+  std::future<Result<dictionary::Store>> opening =
+      std::async(std::launch::async, [&program_folder, password = settings->password] {
+        return dictionary::Store::open(program_folder, password);
+      });
+  auto window = std::make_unique<MainWindow>(program_folder);
+  Result<dictionary::Store> store = opening.get();
+  if (!store) {
     show_start_failure(QStringLiteral("无法打开词典文件："),
-                       dictionary::dictionary_path(program_folder), opened.error());
-    return opened.error();
+                       dictionary::dictionary_path(program_folder), store.error());
+    return std::move(store).error();
   }
 
+  window->use_store(std::move(store).value());
   window->show_for_start();
   return Started{std::move(window), std::move(settings).value()};
 }
