@@ -77,6 +77,8 @@ QListWidget* list_box(QWidget* parent, const char* name, QRect geometry, qreal p
   auto* list = place(new QListWidget(parent), name, geometry, points);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setSortingEnabled(false);
+  // Rows of one height, like a list box's: the list is laid out without measuring every item.
+  list->setUniformItemSizes(true);
   list->setAccessibleName(accessible_name);
   return list;
 }

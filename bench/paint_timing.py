@@ -86,50 +86,73 @@ def program_folder(build, work, rows):
     return folder / "velkaro"
 
 
-def start_display():
-    """A virtual X server on a free display; its process and the display name."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                               "1024x768x24", "-dpi", "96", "-nolisten", "tcp"],
-                              pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        raise RuntimeError("Xvfb did not start")
-    return server, ":" + number
+class Display:
+    """A virtual X server on a free display, started anew should it end during the runs."""
 
+    def __init__(self, runtime):
+        self.runtime = runtime
+        self.server = None
+        self.start()
 
-def probe(build, *arguments):
-    done = subprocess.run([str(build / "bin" / "paint_probe"), *map(str, arguments)],
-                          capture_output=True, text=True, check=False)
-    if done.returncode != 0:
-        raise RuntimeError(f"paint_probe {' '.join(map(str, arguments))}: {done.stderr.strip()}")
-    return json.loads(done.stdout)
+    def start(self):
+        # Far from the displays that test runs pick first, which may clear a low one's socket.
+        for number in range(180, 260):
+            if Path(f"/tmp/.X{number}-lock").exists():
+                continue
+            read_end, write_end = os.pipe()
+            self.server = subprocess.Popen(
+                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
+                 "1024x768x24", "-dpi", "96", "-nolisten", "tcp"],
+                pass_fds=[write_end], stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            with os.fdopen(read_end) as pipe:
+                ready = pipe.readline().strip()
+            if ready:
+                os.environ.update(DISPLAY=":" + ready, XDG_RUNTIME_DIR=str(self.runtime))
+                return
+            self.server.wait()
+        raise RuntimeError("Xvfb did not start on any display from :180 to :259")
+
+    def probe(self, build, *arguments):
+        """The JSON result of one run of paint_probe."""
+        command = [str(build / "bin" / "paint_probe"), *map(str, arguments)]
+        done = subprocess.run(command, capture_output=True, text=True, check=False)
+        if done.returncode != 0 and self.server.poll() is not None:
+            print(f"Xvfb ended (status {self.server.returncode}); starting it again",
+                  file=sys.stderr)
+            self.start()
+            done = subprocess.run(command, capture_output=True, text=True, check=False)
+        if done.returncode != 0:
+            raise RuntimeError(f"{' '.join(command[1:])}: {done.stderr.strip()}")
+        return json.loads(done.stdout)
+
+    def stop(self):
+        self.server.terminate()
+        self.server.wait()
 
 
 def spread(samples):
     return f"{statistics.median(samples):8.1f} [{min(samples):.1f}–{max(samples):.1f}]"
 
 
-def measure_start(build, programs, runs):
+def measure_start(display, build, programs, runs):
     """name -> list of probe results, the runs alternating the order of the programs."""
     results = {name: [] for name in programs}
     for name, command in programs.items():  # warm-up: the files in the page cache
-        probe(build, "start", command)
+        display.probe(build, "start", command)
     for run in range(runs):
         order = list(programs.items())
         for name, command in order if run % 2 == 0 else reversed(order):
-            results[name].append(probe(build, "start", command))
+            results[name].append(display.probe(build, "start", command))
     return results
 
 
-def measure_lookups(build, program, lookups, runs):
+def measure_lookups(display, build, program, lookups, runs):
     results = {name: [] for name in lookups}
     for run in range(runs):
         for name, (tabs, text) in lookups.items():
-            results[name].append(probe(build, "lookup", "--tabs", tabs, "--text", text,
-                                       "--returns", 2, program)["returns"])
+            results[name].append(display.probe(build, "lookup", "--tabs", tabs, "--text", text,
+                                               "--returns", 2, program)["returns"])
     return results
 
 
@@ -153,17 +176,15 @@ def main():
         if not options.no_million:
             programs["velkaro, 1,000,000 rows"] = program_folder(build, work, 1_000_000)
 
-        server, display = start_display()
-        os.environ.update(DISPLAY=display, XDG_RUNTIME_DIR=str(runtime))
+        display = Display(runtime)
         try:
-            starts = measure_start(build, programs, options.runs)
+            starts = measure_start(display, build, programs, options.runs)
             lookups = {f"glyph lookup, {count:,} hits": (2, glyph)
                        for glyph, count in SEARCHED.items()}
             lookups[f"reading lookup, {READING_ROWS:,} candidates"] = (3, READING)
-            returns = measure_lookups(build, hundred_k, lookups, options.runs)
+            returns = measure_lookups(display, build, hundred_k, lookups, options.runs)
         finally:
-            server.terminate()
-            server.wait()
+            display.stop()
 
     print(f"start to first paint, ms: median [min–max] of {options.runs} runs, in turns")
     print(f"{'':34} {'first paint':>22} {'map':>22} {'ratio to bare':>22} {'libraries':>9}")
