@@ -27,7 +27,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -72,8 +74,7 @@ struct Box {
 
 class Probe {
  public:
-  Probe() : display_(XOpenDisplay(nullptr)) {
-    if (display_ == nullptr) throw std::runtime_error("cannot open the X display ($DISPLAY)");
+  Probe() : display_(open_display()) {
     int error_base = 0, major = 0, minor = 0;
     if (!XDamageQueryExtension(display_, &damage_event_base_, &error_base)) {
       throw std::runtime_error("the X server has no DAMAGE extension");
@@ -163,6 +164,17 @@ class Probe {
   std::size_t libraries_at_first_paint() const { return libraries_at_paint_; }
   bool second_window_mapped() const { return second_window_mapped_; }
 
+ private:
+  // A busy server now and then refuses a connection; it is asked again for a few seconds.
+  static Display* open_display() {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      if (Display* display = XOpenDisplay(nullptr)) return display;
+      std::this_thread::sleep_for(100ms);
+    }
+    throw std::runtime_error(std::string("cannot open the X display ($DISPLAY): ") +
+                             std::strerror(errno));
+  }
+
   // Shared libraries the program has mapped.
   std::size_t library_count() const {
     std::ifstream maps("/proc/" + std::to_string(child_) + "/maps");
@@ -179,7 +191,6 @@ class Probe {
     return libraries.size();
   }
 
- private:
   struct Damage {
     Clock::time_point at;
     Box area;

@@ -92,6 +92,7 @@ class Display:
     def __init__(self, runtime):
         self.runtime = runtime
         self.server = None
+        self.socket = None
         self.start()
 
     def start(self):
@@ -108,6 +109,7 @@ class Display:
             with os.fdopen(read_end) as pipe:
                 ready = pipe.readline().strip()
             if ready:
+                self.socket = Path(f"/tmp/.X11-unix/X{ready}")
                 os.environ.update(DISPLAY=":" + ready, XDG_RUNTIME_DIR=str(self.runtime))
                 return
             self.server.wait()
@@ -117,9 +119,10 @@ class Display:
         """The JSON result of one run of paint_probe."""
         command = [str(build / "bin" / "paint_probe"), *map(str, arguments)]
         done = subprocess.run(command, capture_output=True, text=True, check=False)
-        if done.returncode != 0 and self.server.poll() is not None:
-            print(f"Xvfb ended (status {self.server.returncode}); starting it again",
-                  file=sys.stderr)
+        if done.returncode != 0 and (self.server.poll() is not None or not self.socket.exists()):
+            print(f"the X server ended or lost its socket ({done.stderr.strip()}); "
+                  "starting another", file=sys.stderr)
+            self.stop()
             self.start()
             done = subprocess.run(command, capture_output=True, text=True, check=False)
         if done.returncode != 0:
