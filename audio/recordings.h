@@ -1,13 +1,9 @@
 #pragma once
 // The recordings folder (sound/ beside the program): which file a reading's recording is, found
-// by the exact name or else without regard to letter case, and whether libsndfile can decode a
-// file. Standard C++ and libsndfile only, no Qt: the playback and `velkaro-dict verify` apply
-// the same rules.
-
-#include <sndfile.h>
+// by the exact name or else without regard to letter case. Standard C++ only, no Qt: the
+// playback and `velkaro-dict verify` apply the same rules.
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,25 +47,6 @@ class RecordingFolder {
 
   std::filesystem::path folder_;
   mutable std::optional<Listing> listing_;
-};
-
-// A sound file opened for decoding, as the player decodes it: libsndfile opens it and it has
-// at least one channel and a sample rate.
-class SoundFile {
- public:
-  static Result<SoundFile> open(const std::filesystem::path& file);
-
-  SNDFILE* handle() const noexcept { return handle_.get(); }
-  const SF_INFO& info() const noexcept { return info_; }
-
- private:
-  struct Close {
-    void operator()(SNDFILE* file) const noexcept { sf_close(file); }
-  };
-  SoundFile(SNDFILE* handle, const SF_INFO& info) : handle_(handle), info_(info) {}
-
-  std::unique_ptr<SNDFILE, Close> handle_;
-  SF_INFO info_;
 };
 
 }  // namespace velkaro::audio

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "audio/recordings.h"
+#include "audio/sound_file.h"
 
 namespace velkaro::audio {
 

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "audio/recordings.h"
+#include "audio/sound_file.h"
 #include "dictionary/jet/utf8.h"
 #include "dictionary/store.h"
 #include "tools/velkaro-dict/commands.h"
