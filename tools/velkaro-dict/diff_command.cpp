@@ -179,7 +179,7 @@ class DiffPrinter {
     out_ << "summary: " << counts_.added << " added, " << counts_.removed << " removed, "
          << counts_.changed << " changed, " << counts_.moved << " moved (OLD " << old_.row_count()
          << " rows, NEW " << new_.row_count() << " rows)\n";
-    return out_.finish();
+    return out_.checked();
   }
 
   const Counts& counts() const noexcept { return counts_; }
