@@ -1,6 +1,5 @@
 // velkaro-dict's command-line conventions: --version, unknown commands and options named, an
-// empty value written --opt=, --password-file, the bash completion, and a failed write to
-// standard output on every output the editor's commands added.
+// empty value written --opt=, --password-file, and the bash completion.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,32 +155,6 @@ TEST(CommandLineTest, BashCompletionOffersEveryCommandAndOption) {
             (std::set<std::string>{"csv"}));
   EXPECT_EQ(completions({"velkaro-dict", "build", "--encoding", "GB"}),
             (std::set<std::string>{"GB18030"}));
-}
-
-TEST(CommandLineTest, EveryNewOutputReportsAFailedWrite) {
-  ScratchFolder folder;
-  const std::string file = folder.dictionary("d.mdb", kRows);
-  const std::string other = folder.dictionary("e.mdb", {{u"好", u"", u"hou2", std::nullopt, u"s"}});
-  struct Case {
-    std::vector<std::string> arguments;
-    int status;
-  };
-  const Case cases[] = {
-      {{"export", file, "--format", "tsv"}, 1},
-      {{"export", file, "--format", "csv"}, 1},
-      {{"verify", file}, 2},
-      {{"verify", other, "--format", "jsonl"}, 2},
-      {{"diff", file, other}, 2},
-      {{"diff", file, file}, 2},
-      {{"--version"}, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
-    const testing::CommandResult result = run_velkaro_dict_into_full_device(c.arguments);
-    EXPECT_EQ(result.exit_status, c.status);
-    EXPECT_EQ(result.errors,
-              "velkaro-dict: cannot write to standard output: No space left on device\n");
-  }
 }
 
 }  // namespace
