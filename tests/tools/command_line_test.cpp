@@ -1,5 +1,5 @@
 // velkaro-dict's command-line conventions: --version, unknown commands and options named, an
-// empty value written --opt=, --password-file, and the bash completion.
+// empty value written --opt=, --password-file, the bash completion and the manual page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,6 +155,38 @@ TEST(CommandLineTest, BashCompletionOffersEveryCommandAndOption) {
             (std::set<std::string>{"csv"}));
   EXPECT_EQ(completions({"velkaro-dict", "build", "--encoding", "GB"}),
             (std::set<std::string>{"GB18030"}));
+}
+
+// The long options named in `text`, a manual page's source (where "-" is written "\-").
+std::set<std::string> options_in_manual(std::string text) {
+  for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) text.erase(at, 1);
+  std::set<std::string> options;
+  const std::regex option(R"((--[a-z][a-z-]*))");
+  for (auto match = std::sregex_iterator(text.begin(), text.end(), option);
+       match != std::sregex_iterator(); ++match) {
+    options.insert((*match)[1]);
+  }
+  return options;
+}
+
+TEST(CommandLineTest, TheManualPageDescribesEveryCommandAndOption) {
+  const std::string page = ScratchFolder::read(VELKARO_DICT_MANUAL_PAGE);
+  ASSERT_FALSE(page.empty());
+  std::set<std::string> every_option = {"--help", "--version"};
+  for (const std::string command : {"build", "export", "lookup", "verify", "diff"}) {
+    SCOPED_TRACE(command);
+    // The command's section: from its heading to the next one.
+    const std::size_t start = page.find("\n.SS " + command + "\n");
+    ASSERT_NE(start, std::string::npos) << "no section";
+    const std::size_t end = page.find("\n.S", start + 1);
+    const std::set<std::string> in_section = options_in_manual(page.substr(start, end - start));
+    for (const std::string& option : options_in_help(command)) {
+      every_option.insert(option);
+      if (option != "--help") EXPECT_TRUE(in_section.contains(option)) << option;
+    }
+  }
+  // And no option that the tool does not have.
+  EXPECT_EQ(options_in_manual(page), every_option);
 }
 
 }  // namespace
