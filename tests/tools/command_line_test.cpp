@@ -127,16 +127,20 @@ std::set<std::string> completions(const std::vector<std::string>& words) {
   return offered;
 }
 
-// The long options that `velkaro-dict COMMAND --help` lists.
-std::set<std::string> options_in_help(const std::string& command) {
-  const std::string help = run_velkaro_dict({command, "--help"}).output;
+// The long options named in `text`.
+std::set<std::string> long_options(const std::string& text) {
   std::set<std::string> options;
-  const std::regex option(R"((^|[ ,])(--[a-z][a-z-]*))");
-  for (auto match = std::sregex_iterator(help.begin(), help.end(), option);
+  const std::regex option(R"((^|[^a-z-])(--[a-z][a-z-]*))");
+  for (auto match = std::sregex_iterator(text.begin(), text.end(), option);
        match != std::sregex_iterator(); ++match) {
     options.insert((*match)[2]);
   }
   return options;
+}
+
+// The long options that `velkaro-dict COMMAND --help` lists.
+std::set<std::string> options_in_help(const std::string& command) {
+  return long_options(run_velkaro_dict({command, "--help"}).output);
 }
 
 TEST(CommandLineTest, BashCompletionOffersEveryCommandAndOption) {
@@ -160,13 +164,7 @@ TEST(CommandLineTest, BashCompletionOffersEveryCommandAndOption) {
 // The long options named in `text`, a manual page's source (where "-" is written "\-").
 std::set<std::string> options_in_manual(std::string text) {
   for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) text.erase(at, 1);
-  std::set<std::string> options;
-  const std::regex option(R"((--[a-z][a-z-]*))");
-  for (auto match = std::sregex_iterator(text.begin(), text.end(), option);
-       match != std::sregex_iterator(); ++match) {
-    options.insert((*match)[1]);
-  }
-  return options;
+  return long_options(text);
 }
 
 TEST(CommandLineTest, TheManualPageDescribesEveryCommandAndOption) {
@@ -182,7 +180,9 @@ TEST(CommandLineTest, TheManualPageDescribesEveryCommandAndOption) {
     const std::set<std::string> in_section = options_in_manual(page.substr(start, end - start));
     for (const std::string& option : options_in_help(command)) {
       every_option.insert(option);
-      if (option != "--help") EXPECT_TRUE(in_section.contains(option)) << option;
+      if (option != "--help") {
+        EXPECT_TRUE(in_section.contains(option)) << option;
+      }
     }
   }
   // And no option that the tool does not have.
