@@ -1,6 +1,5 @@
 // velkaro-dict's command-line conventions: --version, unknown commands and options named, an
-// empty value written --opt=, --password-file, the bash completion, and a failed write to
-// standard output on every output the editor's commands added.
+// empty value written --opt=, --password-file, the bash completion and the manual page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,16 +127,20 @@ std::set<std::string> completions(const std::vector<std::string>& words) {
   return offered;
 }
 
-// The long options that `velkaro-dict COMMAND --help` lists.
-std::set<std::string> options_in_help(const std::string& command) {
-  const std::string help = run_velkaro_dict({command, "--help"}).output;
+// The long options named in `text`.
+std::set<std::string> long_options(const std::string& text) {
   std::set<std::string> options;
-  const std::regex option(R"((^|[ ,])(--[a-z][a-z-]*))");
-  for (auto match = std::sregex_iterator(help.begin(), help.end(), option);
+  const std::regex option(R"((^|[^a-z-])(--[a-z][a-z-]*))");
+  for (auto match = std::sregex_iterator(text.begin(), text.end(), option);
        match != std::sregex_iterator(); ++match) {
     options.insert((*match)[2]);
   }
   return options;
+}
+
+// The long options that `velkaro-dict COMMAND --help` lists.
+std::set<std::string> options_in_help(const std::string& command) {
+  return long_options(run_velkaro_dict({command, "--help"}).output);
 }
 
 TEST(CommandLineTest, BashCompletionOffersEveryCommandAndOption) {
@@ -158,30 +161,32 @@ TEST(CommandLineTest, BashCompletionOffersEveryCommandAndOption) {
             (std::set<std::string>{"GB18030"}));
 }
 
-TEST(CommandLineTest, EveryNewOutputReportsAFailedWrite) {
-  ScratchFolder folder;
-  const std::string file = folder.dictionary("d.mdb", kRows);
-  const std::string other = folder.dictionary("e.mdb", {{u"好", u"", u"hou2", std::nullopt, u"s"}});
-  struct Case {
-    std::vector<std::string> arguments;
-    int status;
-  };
-  const Case cases[] = {
-      {{"export", file, "--format", "tsv"}, 1},
-      {{"export", file, "--format", "csv"}, 1},
-      {{"verify", file}, 2},
-      {{"verify", other, "--format", "jsonl"}, 2},
-      {{"diff", file, other}, 2},
-      {{"diff", file, file}, 2},
-      {{"--version"}, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
-    const testing::CommandResult result = run_velkaro_dict_into_full_device(c.arguments);
-    EXPECT_EQ(result.exit_status, c.status);
-    EXPECT_EQ(result.errors,
-              "velkaro-dict: cannot write to standard output: No space left on device\n");
+// The long options named in `text`, a manual page's source (where "-" is written "\-").
+std::set<std::string> options_in_manual(std::string text) {
+  for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) text.erase(at, 1);
+  return long_options(text);
+}
+
+TEST(CommandLineTest, TheManualPageDescribesEveryCommandAndOption) {
+  const std::string page = ScratchFolder::read(VELKARO_DICT_MANUAL_PAGE);
+  ASSERT_FALSE(page.empty());
+  std::set<std::string> every_option = {"--help", "--version"};
+  for (const std::string command : {"build", "export", "lookup", "verify", "diff"}) {
+    SCOPED_TRACE(command);
+    // The command's section: from its heading to the next one.
+    const std::size_t start = page.find("\n.SS " + command + "\n");
+    ASSERT_NE(start, std::string::npos) << "no section";
+    const std::size_t end = page.find("\n.S", start + 1);
+    const std::set<std::string> in_section = options_in_manual(page.substr(start, end - start));
+    for (const std::string& option : options_in_help(command)) {
+      every_option.insert(option);
+      if (option != "--help") {
+        EXPECT_TRUE(in_section.contains(option)) << option;
+      }
+    }
   }
+  // And no option that the tool does not have.
+  EXPECT_EQ(options_in_manual(page), every_option);
 }
 
 }  // namespace

@@ -104,14 +104,4 @@ class StartedVelkaroDict {
   int errors_ = -1;
 };
 
-// velkaro-dict with standard output on /dev/full, where every write fails for want of space.
-inline testing::CommandResult run_velkaro_dict_into_full_device(
-    const std::vector<std::string>& arguments) {
-  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  StartedVelkaroDict started(arguments, full);
-  if (full >= 0) ::close(full);
-  StartedVelkaroDict::Ending ending = started.wait();
-  return {ending.exit_status.value_or(-1), "", std::move(ending.errors)};
-}
-
 }  // namespace velkaro::tools

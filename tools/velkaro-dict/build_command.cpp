@@ -29,10 +29,12 @@ namespace {
 constexpr const char* kFormatHelp = R"(SOURCE is a regular file holding a text table, TSV or CSV (by --format, else
 .csv is CSV and any other name TSV), in UTF-8 unless --encoding names another:
   - the first line names the columns: the five fields 字形 形音义 拼音 例 相关典籍,
-    each once, in any order;
+    each once, in any order (形音義 and 相關典籍, as Big5 spells them, stand for
+    形音义 and 相关典籍);
   - then one row a record, in the order the rows are to be stored, with one cell
     per column, separated by a tab (TSV) or a comma (CSV); records end in LF or
-    CR LF; blank lines at the end are skipped;
+    CR LF; blank lines at the end are skipped, a blank line between rows is an
+    error;
   - \N as the whole cell is Null, an empty cell is the empty text;
   - TSV: inside a cell, \\ is a backslash, \t a tab, \n a line feed, \r a
     carriage return; any other backslash is an error;
@@ -142,7 +144,7 @@ Status run_build(const BuildArguments& arguments) {
 
 void add_build_command(CLI::App& app, int& status) {
   auto arguments = std::make_shared<BuildArguments>();
-  CLI::App* build = app.add_subcommand("build", "Build a dictionary file from a text table.");
+  CLI::App* build = app.add_subcommand("build", "Build a dictionary file from a text table");
   build->add_option("SOURCE", arguments->source, "the text table (.tsv or .csv)")->required();
   build->add_option("OUTPUT", arguments->output, "the database to write (.mdb)")->required();
   arguments->password.add_to(*build, "password", "database password of the new file");

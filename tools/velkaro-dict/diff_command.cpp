@@ -35,8 +35,9 @@ differ). Then, in NEW's table order, with OLD's removed rows where they stood:
   changed OLD row N, NEW row M (...)       and each field that differs: old → new
   moved OLD row N, NEW row M (...)         a row the lookups now list in another
                                            order among the rest
-Texts are quoted as JSON strings, Null is Null. Last, a summary line with the
-counts (a row both changed and moved counts in both).
+A row both changed and moved begins "changed and moved". Texts are quoted as
+JSON strings, Null is Null. Last, a summary line with the counts (a row both
+changed and moved counts in both).
 --new-password is NEW's password; without it NEW is opened with OLD's.
 Exit status as diff(1): 0 the same, 1 different, 2 trouble (a file cannot be
 read, standard output cannot be written) or a usage error.)";
@@ -179,7 +180,7 @@ class DiffPrinter {
     out_ << "summary: " << counts_.added << " added, " << counts_.removed << " removed, "
          << counts_.changed << " changed, " << counts_.moved << " moved (OLD " << old_.row_count()
          << " rows, NEW " << new_.row_count() << " rows)\n";
-    return out_.finish();
+    return out_.checked();
   }
 
   const Counts& counts() const noexcept { return counts_; }

@@ -114,7 +114,7 @@ Status run_export(const ExportArguments& arguments, StandardOutput& out) {
 void add_export_command(CLI::App& app, int& status) {
   auto arguments = std::make_shared<ExportArguments>();
   CLI::App* command = app.add_subcommand(
-      "export", "Print a table of a Jet 4 database as JSON Lines, TSV or CSV.");
+      "export", "Print a table of a Jet 4 database as JSON Lines, TSV or CSV");
   command->add_option("FILE", arguments->file, "the database (.mdb)")->required();
   arguments->password.add_to(*command, "password", "the database password");
   command->add_option("--table", arguments->table, "the table to export instead of 表1's fields");

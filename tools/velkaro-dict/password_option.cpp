@@ -1,5 +1,6 @@
 #include "tools/velkaro-dict/password_option.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "dictionary/jet/utf8.h"
@@ -46,8 +47,10 @@ Result<std::string> first_line(const std::string& file) {
 void PasswordOption::add_to(CLI::App& command, const std::string& name, const std::string& help) {
   name_ = name;
   text_option_ = command.add_option("--" + name, text_, help);
+  std::string what = name;  // "new-password": the new password
+  std::replace(what.begin(), what.end(), '-', ' ');
   file_option_ = command.add_option("--" + name + "-file", file_,
-                                    "read the " + name + " from the first line of this file");
+                                    "read the " + what + " from the first line of this file");
   text_option_->excludes(file_option_);
 }
 

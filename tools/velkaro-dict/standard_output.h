@@ -15,7 +15,7 @@ namespace velkaro::tools {
 
 class StandardOutput {
  public:
-  // The text to print next: append to it, then call end_line() or finish().
+  // The text to print next: append to it, then call end_line(), checked() or finish().
   std::string& text() { return pending_; }
   StandardOutput& operator<<(std::string_view text) {
     pending_ += text;

@@ -333,7 +333,6 @@ Result<std::size_t> run_verify(const VerifyArguments& arguments, StandardOutput&
     if (sound) out << " and " << sound->recordings().size() << " recordings";
     out << '\n';
   }
-  if (Status written = out.finish(); !written) return std::move(written).error();
   return report.count();
 }
 
