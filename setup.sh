@@ -11,6 +11,7 @@ packages=(
   libchm-dev fp-utils-3.2.2
   fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk fonts-babelstone-han fonts-hanazono
   xvfb xauth x11-utils imagemagick xdotool openbox qt6ct
+  libx11-dev libxdamage-dev libxtst-dev libfontconfig-dev
   pulseaudio pulseaudio-utils sox libsndfile1-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # the Debian package, its checks, and what it recommends (so installing it downloads nothing)

@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QLibraryInfo>
+#include <QMenuBar>
+#include <QProxyStyle>
 #include <QTranslator>
 
 #include "app/accessibility.h"
@@ -15,10 +19,26 @@ namespace {
 QIcon velkaro_icon() {
   QIcon icon;
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-    icon.addFile(QStringLiteral(":/icons/velkaro-%1.png").arg(size), QSize(size, size));
+    // Read as PNG only: guessing the format would load every image format plugin.
+    QImageReader reader(QStringLiteral(":/icons/velkaro-%1.png").arg(size), "png");
+    reader.setAutoDetectImageFormat(false);
+    icon.addPixmap(QPixmap::fromImageReader(&reader));
   }
   return icon;
 }
+
+// The default style, but the menu bar's overflow button has no icon. The button shows only when
+// the menus do not fit, which our one menu always does, and its icon is read by guessing its
+// format, which loads every image format plugin at start.
+class ProgramStyle final : public QProxyStyle {
+ public:
+  QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                     const QWidget* widget) const override {
+    const bool menu_bar = qobject_cast<const QMenuBar*>(widget) != nullptr;
+    if (icon == SP_ToolBarHorizontalExtensionButton && menu_bar) return {};
+    return QProxyStyle::standardIcon(icon, option, widget);
+  }
+};
 
 }  // namespace
 
@@ -37,6 +57,7 @@ std::filesystem::path to_path(const QString& text) {
 bool prepare_application(QApplication& application) {
   QApplication::setApplicationName(QStringLiteral("Velkaro"));
   QApplication::setDesktopFileName(QStringLiteral("org.velkaro.Velkaro"));
+  QApplication::setStyle(new ProgramStyle);
   QApplication::setWindowIcon(velkaro_icon());
   install_font_substitutes();
   install_accessible_interfaces();

@@ -1,5 +1,7 @@
 #include "app/fonts.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QStringList>
 
 namespace velkaro::app {
@@ -20,6 +22,11 @@ void install_font_substitutes() {
   QFont::insertSubstitutions(
       kWeiFamily, QStringList{QStringLiteral("STXinwei"), QStringLiteral("AR PL UKai CN")} +
                       kRareIdeographFaces);
+}
+
+std::future<void> read_font_configuration() {
+  // A failure here is met again, and handled, when Qt reads the configuration itself.
+  return std::async(std::launch::async, [] { (void)FcInit(); });
 }
 
 QFont song_font(qreal points) {

@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QString>
+#include <future>
 
 namespace velkaro::app {
 
@@ -16,6 +17,11 @@ inline const QString kWeiFamily = QStringLiteral("华文新魏");
 // Ming faces of the rare ideographs (CJK Extensions B and beyond), so that every character of
 // the dictionary is drawn. Call once, before any window is built.
 void install_font_substitutes();
+
+// Reads the system's font configuration (fontconfig) on a thread of its own, so that this work
+// overlaps the connection to the display; Qt's font database then starts from it. Call before the
+// QApplication; wait for the result before the first window is built.
+std::future<void> read_font_configuration();
 
 // The Song face, regular weight, at `points` points.
 QFont song_font(qreal points);

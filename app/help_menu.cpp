@@ -8,20 +8,11 @@
 #include <utility>
 
 #include "app/about_window.h"
-#include "app/help_viewer.h"
 #include "app/settings.h"
 
 namespace velkaro::app {
 
 bool DesktopUrlOpener::open_url(const QUrl& url) { return QDesktopServices::openUrl(url); }
-
-ViewerHelpDisplay::ViewerHelpDisplay() = default;
-ViewerHelpDisplay::~ViewerHelpDisplay() = default;
-
-Status ViewerHelpDisplay::show_help(const std::filesystem::path& help_file) {
-  if (!viewer_) viewer_ = std::make_unique<HelpViewer>();
-  return viewer_->show_help(help_file);
-}
 
 std::filesystem::path help_file_path(const std::filesystem::path& program_folder) {
   return program_folder / "data" / "help.chm";

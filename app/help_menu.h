@@ -16,7 +16,6 @@ class QAction;
 namespace velkaro::app {
 
 class AboutWindow;
-class HelpViewer;
 
 // Shows a compiled help file at its default topic, in a window of its own, without waiting.
 class HelpDisplay {
@@ -38,18 +37,6 @@ class UrlOpener {
 class DesktopUrlOpener final : public UrlOpener {
  public:
   bool open_url(const QUrl& url) override;
-};
-
-// Our own help viewer, one window, created on first use.
-class ViewerHelpDisplay final : public HelpDisplay {
- public:
-  ViewerHelpDisplay();
-  ~ViewerHelpDisplay() override;
-  Status show_help(const std::filesystem::path& help_file) override;
-  HelpViewer* viewer() const noexcept { return viewer_.get(); }
-
- private:
-  std::unique_ptr<HelpViewer> viewer_;
 };
 
 // program_folder/data/help.chm

@@ -196,4 +196,12 @@ Status HelpViewer::show_help(const std::filesystem::path& path) {
   return Done{};
 }
 
+ViewerHelpDisplay::ViewerHelpDisplay() = default;
+ViewerHelpDisplay::~ViewerHelpDisplay() = default;
+
+Status ViewerHelpDisplay::show_help(const std::filesystem::path& help_file) {
+  if (!viewer_) viewer_ = std::make_unique<HelpViewer>();
+  return viewer_->show_help(help_file);
+}
+
 }  // namespace velkaro::app

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/help_menu.h"
 #include "base/result.h"
 
 struct chmFile;
@@ -87,6 +88,18 @@ class HelpViewer final : public QMainWindow {
 
  private:
   ChmBrowser* browser_;
+};
+
+// Our own help viewer, one window, created on first use.
+class ViewerHelpDisplay final : public HelpDisplay {
+ public:
+  ViewerHelpDisplay();
+  ~ViewerHelpDisplay() override;
+  Status show_help(const std::filesystem::path& help_file) override;
+  HelpViewer* viewer() const noexcept { return viewer_.get(); }
+
+ private:
+  std::unique_ptr<HelpViewer> viewer_;
 };
 
 }  // namespace velkaro::app

@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <future>
 
 #include "app/application.h"
+#include "app/fonts.h"
 #include "app/help_menu.h"
+#include "app/lazy_help_display.h"
 #include "app/startup.h"
 
 int main(int /*argc*/, char* argv[]) {
+  std::future<void> fonts = velkaro::app::read_font_configuration();
   // The program takes no command-line arguments, and Qt is given none of them either, so that
   // none of its own options (-reverse, -platform, -style, …) applies: the platform comes from
   // the environment (QT_QPA_PLATFORM) as for any Qt program.
@@ -15,13 +19,14 @@ int main(int /*argc*/, char* argv[]) {
   char* qt_argv[] = {argv[0], nullptr};
   QApplication application(qt_argc, qt_argv);
   velkaro::app::prepare_application(application);
+  fonts.wait();
 
   const std::filesystem::path folder = velkaro::app::program_folder();
   velkaro::Result<velkaro::app::Started> started = velkaro::app::start(folder);
   if (!started) return EXIT_FAILURE;  // the message box has told the user why
 
   velkaro::app::DesktopUrlOpener browser;
-  velkaro::app::ViewerHelpDisplay help;
+  velkaro::app::LazyHelpDisplay help;
   velkaro::app::HelpMenu help_menu(folder, started->settings.update_page, help, browser);
   velkaro::app::MainWindow& window = *started->window;
   help_menu.connect_menu(&window, window.help_topics_action(), window.about_action(),

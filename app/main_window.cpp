@@ -20,8 +20,8 @@
 
 #include "app/application.h"
 #include "app/fonts.h"
+#include "app/lazy_player.h"
 #include "app/readings_list.h"
-#include "audio/wav_player.h"
 #include "lookup/lookups.h"
 
 namespace velkaro::app {
@@ -107,6 +107,8 @@ List* list_box(QWidget* parent, const char* name, QRect geometry, qreal points,
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setSortingEnabled(false);
   list->setItemDelegate(new UniformRowDelegate(list));
+  // Rows of one height, like a list box's: the list is laid out without measuring every item.
+  list->setUniformItemSizes(true);
   list->setAccessibleName(accessible_name);
   return list;
 }
@@ -127,7 +129,7 @@ QPushButton* button(QWidget* parent, const char* name, QRect geometry, const QSt
 }  // namespace
 
 MainWindow::MainWindow(std::filesystem::path program_folder)
-    : MainWindow(std::move(program_folder), std::make_unique<audio::WavPlayer>()) {}
+    : MainWindow(std::move(program_folder), std::make_unique<LazyPlayer>()) {}
 
 MainWindow::MainWindow(std::filesystem::path program_folder, std::unique_ptr<audio::Player> player)
     : program_folder_(std::move(program_folder)),
@@ -185,13 +187,6 @@ void MainWindow::build_menu() {
   update_ = item(QStringLiteral("更新"));
 }
 
-Status MainWindow::open_dictionary(std::u16string_view password) {
-  Result<dictionary::Store> store = dictionary::Store::open(program_folder_, password);
-  if (!store) return std::move(store).error();
-  use_store(std::move(store).value());
-  return Done{};
-}
-
 void MainWindow::use_store(dictionary::Store store) {
   const bool bound = store_.has_value();
   store_.emplace(std::move(store));
@@ -210,13 +205,21 @@ void MainWindow::show_for_start() {
   command1_->setFocus(Qt::OtherFocusReason);
 }
 
-void MainWindow::run_glyph_lookup() { lookup::glyph_lookup(*store_, window_); }
+// Each lookup's changes reach the widgets at once, when it ends or shows a prompt.
+void MainWindow::run_glyph_lookup() {
+  const WidgetWindow::Batch one_frame(window_);
+  lookup::glyph_lookup(*store_, window_);
+}
 
-void MainWindow::run_reading_lookup() { lookup::reading_lookup(*store_, window_); }
+void MainWindow::run_reading_lookup() {
+  const WidgetWindow::Batch one_frame(window_);
+  lookup::reading_lookup(*store_, window_);
+}
 
 void MainWindow::run_candidate_selection() {
   // A click that leaves nothing selected (Ctrl+click on the selected item) is no selection.
   if (list1_->selectedItems().isEmpty()) return;
+  const WidgetWindow::Batch one_frame(window_);
   lookup::select_candidate(*store_, window_);
 }
 

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <string_view>
 
 #include "app/widget_window.h"
 #include "audio/reading_playback.h"
@@ -32,13 +31,10 @@ class MainWindow final : public QMainWindow {
   // Builds the window and all its controls, empty; the events are not bound yet. The files the
   // window reads lie below `program_folder`; `player` plays the recordings of List2's readings.
   MainWindow(std::filesystem::path program_folder, std::unique_ptr<audio::Player> player);
-  // The same with the program's player of recordings, a WavPlayer.
+  // The same with the program's player of recordings, loaded from the sound module when the
+  // first recording is played (LazyPlayer).
   explicit MainWindow(std::filesystem::path program_folder);
   ~MainWindow() override;
-
-  // The Load step: opens program_folder/data/字库.mdb and, only once it is open, binds the
-  // controls' events to the lookups over it. On failure nothing is bound.
-  Status open_dictionary(std::u16string_view password);
 
   // Binds the controls' events to the lookups over `store`, which the window keeps; a later
   // call replaces the store.

@@ -1,6 +1,9 @@
 #pragma once
 // The window operations on Form1's widgets.
 
+#include <QStringList>
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +30,20 @@ struct FormControls {
 
 class WidgetWindow final : public lookup::WindowOperations {
  public:
+  // One operation's changes in one frame. While a batch is open, the operations change and read
+  // a copy of what they touch, which gives back exactly what the widgets would; the widgets take
+  // the final state once, when the batch closes, and before a prompt shows the window.
+  class Batch {
+   public:
+    explicit Batch(WidgetWindow& window);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    WidgetWindow& window_;
+  };
+
   explicit WidgetWindow(FormControls controls) : controls_(controls) {}
 
   // A multi-line box shows CR LF as one line break and gives its line breaks back as CR LF.
@@ -48,8 +65,22 @@ class WidgetWindow final : public lookup::WindowOperations {
   QLineEdit* line_box(lookup::TextBox box) const;
   QPlainTextEdit* multi_line_box(lookup::TextBox box) const;
   QListWidget* list_widget(lookup::ListBox list) const;
+  void show_text(lookup::TextBox box, std::u16string_view text);
+  // Gives the widgets what the open batch holds.
+  void flush();
+
+  // A list's changes in a batch: emptied first or not, then these items appended.
+  struct PendingList {
+    bool cleared = false;
+    QStringList appended;
+  };
+  const PendingList* pending(lookup::ListBox list) const;
+  PendingList& pending_for_change(lookup::ListBox list);
 
   FormControls controls_;
+  bool batch_open_ = false;
+  std::array<std::optional<std::u16string>, 5> pending_texts_;  // as text() gives them back
+  std::array<std::optional<PendingList>, 2> pending_lists_;
 };
 
 }  // namespace velkaro::app

@@ -8,6 +8,9 @@
 #include <QIODevice>
 #include <QMediaDevices>
 #include <algorithm>
+#include <optional>
+
+#include "audio/sound_file.h"
 
 namespace velkaro::audio {
 
@@ -26,15 +29,12 @@ constexpr auto kDrainLimit = 2s;
 // a short silence.
 class SoundFileStream final : public QIODevice {
  public:
-  ~SoundFileStream() override {
-    if (file_ != nullptr) sf_close(file_);
-  }
-
   // Opens `path`; false when libsndfile cannot decode it.
   bool open_file(const std::filesystem::path& path) {
-    SF_INFO info{};
-    file_ = sf_open(path.c_str(), SFM_READ, &info);
-    if (file_ == nullptr || info.channels <= 0 || info.samplerate <= 0) return false;
+    Result<SoundFile> opened = SoundFile::open(path);
+    if (!opened) return false;
+    file_ = std::move(*opened);
+    const SF_INFO& info = file_->info();
     format_.setSampleFormat(QAudioFormat::Float);
     format_.setChannelCount(info.channels);
     format_.setSampleRate(info.samplerate);
@@ -58,7 +58,7 @@ class SoundFileStream final : public QIODevice {
     auto* samples = reinterpret_cast<float*>(data);
     sf_count_t done = 0;
     if (!file_done_ && frames > 0) {
-      done = sf_readf_float(file_, samples, frames);
+      done = sf_readf_float(file_->handle(), samples, frames);
       // The end, or damage: what was decoded is played.
       if (done < frames) file_done_ = true;
       frames_decoded_ += done;
@@ -72,7 +72,7 @@ class SoundFileStream final : public QIODevice {
   qint64 writeData(const char*, qint64) override { return -1; }
 
  private:
-  SNDFILE* file_ = nullptr;
+  std::optional<SoundFile> file_;
   QAudioFormat format_;
   bool file_done_ = false;
   sf_count_t frames_decoded_ = 0;

@@ -5,7 +5,10 @@ command beside mdbtools' mdb-export of the same table, run in turns.
 Usage: bench/compare_export.py BUILD_DIR [RUNS]
 
   export       velkaro-dict export FILE --password P   (open, read every row, print JSON Lines)
+  export tsv   velkaro-dict export FILE --password P --format tsv   (the text table build reads)
   open + load  velkaro-dict lookup FILE --password P --glyph 中   (the store's open and one scan)
+  diff         velkaro-dict diff FILE EDITED --password P   (two opens, every row matched and
+               compared; EDITED is FILE with 100 rows removed, 100 changed and 50 added)
   mdb-export   mdb-export FILE 表1                      (open, read every row, print CSV)
 
 Wall time comes from a monotonic clock around each run, peak memory from /usr/bin/time (GNU
@@ -23,12 +26,36 @@ from pathlib import Path
 PASSWORD = "fendaqor"
 
 
+def edited_copy(tool, file, folder):
+    """FILE through TSV with 100 rows removed, 100 notes changed and 50 rows added, rebuilt."""
+    exported = subprocess.run([tool, "export", file, "--password", PASSWORD, "--format", "tsv"],
+                              check=True, capture_output=True).stdout.decode("utf-8")
+    header, *rows = exported.split("\n")[:-1]
+    edited = []
+    for index, row in enumerate(rows):
+        if index % 1000 == 0:
+            continue
+        cells = row.split("\t")
+        if index % 1000 == 500:
+            cells[1] = cells[1][::-1]
+        edited.append("\t".join(cells))
+        if index % 2000 == 1:
+            edited.append("\t".join(["新", "新#注", "san1", "\\N", ""]))
+    source = Path(folder) / "edited.tsv"
+    source.write_text("\n".join([header, *edited]) + "\n", encoding="utf-8")
+    output = str(Path(folder) / "edited.mdb")
+    subprocess.run([tool, "build", str(source), output, "--password", PASSWORD], check=True)
+    return output
+
+
 def run(command):
-    """Wall seconds and peak KiB of one run."""
+    """Wall seconds and peak KiB of one run; exit status 1 is an answer too (diff: different)."""
     begin = time.perf_counter()
     done = subprocess.run(["/usr/bin/time", "-f", "%M", *command], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.PIPE, check=True)
+                          stderr=subprocess.PIPE)
     wall = time.perf_counter() - begin
+    if done.returncode not in (0, 1):
+        raise subprocess.CalledProcessError(done.returncode, command)
     return wall, int(done.stderr.decode().strip().splitlines()[-1])
 
 
@@ -43,12 +70,15 @@ def main():
         file = str(Path(folder) / "dictionary.mdb")
         subprocess.run([str(build / "bin" / "open_bench"), "--write", file], check=True)
         size = Path(file).stat().st_size
+        edited = edited_copy(tool, file, folder)
         commands = {
             "export": [tool, "export", file, "--password", PASSWORD],
+            "export tsv": [tool, "export", file, "--password", PASSWORD, "--format", "tsv"],
             "open + load": [tool, "lookup", file, "--password", PASSWORD, "--glyph", "中"],
+            "diff": [tool, "diff", file, edited, "--password", PASSWORD],
             "mdb-export": ["mdb-export", file, "表1"],
         }
-        for command in commands.values():  # warm-up: the file in the page cache
+        for command in commands.values():  # warm-up: the files in the page cache
             run(command)
         results = {name: [] for name in commands}
         for _ in range(runs):

@@ -56,3 +56,15 @@ function(velkaro_add_manual_page source)
   add_custom_target(manual_page_${page} ALL DEPENDS ${text}.gz)
   install(FILES ${text}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endfunction()
+
+# velkaro_add_module(target OUTPUT_NAME name SOURCES ... LIBRARIES ...)
+# A module that the program loads at its first use (app/modules.h), built into the build tree's
+# module folder.
+function(velkaro_add_module target)
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;LIBRARIES" ${ARGN})
+  add_library(${target} MODULE ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME}
+                        LIBRARY_OUTPUT_DIRECTORY ${VELKARO_MODULE_BUILD_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES})
+  velkaro_warnings(${target})
+endfunction()

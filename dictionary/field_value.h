@@ -3,6 +3,7 @@
 // and the operations the lookups use on it.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,18 @@ class FieldValue {
 // True exactly when `value` is a text with the same code units as `text`. Null gives false.
 constexpr bool equals(std::u16string_view text, FieldValue value) noexcept {
   return !value.is_null() && value.text() == text;
+}
+
+// True when both are Null or both are texts with the same code units: the values are the same,
+// as a comparison of two rows needs (the equality test above is false for Null).
+constexpr bool same_value(FieldValue a, FieldValue b) noexcept {
+  return a.is_null() == b.is_null() && a.text() == b.text();
+}
+
+// A hash of `value` that agrees with same_value.
+inline std::size_t hash_value(FieldValue value) noexcept {
+  constexpr std::size_t kNullHash = 0x9E3779B97F4A7C15u;
+  return value.is_null() ? kNullHash : std::hash<std::u16string_view>{}(value.text());
 }
 
 // True exactly when `value` is a text of at least one code unit.

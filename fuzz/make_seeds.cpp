@@ -44,6 +44,8 @@ bool save(const std::filesystem::path& file, const std::vector<std::vector<jet::
     (*bytes)[stub + 3] = 0;
     entry(2)[1] |= jet::kRowFlagOverflow >> 8;
     entry(3)[1] |= jet::kRowFlagDeleted >> 8;
+    // The table definition (page 5) counts the rows left: slot 0 and the moved one.
+    (*bytes)[5 * jet::kPageSize + jet::kTdefRowCountOffset] = 2;
   }
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes->data()),

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -11,8 +10,11 @@
 #if __has_include(<sys/mman.h>)
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #define VELKARO_MAP_FILES 1
+#else
+#include <fstream>
 #endif
 
 namespace {
@@ -67,64 +69,128 @@ Result<std::span<std::uint8_t>> FileBytes::make_writable() {
   return std::span<std::uint8_t>(data_, size_);
 }
 
-Result<FileBytes> FileBytes::read(const std::filesystem::path& path, std::size_t max_size) {
-  const std::string label = path.string();
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status))
-    return Error{ErrorCode::FileMissing, label + ": no such file"};
-  if (std::filesystem::is_directory(status)) {
-    return Error{ErrorCode::FileUnreadable, label + ": is a folder, not a database file"};
+// ---- InputFile ------------------------------------------------------------------------------
+
+namespace {
+
+Error not_a_file(const std::filesystem::path& path, std::filesystem::file_type type) {
+  using std::filesystem::file_type;
+  const char* what = "is not a regular file";
+  switch (type) {
+    case file_type::directory: what = "is a folder"; break;
+    case file_type::fifo: what = "is a FIFO (named pipe)"; break;
+    case file_type::character: what = "is a character device"; break;
+    case file_type::block: what = "is a block device"; break;
+    case file_type::socket: what = "is a socket"; break;
+    default: break;
   }
-  const auto unreadable = [&label](int number) {
-    return Error{ErrorCode::FileUnreadable, label + ": cannot be read: " + std::strerror(number)};
-  };
-  const auto too_large = [&label, max_size] {
-    return Error{ErrorCode::Damaged, label + ": damaged: larger than the " +
-                                         std::to_string(max_size) + " bytes a database can hold"};
-  };
-  FileBytes file;
+  return Error{type == file_type::directory ? ErrorCode::IsFolder : ErrorCode::NotRegularFile,
+               path.string() + ": " + what + ", not a database file"};
+}
+
+}  // namespace
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      descriptor_(std::exchange(other.descriptor_, -1)),
+      size_(other.size_) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  InputFile old(std::move(*this));
+  path_ = std::move(other.path_);
+  descriptor_ = std::exchange(other.descriptor_, -1);
+  size_ = other.size_;
+  return *this;
+}
+
+InputFile::~InputFile() {
 #ifdef VELKARO_MAP_FILES
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return unreadable(errno);
-  const off_t end = ::lseek(descriptor, 0, SEEK_END);
-  if (end < 0) {
+  if (descriptor_ >= 0) ::close(descriptor_);
+#endif
+}
+
+Error InputFile::unreadable(int number) const {
+  return Error{ErrorCode::FileUnreadable,
+               path_.string() + ": cannot be read: " + std::strerror(number)};
+}
+
+Result<InputFile> InputFile::open(const std::filesystem::path& path) {
+  // Looked at before it is opened: opening a FIFO or a device could block or act on it.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    return Error{ErrorCode::FileMissing, path.string() + ": no such file"};
+  }
+  if (error) return Error{ErrorCode::FileUnreadable, path.string() + ": " + error.message()};
+  if (!std::filesystem::is_regular_file(status)) return not_a_file(path, status.type());
+#ifdef VELKARO_MAP_FILES
+  // Without blocking, and checked again: the name may name something else by now.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
     const int number = errno;
-    ::close(descriptor);
-    return unreadable(number);
+    return InputFile(path, -1, 0).unreadable(number);
   }
-  if (static_cast<std::uintmax_t>(end) > max_size) {
-    ::close(descriptor);
-    return too_large();
-  }
-  file.size_ = static_cast<std::size_t>(end);
-  if (file.size_ > 0) {
-    void* address = ::mmap(nullptr, file.size_, PROT_READ, MAP_PRIVATE | kPopulate, descriptor, 0);
-    const int number = errno;
-    ::close(descriptor);
-    if (address == MAP_FAILED) return unreadable(number);
-    file.data_ = static_cast<std::uint8_t*>(address);
-    file.mapped_ = true;
-  } else {
-    ::close(descriptor);
-  }
+  InputFile file(path, descriptor, 0);
+  struct stat opened {};
+  if (::fstat(descriptor, &opened) != 0) return file.unreadable(errno);
+  if (!S_ISREG(opened.st_mode)) return not_a_file(path, std::filesystem::file_type::unknown);
+  file.size_ = static_cast<std::uint64_t>(opened.st_size);
   return file;
 #else
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(path.string().c_str(), "rb"),
-                                                         &std::fclose);
-  if (!stream) return unreadable(errno);
   const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return Error{ErrorCode::FileUnreadable, label + ": " + error.message()};
-  if (size > max_size) return too_large();
-  file.size_ = static_cast<std::size_t>(size);
+  if (error) return Error{ErrorCode::FileUnreadable, path.string() + ": " + error.message()};
+  return InputFile(path, -1, size);
+#endif
+}
+
+Result<std::vector<std::uint8_t>> InputFile::read_start(std::size_t count) const {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(count, size_)));
+#ifdef VELKARO_MAP_FILES
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::pread(descriptor_, bytes.data() + done, bytes.size() - done,
+                                static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return unreadable(errno);
+    if (got == 0) break;  // shorter than it was
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+#else
+  std::ifstream in(path_, std::ios::binary);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad()) return Error{ErrorCode::FileUnreadable, path_.string() + ": cannot be read"};
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+#endif
+  return bytes;
+}
+
+Result<FileBytes> InputFile::read_all(std::size_t max_size) const {
+  if (size_ > max_size) {
+    return Error{ErrorCode::Damaged, path_.string() + ": damaged: larger than the " +
+                                         std::to_string(max_size) + " bytes a database can hold"};
+  }
+  FileBytes file;
+  file.size_ = static_cast<std::size_t>(size_);
+#ifdef VELKARO_MAP_FILES
+  if (file.size_ > 0) {
+    void* address =
+        ::mmap(nullptr, file.size_, PROT_READ, MAP_PRIVATE | kPopulate, descriptor_, 0);
+    if (address == MAP_FAILED) return unreadable(errno);
+    file.data_ = static_cast<std::uint8_t*>(address);
+    file.mapped_ = true;
+  }
+#else
   file.owned_ =
       std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(file.size_, 1));
   file.data_ = file.owned_.get();
-  if (std::fread(file.data_, 1, file.size_, stream.get()) != file.size_) {
-    return Error{ErrorCode::FileUnreadable, label + ": could not be read in full"};
+  std::ifstream in(path_, std::ios::binary);
+  in.read(reinterpret_cast<char*>(file.data_), static_cast<std::streamsize>(file.size_));
+  if (static_cast<std::size_t>(in.gcount()) != file.size_) {
+    return Error{ErrorCode::FileUnreadable, path_.string() + ": could not be read in full"};
   }
-  return file;
 #endif
+  return file;
 }
 
 }  // namespace velkaro::jet

@@ -41,6 +41,7 @@ inline constexpr std::size_t kHeaderEngineNameSize = 16;
 inline constexpr std::size_t kHeaderVersionOffset = 0x14;
 inline constexpr std::uint8_t kVersionJet3 = 0x00;
 inline constexpr std::uint8_t kVersionJet4 = 0x01;  // higher values are ACE (Access 2007 on)
+inline constexpr std::uint8_t kVersionLastAce = 0x06;  // Access 2019
 
 // The region XORed with the RC4 stream of kHeaderMaskKey.
 inline constexpr std::size_t kHeaderMaskedOffset = 0x18;
@@ -53,6 +54,10 @@ inline constexpr std::size_t kHeaderPasswordOffset = 0x42;
 inline constexpr std::size_t kHeaderPasswordSize = 40;  // 20 UTF-16 code units
 inline constexpr std::size_t kHeaderSortOrderOffset = 0x6E;
 inline constexpr std::size_t kHeaderCreationDateOffset = 0x72;
+
+// The days Access can hold, counted from 1899-12-30: 100-01-01 to 9999-12-31.
+inline constexpr double kFirstDay = -657434;
+inline constexpr double kLastDay = 2958465;
 
 inline constexpr std::uint16_t kDefaultCodePage = 1252;
 inline constexpr std::uint16_t kSortOrderGeneral = 0x0409;

@@ -1,10 +1,11 @@
 #include "dictionary/jet/header.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
-#include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "dictionary/jet/bytes.h"
@@ -22,12 +23,10 @@ void mask_region(std::span<std::uint8_t> page) {
   rc4_xor(kHeaderMaskKey, page.subspan(kHeaderMaskedOffset, kHeaderMaskedSize));
 }
 
-// The password is XORed with the integer part of the creation date, as 4 little-endian bytes.
+// The password is XORed with the integer part of the creation date, as 4 little-endian bytes;
+// nullopt for a date no file can have.
 std::optional<std::array<std::uint8_t, 4>> password_mask(double creation_date) {
-  if (!std::isfinite(creation_date) || creation_date <= -2147483649.0 ||
-      creation_date >= 2147483648.0) {
-    return std::nullopt;
-  }
+  if (!(creation_date >= kFirstDay && creation_date < kLastDay + 1)) return std::nullopt;
   return le_bytes(static_cast<std::uint32_t>(static_cast<std::int32_t>(creation_date)));
 }
 
@@ -93,6 +92,12 @@ Result<HeaderFields> decode_header_page(std::span<const std::uint8_t> page) {
                  "a Jet 3 (Access 97) database; only Jet 4 (Access 2000-2003) files can be read: "
                  "convert it with Access first"};
   }
+  if (version > kVersionLastAce) {
+    return Error{ErrorCode::UnsupportedVersion,
+                 "version " + std::to_string(version) +
+                     " in the header, which no Jet or Access version has; only Jet 4 (Access "
+                     "2000-2003 .mdb) files can be read"};
+  }
   if (version != kVersionJet4) {
     return Error{ErrorCode::UnsupportedVersion,
                  "an Access 2007 or later database; only Jet 4 (Access 2000-2003 .mdb) files "
@@ -113,11 +118,15 @@ Result<HeaderFields> decode_header_page(std::span<const std::uint8_t> page) {
   }
   const auto password = std::span(plain).subspan(kHeaderPasswordOffset, kHeaderPasswordSize);
   apply_password_mask(password, *mask);
-  for (std::size_t at = 0; at < password.size(); at += 2) {
+  std::size_t at = 0;
+  for (; at < password.size(); at += 2) {
     const char16_t unit = header.u16(kHeaderPasswordOffset + at);
     if (unit == 0) break;
     fields.password.push_back(unit);
   }
+  fields.password_padded =
+      std::all_of(password.begin() + static_cast<std::ptrdiff_t>(at), password.end(),
+                  [](std::uint8_t byte) { return byte == 0; });
   return fields;
 }
 

@@ -16,14 +16,18 @@ struct HeaderFields {
   std::u16string password;         // empty = no database password
   double creation_date;            // days since 1899-12-30
   std::uint16_t code_page = 1252;
+  // Zeros follow the password in its field, as in every file seen. Other bytes there mean that
+  // the field, or the creation date that masks it, is damaged (or that some program leaves them).
+  bool password_padded = true;
 };
 
 // A header page for `fields`. The password has at most 20 code units and the creation date is
 // positive (its integer part masks the password); the writer checks both.
 std::vector<std::uint8_t> encode_header_page(const HeaderFields& fields);
 
-// The fields of a header page. Jet 3, ACE (.accdb) and MSISAM files are refused as
-// UnsupportedVersion, anything else that is not a Jet 4 header as NotADatabase.
+// The fields of a header page. Jet 3, ACE (.accdb) and MSISAM files, and unknown versions, are
+// refused as UnsupportedVersion, anything else that is not a Jet 4 header as NotADatabase; a Jet
+// 4 header with a creation date no file has as Damaged.
 Result<HeaderFields> decode_header_page(std::span<const std::uint8_t> page);
 
 }  // namespace velkaro::jet

@@ -83,14 +83,21 @@ class SlotTable {
     return page_.u16(kDataPageRowOffsetsOffset + 2 * std::size_t{slot});
   }
 
-  // The bytes of row `slot`, whatever its flags.
+  // The bytes of row `slot`, whatever its flags: from its offset up to the offset of the row
+  // before it (rows are packed from the page's end down). Checked for every slot of a page, this
+  // checks the whole offset table: in order, so that no two rows share bytes.
   Result<RowLocation> location(const PageFile& file, std::uint16_t slot) const {
     const std::size_t begin = entry(slot) & kRowOffsetMask;
     const std::size_t end = slot == 0 ? kPageSize : entry(slot - 1) & kRowOffsetMask;
-    if (begin < kDataPageRowOffsetsOffset + 2 * std::size_t{count_} || begin > end ||
-        end > kPageSize) {
-      return damaged(file, "page " + str(number_) + ", row " + str(slot) + " has bad bounds " +
-                               str(begin) + ".." + str(end));
+    const char* fault = begin < kDataPageRowOffsetsOffset + 2 * std::size_t{count_}
+                            ? "inside the row-offset table"
+                        : end > kPageSize ? "past the page's end"
+                        : begin > end     ? "after the start of the row before it (the row-offset "
+                                            "table is out of order)"
+                                          : nullptr;
+    if (fault) {
+      return damaged(file, "page " + str(number_) + ", row " + str(slot) + " lies at " +
+                               str(begin) + ".." + str(end) + ", " + fault);
     }
     return RowLocation{number_, static_cast<std::uint16_t>(begin), static_cast<std::uint16_t>(end)};
   }
@@ -452,7 +459,29 @@ class TableLoader {
     }
     std::stable_sort(columns.begin(), columns.end(),
                      [](const ColumnInfo& a, const ColumnInfo& b) { return a.number < b.number; });
+    if (Status placed = check_places(columns); !placed) return placed;
     table.columns_ = std::move(columns);
+    return Done{};
+  }
+
+  // Each column has a null-mask bit of its own and each variable column a slot of its own: a
+  // damaged entry would otherwise read another column's value. `columns` are in number order.
+  Status check_places(const std::vector<ColumnInfo>& columns) const {
+    const auto same_number = std::adjacent_find(
+        columns.begin(), columns.end(),
+        [](const ColumnInfo& a, const ColumnInfo& b) { return a.number == b.number; });
+    if (same_number != columns.end()) {
+      return damaged(*file_, what_ + " gives two columns the number " + str(same_number->number));
+    }
+    std::vector<std::uint16_t> slots;
+    for (const ColumnInfo& column : columns) {
+      if (!column.is_fixed()) slots.push_back(column.variable_index);
+    }
+    std::sort(slots.begin(), slots.end());
+    const auto same_slot = std::adjacent_find(slots.begin(), slots.end());
+    if (same_slot != slots.end()) {
+      return damaged(*file_, what_ + " gives two columns the variable slot " + str(*same_slot));
+    }
     return Done{};
   }
 
@@ -506,38 +535,66 @@ class TableLoader {
     return pages;
   }
 
+  // The rows of every page of the owned-pages map. Each page must be one of this table's data
+  // pages and each row is read once; the rows found must be as many as the definition counts.
+  // (A page of another table in the map, a page copied into it, a damaged offset table or
+  // overflow pointer would otherwise read as a shorter or longer table.)
   Status read_rows(ByteView tdef, Table& table) const {
     Result<std::vector<std::uint32_t>> pages = owned_pages(tdef.u32(kTdefOwnedMapOffset));
     if (!pages) return std::move(pages).error();
+    std::unordered_set<std::uint32_t> moved_rows;  // pg_rows of the bodies of overflow rows
     for (const std::uint32_t number : *pages) {
       const ByteView page = file_->all().sub(std::size_t{number} * kPageSize, kPageSize);
-      // Pages of other tables or of other kinds in the map are not this table's rows.
-      if (page.u8(0) != kPageTypeData || page.u32(kDataPageOwnerOffset) != table.definition_page_) {
-        continue;
-      }
+      if (Status owned = check_owner(page, number, table); !owned) return owned;
       Result<SlotTable> slots = SlotTable::of(*file_, page, number);
       if (!slots) return std::move(slots).error();
       for (std::uint16_t slot = 0; slot < slots->count(); ++slot) {
+        Result<RowLocation> row = slots->location(*file_, slot);
+        if (!row) return std::move(row).error();
         const std::uint16_t entry = slots->entry(slot);
         if ((entry & kRowFlagDeleted) != 0) continue;
-        Result<RowLocation> row = (entry & kRowFlagOverflow) != 0
-                                      ? follow_overflow(*slots, slot, table.definition_page_)
-                                      : slots->location(*file_, slot);
-        if (!row) return std::move(row).error();
+        if ((entry & kRowFlagOverflow) != 0) {
+          row = follow_overflow(*row, table.definition_page_, moved_rows);
+          if (!row) return std::move(row).error();
+        }
         if (row->begin != row->end) table.rows_.push_back(*row);
       }
+    }
+    const std::uint32_t counted = tdef.u32(kTdefRowCountOffset);
+    if (table.rows_.size() != counted) {
+      return damaged(*file_, what_ + " (page " + str(table.definition_page_) + ") counts " +
+                                 str(counted) + " rows, but its data pages hold " +
+                                 str(table.rows_.size()));
     }
     return Done{};
   }
 
-  // An overflow stub holds a pointer to the row's body; a body may itself be another stub.
-  Result<RowLocation> follow_overflow(const SlotTable& slots, std::uint16_t slot,
-                                      std::uint32_t definition_page) const {
-    Result<RowLocation> stub = slots.location(*file_, slot);
-    if (!stub) return stub;
+  Status check_owner(ByteView page, std::uint32_t number, const Table& table) const {
+    const auto listed = [&] {
+      return "page " + str(number) + ", in the page map of table " + to_utf8(table.name_) + ", ";
+    };
+    if (page.u8(0) != kPageTypeData) {
+      return damaged(*file_, listed() + "is a " + page_kind(page.u8(0)) + ", not a data page");
+    }
+    const std::uint32_t owner = page.u32(kDataPageOwnerOffset);
+    if (owner == kLongValuePageOwner) {
+      return damaged(*file_, listed() + "is a long-value page, not a data page of the table");
+    }
+    if (owner != table.definition_page_) {
+      return damaged(*file_, listed() + "belongs to the table defined on page " + str(owner) +
+                                 ", not to this one (page " + str(table.definition_page_) + ")");
+    }
+    return Done{};
+  }
+
+  // An overflow stub holds a pointer to the row's body; a body may itself be another stub. The
+  // body is marked as moved, so that the scan skips it in its own slot, and only one stub leads
+  // to it: otherwise it would be read twice.
+  Result<RowLocation> follow_overflow(RowLocation stub, std::uint32_t definition_page,
+                                      std::unordered_set<std::uint32_t>& moved_rows) const {
     for (std::size_t hop = 0; hop < kMaxOverflowHops; ++hop) {
-      const std::string what = what_ + ": an overflow row on page " + str(stub->page);
-      const ByteView bytes = row_bytes(*file_, *stub);
+      const std::string what = what_ + ": an overflow row on page " + str(stub.page);
+      const ByteView bytes = row_bytes(*file_, stub);
       if (bytes.size() < 4) return damaged(*file_, what + " has no pointer");
       const std::uint32_t pointer = bytes.u32(0);
       Result<RowLocation> target = pointed_row(*file_, pointer, [&] { return what; });
@@ -548,8 +605,19 @@ class TableLoader {
       }
       const std::uint16_t entry =
           page.u16(kDataPageRowOffsetsOffset + 2 * std::size_t{pointer & 0xFF});
-      if ((entry & (kRowFlagOverflow | kRowFlagDeleted)) != kRowFlagOverflow) return target;
-      stub = std::move(target);
+      if ((entry & (kRowFlagOverflow | kRowFlagDeleted)) == kRowFlagOverflow) {
+        stub = *target;
+        continue;
+      }
+      const std::string body = " points to row " + str(pointer & 0xFF) + " of page " +
+                               str(target->page) + ", which ";
+      if ((entry & kRowFlagDeleted) == 0) {
+        return damaged(*file_, what + body + "is not marked as moved (it would be read twice)");
+      }
+      if (!moved_rows.insert(pointer).second) {
+        return damaged(*file_, what + body + "another overflow row points to as well");
+      }
+      return target;
     }
     return damaged(*file_, what_ + ": overflow rows point on too far");
   }
@@ -566,12 +634,35 @@ bool is_user_table(std::uint16_t type, std::uint32_t flags) {
   return type == kCatalogTypeTable && (flags & (kCatalogFlagSystem | kCatalogFlagSystemOther)) == 0;
 }
 
+// The header page's fields, from the file's first bytes; messages begin with `label`.
+Result<HeaderFields> read_header(std::span<const std::uint8_t> start, const std::string& label) {
+  Result<HeaderFields> header = decode_header_page(start.first(std::min(start.size(), kPageSize)));
+  if (header) return header;
+  const Error& error = header.error();
+  switch (error.code) {
+    case ErrorCode::NotADatabase:
+      return Error{error.code, label + ": not a Jet database (" + error.message + ")"};
+    case ErrorCode::UnsupportedVersion:
+      return Error{error.code, label + ": unsupported version (" + error.message + ")"};
+    default:
+      return Error{error.code, label + ": damaged: " + error.message};
+  }
+}
+
 }  // namespace
 
 constexpr std::size_t kMaxFileSize = std::size_t{kMaxPageCount} * kPageSize - 1;
 
 Result<Database> Database::open(const std::filesystem::path& file, std::u16string_view password) {
-  Result<FileBytes> bytes = FileBytes::read(file, kMaxFileSize);
+  Result<InputFile> input = InputFile::open(file);
+  if (!input) return std::move(input).error();
+  // The header first: a large file that is no database costs one page, not a read of it all.
+  Result<std::vector<std::uint8_t>> start = input->read_start(kPageSize);
+  if (!start) return std::move(start).error();
+  if (Result<HeaderFields> header = read_header(*start, file.string()); !header) {
+    return std::move(header).error();
+  }
+  Result<FileBytes> bytes = input->read_all(kMaxFileSize);
   if (!bytes) return std::move(bytes).error();
   return open_pages(std::make_shared<PageFile>(PageFile{std::move(*bytes), 0, file.string()}),
                     password);
@@ -592,18 +683,18 @@ std::size_t Database::size() const noexcept { return file_->size(); }
 
 Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
                                       std::u16string_view password) {
-  Result<HeaderFields> header =
-      decode_header_page(file->bytes.bytes().first(std::min(file->size(), kPageSize)));
-  if (!header) {
-    const char* prefix = header.error().code == ErrorCode::NotADatabase ? ": not a Jet database ("
-                                                                        : ": unsupported version (";
-    return Error{header.error().code, file->label + prefix + header.error().message + ")"};
-  }
+  Result<HeaderFields> header = read_header(file->bytes.bytes(), file->label);
+  if (!header) return std::move(header).error();
   if (file->size() % kPageSize != 0) {
     return damaged(*file, "its length of " + str(file->size()) +
                               " bytes is not a whole number of 4096-byte pages (truncated?)");
   }
   if (!header->password.empty() && header->password != password) {
+    // A password nobody set, decoded with a damaged date's mask, is damage, not a wrong password.
+    if (!header->password_padded) {
+      return damaged(*file, "the password field in the header (page 0) does not decode: it or "
+                            "the creation date that masks it is damaged");
+    }
     return Error{
         ErrorCode::WrongPassword,
         file->label + (password.empty() ? ": the database has a password and none was given"
@@ -637,6 +728,7 @@ Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
                    "the catalog (MSysObjects) lacks its Id, Name, Type or Flags column");
   }
   std::vector<std::uint8_t> scratch;
+  std::vector<std::uint32_t> definition_pages;  // of every table in the catalog
   for (std::size_t row = 0; row < catalog->row_count(); ++row) {
     Result<TableRow> entry = catalog->row(row);
     if (!entry) return std::move(entry).error();
@@ -653,13 +745,23 @@ Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
     if (!*has_id || !*has_type) continue;
     const std::uint16_t object_type = type_bytes.u16(0);
     const std::uint32_t object_flags = *has_flags ? flags_bytes.u32(0) : 0;
+    const std::uint32_t definition_page = id_bytes.u32(0) & kTableIdPageMask;
+    if (object_type == kCatalogTypeTable) definition_pages.push_back(definition_page);
     if (!is_user_table(object_type, object_flags)) continue;
     std::u16string object_name;
     Result<bool> has_name = entry->append_text(*name, object_name);
     if (!has_name) return std::move(has_name).error();
     if (!*has_name) continue;
-    database.tables_.push_back({object_name, id_bytes.u32(0) & kTableIdPageMask});
+    database.tables_.push_back({object_name, definition_page});
     database.table_names_.push_back(std::move(object_name));
+  }
+  // Each table, system tables too, has a definition page of its own: a damaged Id could
+  // otherwise make one table read as another.
+  std::sort(definition_pages.begin(), definition_pages.end());
+  const auto twice = std::adjacent_find(definition_pages.begin(), definition_pages.end());
+  if (twice != definition_pages.end()) {
+    return damaged(*database.file_,
+                   "the catalog lists two tables defined on page " + str(*twice));
   }
   return database;
 }

@@ -143,7 +143,8 @@ class Table {
   const ColumnInfo* find_column(std::u16string_view name) const noexcept;
 
   // Rows in table order: data pages in page order, slots in slot order, deleted rows left out,
-  // a moved row in the slot of its overflow pointer.
+  // a moved row in the slot of its overflow pointer. As many as the table's definition counts:
+  // a table whose pages hold more or fewer is refused as damaged.
   std::size_t row_count() const noexcept { return rows_.size(); }
 
   // Row `row` (< row_count()), for reading its values. Damaged when its layout is broken.
@@ -175,7 +176,9 @@ class Table {
 class Database {
  public:
   // Opens `file` with `password` (ignored when the file has none). Error codes: FileMissing,
-  // FileUnreadable, NotADatabase, UnsupportedVersion, WrongPassword, Damaged.
+  // FileUnreadable, NotADatabase (also for a folder, FIFO, device or socket, which are never
+  // opened), UnsupportedVersion, WrongPassword, Damaged. The header is checked before the rest
+  // of the file is read.
   static Result<Database> open(const std::filesystem::path& file, std::u16string_view password);
   // The same over bytes in memory; `label` names them in messages.
   static Result<Database> open_bytes(std::span<const std::uint8_t> bytes,

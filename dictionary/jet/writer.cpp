@@ -37,8 +37,6 @@ constexpr std::uint8_t kTableFreeMapRow = 3;
 constexpr std::uint32_t kTablesContainerId = 0x0F000001;
 constexpr std::uint32_t kTablesContainerParentId = 0x0F000000;
 
-constexpr std::uint32_t kLargestDate = 2958465;  // 9999-12-31
-
 using Bytes = std::vector<std::uint8_t>;
 
 // ---- little-endian appends ------------------------------------------------------------------
@@ -437,7 +435,7 @@ Status check_options(const WriteOptions& options) {
     return Error{ErrorCode::InvalidInput, "the database password contains the character U+0000"};
   }
   // The password mask comes from the whole days of the date, so it must be at least one day.
-  if (!(options.creation_date >= 1.0 && options.creation_date <= kLargestDate)) {
+  if (!(options.creation_date >= 1.0 && options.creation_date <= kLastDay)) {
     return Error{ErrorCode::InvalidInput,
                  "the creation date must lie between 1899-12-31 and 9999-12-31"};
   }

@@ -2,6 +2,8 @@
 // says in Chinese what is wrong and what to do, then the English detail, never the password, and
 // no window is left; good files give the empty window.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -91,6 +93,17 @@ TEST(StartupTest, OpenFailureSaysInChineseWhatIsWrongButNeverThePassword) {
   } cases[] = {
       {"missing file", [](const std::filesystem::path&) {}, ErrorCode::FileMissing,
        {QStringLiteral("找不到词典文件"), QStringLiteral("data 文件夹")}},
+      {"folder",
+       [](const std::filesystem::path& folder) {
+         std::filesystem::create_directories(dictionary::dictionary_path(folder));
+       },
+       ErrorCode::IsFolder, {QStringLiteral("这里是一个文件夹，不是词典文件")}},
+      {"FIFO",
+       [](const std::filesystem::path& folder) {
+         std::filesystem::create_directories(folder / "data");
+         ASSERT_EQ(::mkfifo(dictionary::dictionary_path(folder).c_str(), 0600), 0);
+       },
+       ErrorCode::NotRegularFile, {QStringLiteral("这不是普通文件")}},
       {"not a Jet file",
        [](const std::filesystem::path& folder) {
          std::filesystem::create_directories(folder / "data");

@@ -31,6 +31,12 @@ void write(const std::filesystem::path& folder, const jet::TableSpec& table,
   ASSERT_TRUE(written) << written.error().message;
 }
 
+// A dictionary file changed after the writer made it.
+void save(const std::filesystem::path& folder, const std::vector<std::uint8_t>& file) {
+  std::ofstream(dictionary_path(folder), std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
 std::vector<std::array<Cell, kFieldCount>> scan(Store& store) {
   std::vector<std::array<Cell, kFieldCount>> rows;
   for (store.move_first(); !store.at_end(); store.move_next()) {
@@ -117,6 +123,24 @@ TEST(StoreOpen, EachFailureHasItsReasonAndNamesTheFile) {
   }
 }
 
+// One bit of the owner field of the table's only data page: the rows are not the table's, so
+// the open fails rather than giving an empty dictionary that answers every lookup "not found".
+TEST(StoreOpen, ADataPageOfAnotherOwnerIsDamageNotAnEmptyTable) {
+  std::vector<std::vector<Cell>> rows(32, {u"字", u"形", u"zi", u"例", u"典"});
+  auto file = jet::testing::make_file(dictionary_table_spec(), rows, u"fendaqor");
+  const std::uint32_t definition =
+      jet::testing::find_page(file, jet::kPageTypeTableDefinition, ~0u, 3);
+  file[std::size_t{jet::testing::find_page(file, jet::kPageTypeData, definition)} * jet::kPageSize +
+       jet::kDataPageOwnerOffset] ^= 0x01;
+  const auto folder = program_folder("owner_bit");
+  save(folder, file);
+  Result<Store> store = Store::open(folder, u"fendaqor");
+  ASSERT_FALSE(store);
+  EXPECT_EQ(store.error().code, ErrorCode::Damaged) << store.error().message;
+  EXPECT_NE(store.error().message.find("in the page map of table 表1"), std::string::npos)
+      << store.error().message;
+}
+
 TEST(StoreOpen, AFieldNamedTwiceIsDamage) {
   // The writer refuses two columns of one name, so the second name is changed in the file.
   jet::TableSpec table = dictionary_table_spec();
@@ -125,8 +149,7 @@ TEST(StoreOpen, AFieldNamedTwiceIsDamage) {
   const std::size_t name = jet::testing::offset_of(file, u"倒");
   jet::testing::put_u16(file, name, u'例');
   const auto folder = program_folder("field_twice");
-  std::ofstream(dictionary_path(folder), std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  save(folder, file);
   Result<Store> store = Store::open(folder, u"fendaqor");
   ASSERT_FALSE(store);
   EXPECT_EQ(store.error().code, ErrorCode::Damaged) << store.error().message;

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <cmath>
+#include <cstring>
 #include <random>
 
 #include "dictionary/jet/header.h"
@@ -72,13 +72,68 @@ struct Damage {
   const char* what;
   void (*apply)(std::vector<std::uint8_t>& file);
   ErrorCode code;
+  const char* says = "";  // a part of the message
 };
 
-std::uint32_t user_tdef(const std::vector<std::uint8_t>& file) {
+using File = std::vector<std::uint8_t>;
+
+std::uint32_t user_tdef(const File& file) {
   return testing::find_page(file, kPageTypeTableDefinition, ~0u, kCatalogDefinitionPage + 1);
 }
-std::size_t data_page_at(const std::vector<std::uint8_t>& file) {
-  return std::size_t{testing::find_page(file, kPageTypeData, user_tdef(file))} * kPageSize;
+std::uint32_t data_page(const File& file) {
+  return testing::find_page(file, kPageTypeData, user_tdef(file));
+}
+std::size_t data_page_at(const File& file) { return std::size_t{data_page(file)} * kPageSize; }
+
+// Byte offset of the table definition's column entry `index` (the writer makes no indexes).
+std::size_t column_at(const File& file, std::size_t index) {
+  return user_tdef(file) * kPageSize + kTdefColumnsOffset + kColumnEntrySize * index;
+}
+
+// Byte offset of row-offset entry `slot` of the table's data page, and of that row's bytes.
+std::size_t slot_at(const File& file, std::size_t slot) {
+  return data_page_at(file) + kDataPageRowOffsetsOffset + 2 * slot;
+}
+std::size_t row_at(const File& file, std::size_t slot) {
+  return data_page_at(file) + (testing::get_u16(file, slot_at(file, slot)) & kRowOffsetMask);
+}
+void flag_row(File& file, std::size_t slot, std::uint16_t flags) {
+  testing::put_u16(file, slot_at(file, slot), testing::get_u16(file, slot_at(file, slot)) | flags);
+}
+// Row `slot` made an overflow pointer to row `target` of the same page.
+void point_row(File& file, std::size_t slot, std::size_t target) {
+  testing::put_u32(file, row_at(file, slot),
+                   data_page(file) << 8 | static_cast<std::uint32_t>(target));
+  flag_row(file, slot, kRowFlagOverflow);
+}
+
+// Adds page `number` to the table's owned-pages map (an inline map, as the writer makes it).
+void list_in_map(File& file, std::uint32_t number) {
+  const std::uint32_t pointer =
+      testing::get_u16(file, user_tdef(file) * kPageSize + kTdefOwnedMapOffset) |
+      std::uint32_t{testing::get_u16(file, user_tdef(file) * kPageSize + kTdefOwnedMapOffset + 2)}
+          << 16;
+  const std::size_t page = std::size_t{pointer >> 8} * kPageSize;
+  const std::size_t map = page + (testing::get_u16(file, page + kDataPageRowOffsetsOffset +
+                                                             2 * (pointer & 0xFF)) &
+                                  kRowOffsetMask);
+  ASSERT_EQ(file[map], kUsageMapInline);
+  file.at(map + kUsageMapBitmapOffset + number / 8) |= static_cast<std::uint8_t>(1 << number % 8);
+}
+
+// Changes the header's masked region (creation date, password) in place.
+void edit_header(File& file, void (*edit)(File& plain)) {
+  rc4_xor(kHeaderMaskKey, std::span(file).subspan(kHeaderMaskedOffset, kHeaderMaskedSize));
+  edit(file);
+  rc4_xor(kHeaderMaskKey, std::span(file).subspan(kHeaderMaskedOffset, kHeaderMaskedSize));
+}
+void put_creation_date(File& plain, double date) {
+  std::memcpy(plain.data() + kHeaderCreationDateOffset, &date, sizeof date);
+}
+double creation_date(const File& plain) {
+  double date = 0;
+  std::memcpy(&date, plain.data() + kHeaderCreationDateOffset, sizeof date);
+  return date;
 }
 
 const Damage kDamages[] = {
@@ -95,11 +150,36 @@ const Damage kDamages[] = {
     {"Jet 3", [](auto& f) { f[kHeaderVersionOffset] = kVersionJet3; },
      ErrorCode::UnsupportedVersion},
     {"Access 2007", [](auto& f) { f[kHeaderVersionOffset] = 0x02; }, ErrorCode::UnsupportedVersion},
+    {"unknown version", [](auto& f) { f[kHeaderVersionOffset] = 0x41; },
+     ErrorCode::UnsupportedVersion, "unsupported version (version 65 "},
+    {"creation date out of range",
+     [](auto& f) { edit_header(f, [](File& plain) { put_creation_date(plain, 1e300); }); },
+     ErrorCode::Damaged, "damaged: the creation date in the header (page 0)"},
+    {"creation date not a number",
+     [](auto& f) { edit_header(f, [](File& plain) { put_creation_date(plain, NAN); }); },
+     ErrorCode::Damaged, "damaged: the creation date"},
+    {"creation date a day later, so the password field decodes to another mask",
+     [](auto& f) {
+       edit_header(f, [](File& plain) { put_creation_date(plain, creation_date(plain) + 1); });
+     },
+     ErrorCode::Damaged, "damaged: the password field in the header (page 0)"},
     {"catalog page is no definition", [](auto& f) { f[2 * kPageSize] = kPageTypeData; },
      ErrorCode::Damaged},
     {"owned-pages map points past the end",
      [](auto& f) { testing::put_u32(f, user_tdef(f) * kPageSize + kTdefOwnedMapOffset, 0xFFFF00); },
      ErrorCode::Damaged},
+    {"two columns with one number",
+     [](auto& f) {
+       testing::put_u16(f, column_at(f, 1) + kColumnNumberOffset,
+                        testing::get_u16(f, column_at(f, 0) + kColumnNumberOffset));
+     },
+     ErrorCode::Damaged, "gives two columns the number 0"},
+    {"two columns with one variable slot",
+     [](auto& f) {
+       testing::put_u16(f, column_at(f, 1) + kColumnVariableIndexOffset,
+                        testing::get_u16(f, column_at(f, 0) + kColumnVariableIndexOffset));
+     },
+     ErrorCode::Damaged, "gives two columns the variable slot 0"},
     {"column count beyond the definition",
      [](auto& f) { testing::put_u16(f, user_tdef(f) * kPageSize + kTdefColumnCountOffset, 200); },
      ErrorCode::Damaged},
@@ -108,7 +188,71 @@ const Damage kDamages[] = {
      ErrorCode::Damaged},
     {"row offset outside the page",
      [](auto& f) { testing::put_u16(f, data_page_at(f) + kDataPageRowOffsetsOffset, 0x0005); },
-     ErrorCode::Damaged},
+     ErrorCode::Damaged, "inside the row-offset table"},
+    {"row offsets out of order",
+     [](auto& f) {
+       const std::uint16_t first = testing::get_u16(f, slot_at(f, 0));
+       testing::put_u16(f, slot_at(f, 0), testing::get_u16(f, slot_at(f, 1)));
+       testing::put_u16(f, slot_at(f, 1), first);
+     },
+     ErrorCode::Damaged, "row 1 lies at"},
+    {"a deleted row's offset above the row before it, so that the next row overlaps both",
+     [](auto& f) {
+       testing::put_u16(f, slot_at(f, 1), static_cast<std::uint16_t>(kPageSize - 1));
+       flag_row(f, 1, kRowFlagDeleted);
+     },
+     ErrorCode::Damaged, "out of order"},
+    {"two slots sharing one row",
+     [](auto& f) { testing::put_u16(f, slot_at(f, 1), testing::get_u16(f, slot_at(f, 0))); },
+     ErrorCode::Damaged, "counts 3 rows, but its data pages hold 2"},
+    {"data page owned by another table",
+     [](auto& f) { testing::put_u32(f, data_page_at(f) + kDataPageOwnerOffset, 2); },
+     ErrorCode::Damaged, "in the page map of table 表1, belongs to the table defined on page 2"},
+    {"one bit of a data page's owner",
+     [](auto& f) { f[data_page_at(f) + kDataPageOwnerOffset] ^= 0x01; }, ErrorCode::Damaged,
+     "belongs to the table defined on page"},
+    {"a long-value page in the map",
+     [](auto& f) { list_in_map(f, testing::find_page(f, kPageTypeData, kLongValuePageOwner)); },
+     ErrorCode::Damaged, "is a long-value page"},
+    {"the table's definition in the map",
+     [](auto& f) { list_in_map(f, user_tdef(f)); }, ErrorCode::Damaged,
+     "is a table-definition page, not a data page"},
+    {"a copy of the data page listed too",
+     [](auto& f) {
+       const std::size_t copy = f.size() / kPageSize;
+       f.insert(f.end(), f.begin() + static_cast<long>(data_page_at(f)),
+                f.begin() + static_cast<long>(data_page_at(f) + kPageSize));
+       list_in_map(f, static_cast<std::uint32_t>(copy));
+     },
+     ErrorCode::Damaged, "counts 3 rows, but its data pages hold 6"},
+    {"row count of the definition too high",
+     [](auto& f) { testing::put_u32(f, user_tdef(f) * kPageSize + kTdefRowCountOffset, 4); },
+     ErrorCode::Damaged, "table 表1 (page"},
+    {"row count of the definition too low",
+     [](auto& f) { testing::put_u32(f, user_tdef(f) * kPageSize + kTdefRowCountOffset, 2); },
+     ErrorCode::Damaged, "counts 2 rows, but its data pages hold 3"},
+    {"overflow pointer to a row that is not marked as moved",
+     [](auto& f) { point_row(f, 1, 2); }, ErrorCode::Damaged, "not marked as moved"},
+    {"two overflow pointers to one moved row",
+     [](auto& f) {
+       point_row(f, 0, 2);
+       point_row(f, 1, 2);
+       flag_row(f, 2, kRowFlagDeleted);
+     },
+     ErrorCode::Damaged, "another overflow row points to as well"},
+    {"the catalog gives the table the catalog's own definition page",
+     [](auto& f) {
+       // 表1's catalog row: its Id is the first fixed column, after the column count.
+       const std::size_t name = testing::offset_of(f, u"表1");
+       const std::size_t page = name / kPageSize * kPageSize;
+       std::size_t row = page + kPageSize;
+       for (std::size_t slot = 0; row > name; ++slot) {
+         row = page + (testing::get_u16(f, page + kDataPageRowOffsetsOffset + 2 * slot) &
+                       kRowOffsetMask);
+       }
+       testing::put_u32(f, row + kRowDataOffset, kCatalogDefinitionPage);
+     },
+     ErrorCode::Damaged, "the catalog lists two tables defined on page 2"},
     {"memo pointer past the end",
      [](auto& f) {
        // The header of row 3's memo: 200 bytes in one long-value row.
@@ -133,6 +277,18 @@ const Damage kDamages[] = {
      ErrorCode::Damaged},
 };
 
+// Bytes after the password in its field, which no file seen has, do not keep the right
+// password out; with another password they are reported as the damage they most likely are.
+TEST(ReaderPassword, BytesAfterThePasswordDoNotKeepItOut) {
+  auto file = testing::make_file(kTable, {{u"a", u"b"}}, u"pw");
+  edit_header(file, [](File& plain) { plain[kHeaderPasswordOffset + 38] ^= 0x55; });
+  EXPECT_TRUE(testing::open(file, u"pw"));
+  Result<Database> other = testing::open(file, u"px");
+  ASSERT_FALSE(other);
+  EXPECT_EQ(other.error().code, ErrorCode::Damaged) << other.error().message;
+  EXPECT_NE(other.error().message.find("password field"), std::string::npos);
+}
+
 TEST(ReaderDamage, EveryDamageGivesItsError) {
   const auto good = testing::make_file(
       kTable, {{u"text字", u"memo字"}, {u"t2", u"m2"}, {u"t3", std::u16string(100, u'长')}});
@@ -143,28 +299,14 @@ TEST(ReaderDamage, EveryDamageGivesItsError) {
     Result<testing::Rows> rows =
         database ? testing::read_all(*database, u"表1") : Result<testing::Rows>(database.error());
     ASSERT_FALSE(rows) << damage.what;
-    EXPECT_EQ(rows.error().code, damage.code) << damage.what << ": " << rows.error().message;
-    EXPECT_EQ(rows.error().message.rfind("test.mdb: ", 0), 0u) << rows.error().message;
+    const std::string& message = rows.error().message;
+    EXPECT_EQ(rows.error().code, damage.code) << damage.what << ": " << message;
+    EXPECT_EQ(message.rfind("test.mdb: ", 0), 0u) << message;
+    EXPECT_NE(message.find(damage.says), std::string::npos) << damage.what << ": " << message;
+    if (damage.code == ErrorCode::Damaged) {
+      EXPECT_EQ(message.rfind("test.mdb: damaged: ", 0), 0u) << message;
+    }
   }
-}
-
-TEST(ReaderFile, MissingFileAndFolderAreNamed) {
-  const auto folder = std::filesystem::path(::testing::TempDir()) / "reader_file_test";
-  std::filesystem::create_directories(folder);
-  Result<Database> missing = Database::open(folder / "none.mdb", u"");
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().code, ErrorCode::FileMissing);
-  EXPECT_NE(missing.error().message.find("none.mdb"), std::string::npos);
-  Result<Database> directory = Database::open(folder, u"");
-  ASSERT_FALSE(directory);
-  EXPECT_EQ(directory.error().code, ErrorCode::FileUnreadable);
-
-  const auto file = testing::make_file(kTable, {{u"on", u"disk"}});
-  std::ofstream(folder / "good.mdb", std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  Result<Database> good = Database::open(folder / "good.mdb", u"");
-  ASSERT_TRUE(good) << good.error().message;
-  EXPECT_EQ(good->label(), (folder / "good.mdb").string());
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ TEST(ReaderRows, DeletedRowsAreSkippedAndMovedRowsKeepTheirPlace) {
   flag(1, kRowFlagOverflow);
   flag(3, kRowFlagDeleted);
   flag(2, kRowFlagDeleted | kRowFlagOverflow);
+  testing::put_u32(file, std::size_t{tdef} * kPageSize + kTdefRowCountOffset, 3);  // as Jet keeps it
 
   Result<Database> database = testing::open(file);
   ASSERT_TRUE(database) << database.error().message;

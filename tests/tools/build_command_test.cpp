@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,6 +22,7 @@
 #include "dictionary/jet/header.h"
 #include "tests/jet/mdbtools.h"
 #include "tests/jet/reader_fixture.h"
+#include "tests/tools/scratch_folder.h"
 #include "tests/tools/velkaro_dict.h"
 #include "tools/velkaro-dict/source_table.h"
 
@@ -41,15 +41,6 @@ namespace fs = std::filesystem;
 
 class BuildCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("build_command_test_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   fs::path source(const std::string& text) const {
     const fs::path file = folder_ / "in.tsv";
     std::ofstream(file, std::ios::binary) << text;
@@ -63,7 +54,8 @@ class BuildCommandTest : public ::testing::Test {
     return {fs::directory_iterator(folder_), fs::directory_iterator()};
   }
 
-  fs::path folder_;
+  ScratchFolder scratch_;
+  const fs::path folder_ = scratch_.folder();
 };
 
 std::vector<std::uint8_t> header_page(const fs::path& file) {
@@ -77,7 +69,7 @@ TEST_F(BuildCommandTest, BuildsATableThatMdbtoolsReadsBack) {
   const fs::path in = source(
       "拼音\t字形\t形音义\t例\t相关典籍\n"
       "jat1\t一\t部首：一#总笔画：1\t\\N\t《康熙字典》\n"
-      "\\N\t𠀀\ttab\\there\\nline\\\\end\t\"quoted\", comma\t\n");
+      "\\N\t𠀀\ttab\\there\\nline\\\\end\t\"\"\"quoted\"\", comma\"\t\n");
   const fs::path out = folder_ / "字库.mdb";
   const CommandResult result = build({in.string(), out.string(), "--password", "fendaqor"});
   ASSERT_EQ(result.exit_status, 0) << result.errors;
@@ -133,9 +125,7 @@ TEST_F(BuildCommandTest, AFailedBuildKeepsTheOldFile) {
   std::ofstream(out) << "old";
   const fs::path in = source("字形\t形音义\t拼音\t例\n");
   EXPECT_EQ(build({in.string(), out.string()}).exit_status, 1);
-  std::ifstream kept(out);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()),
-            "old");
+  EXPECT_EQ(ScratchFolder::read(out), "old");
   EXPECT_EQ(files().size(), 2u);
 }
 
@@ -182,11 +172,6 @@ TEST_F(BuildCommandTest, UsageErrorsExitWithTwoAndHelpDocumentsTheFormat) {
 }
 
 const std::string kHeader = "字形\t形音义\t拼音\t例\t相关典籍\n";
-
-std::string content(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The names in `folder`, hidden ones too.
 std::vector<std::string> names_in(const fs::path& folder) {
@@ -305,7 +290,7 @@ TEST_F(BuildCommandTest, AnOutputThatIsTheSourceIsRefused) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.errors, "velkaro-dict: " + c.output.string() + ": is the same file as SOURCE " +
                                  in.string() + "; write the database elsewhere\n");
-    EXPECT_EQ(content(in), table);
+    EXPECT_EQ(ScratchFolder::read(in), table);
     EXPECT_THAT(names_in(folder_), UnorderedElementsAreArray(before));
   }
 }
@@ -484,14 +469,12 @@ TEST_F(BuildCommandTest, ABuildEndedBySigtermLeavesNoTemporaryFile) {
   EXPECT_EQ(ending.signal, SIGTERM);
   EXPECT_EQ(ending.errors, "");
   EXPECT_THAT(files(), UnorderedElementsAreArray({in, out}));
-  EXPECT_EQ(content(out), "old");
+  EXPECT_EQ(ScratchFolder::read(out), "old");
 }
 
 // The rows of the text table the sample dictionary is built from.
 Result<std::vector<std::vector<jet::Cell>>> sample_table_rows() {
-  std::ifstream in(VELKARO_SAMPLE_TABLE, std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return parse_source_table(text, VELKARO_SAMPLE_TABLE);
+  return read_source_table(ScratchFolder::read(VELKARO_SAMPLE_TABLE), VELKARO_SAMPLE_TABLE, {});
 }
 
 TEST(SampleDictionaryTest, HoldsEveryRowOfItsTableWithTheDefaultPassword) {

@@ -1,5 +1,6 @@
 // velkaro-dict's standard output is checked: a full device, a closed standard output and a pipe
-// without a reader each end the command with a message and exit status 1.
+// without a reader each end every command that prints with a message and exit status 1 (2 for
+// verify and diff).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -30,6 +31,9 @@ class StandardOutputTest : public ::testing::Test {
     const jet::TableSpec table = dictionary::dictionary_table_spec();
     ASSERT_TRUE(jet::write_database_file(file("small.mdb"), table,
                                          {{u"天", u"形#音", u"tian1", u"例", u"典"}}, {}));
+    // Another edition of small.mdb, with a problem that verify reports.
+    ASSERT_TRUE(jet::write_database_file(file("other.mdb"), table,
+                                         {{u"天", u"", u"tian1", u"例", u"典"}}, {}));
     // More JSON than one block of output (1 MiB).
     const std::vector<jet::Cell> row = {u"中", std::u16string(3000, u'x'), u"zhong1", u"", u""};
     ASSERT_TRUE(jet::write_database_file(file("large.mdb"), table,
@@ -49,13 +53,28 @@ struct Target {
   int error_number;  // the write's failure, as the message names it
 };
 
+// A command that prints, and its exit status when the printing fails: 1, or 2 for verify and
+// diff, whose 1 means that they found something.
+struct Printing {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exit_status;
+};
+
 TEST_F(StandardOutputTest, AFailedWriteEndsTheCommandWithAMessage) {
-  const std::vector<std::pair<const char*, std::vector<std::string>>> commands = {
-      {"export of less than a block", {"export", file("small.mdb")}},
-      {"export of several blocks", {"export", file("large.mdb")}},
-      {"export of a table", {"export", file("small.mdb"), "--table", "表1"}},
-      {"lookup", {"lookup", file("small.mdb"), "--glyph", "天"}},
-      {"help", {"export", "--help"}},
+  const std::vector<Printing> commands = {
+      {"export of less than a block", {"export", file("small.mdb")}, 1},
+      {"export of several blocks", {"export", file("large.mdb")}, 1},
+      {"export of a table", {"export", file("small.mdb"), "--table", "表1"}, 1},
+      {"export to TSV", {"export", file("small.mdb"), "--format", "tsv"}, 1},
+      {"export to CSV", {"export", file("small.mdb"), "--format", "csv"}, 1},
+      {"lookup", {"lookup", file("small.mdb"), "--glyph", "天"}, 1},
+      {"verify's summary", {"verify", file("small.mdb")}, 2},
+      {"verify's problems as JSON Lines", {"verify", file("other.mdb"), "--format", "jsonl"}, 2},
+      {"diff of two editions", {"diff", file("small.mdb"), file("other.mdb")}, 2},
+      {"diff's summary alone", {"diff", file("small.mdb"), file("small.mdb")}, 2},
+      {"help", {"export", "--help"}, 1},
+      {"version", {"--version"}, 1},
   };
   const auto pipe_without_reader = [] {
     std::array<int, 2> ends{};
@@ -69,14 +88,14 @@ TEST_F(StandardOutputTest, AFailedWriteEndsTheCommandWithAMessage) {
       {"a pipe without a reader, SIGPIPE ignored", pipe_without_reader, true, EPIPE},
   };
   for (const Target& target : targets) {
-    for (const auto& [command, arguments] : commands) {
-      SCOPED_TRACE(std::string(command) + " to " + target.name);
+    for (const Printing& command : commands) {
+      SCOPED_TRACE(std::string(command.name) + " to " + target.name);
       const int output = target.open();
       ASSERT_TRUE(output >= 0 || target.error_number == EBADF) << std::strerror(errno);
-      StartedVelkaroDict started(arguments, output, target.ignore_sigpipe);
+      StartedVelkaroDict started(command.arguments, output, target.ignore_sigpipe);
       if (output >= 0) ::close(output);
       const StartedVelkaroDict::Ending ending = started.wait();
-      EXPECT_EQ(ending.exit_status, 1);
+      EXPECT_EQ(ending.exit_status, command.exit_status);
       EXPECT_EQ(ending.errors, std::string("velkaro-dict: cannot write to standard output: ") +
                                    std::strerror(target.error_number) + "\n");
     }

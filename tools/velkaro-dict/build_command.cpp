@@ -1,4 +1,5 @@
-// velkaro-dict build SOURCE.tsv OUTPUT.mdb [--password TEXT]
+// velkaro-dict build SOURCE OUTPUT.mdb [--password TEXT | --password-file FILE]
+//                    [--format tsv|csv] [--encoding NAME]
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,28 +13,40 @@
 #include <string>
 #include <system_error>
 
-#include "base/utf8.h"
 #include "dictionary/dictionary_table_spec.h"
 #include "dictionary/jet/file_type.h"
 #include "dictionary/jet/replacing_file.h"
 #include "dictionary/jet/writer.h"
 #include "tools/velkaro-dict/commands.h"
+#include "tools/velkaro-dict/encoding.h"
+#include "tools/velkaro-dict/password_option.h"
 #include "tools/velkaro-dict/source_table.h"
 
 namespace velkaro::tools {
 
 namespace {
 
-constexpr const char* kFormatHelp = R"(SOURCE is a UTF-8 text table, a regular file:
-  - the first line names the columns, separated by tabs: the five fields
-    字形 形音义 拼音 例 相关典籍, each once, in any order;
-  - then one row a line, in the order the rows are to be stored, with one cell
-    per column, separated by a tab; lines end in LF or CR LF;
+constexpr const char* kFormatHelp = R"(SOURCE is a regular file holding a text table, TSV or CSV (by --format, else
+.csv is CSV and any other name TSV), in UTF-8 unless --encoding names another:
+  - the first line names the columns: the five fields 字形 形音义 拼音 例 相关典籍,
+    each once, in any order (形音義 and 相關典籍, as Big5 spells them, stand for
+    形音义 and 相关典籍);
+  - then one row a record, in the order the rows are to be stored, with one cell
+    per column, separated by a tab (TSV) or a comma (CSV); records end in LF or
+    CR LF; blank lines at the end are skipped, a blank line between rows is an
+    error;
   - \N as the whole cell is Null, an empty cell is the empty text;
-  - inside a cell, \\ is a backslash, \t a tab, \n a line feed, \r a carriage
-    return; any other backslash is an error;
+  - TSV: inside a cell, \\ is a backslash, \t a tab, \n a line feed, \r a
+    carriage return; any other backslash is an error;
+  - CSV: a cell of two or more backslashes and an N loses one backslash (a text
+    that is \N is written \\N); nothing else is escaped;
+  - a cell that begins with " is quoted, as spreadsheets write it: "" inside is
+    one ", and separators and line breaks inside belong to the text;
   - 字形 and 拼音 hold at most 255 UTF-16 code units; a text must not begin
     with U+FEFF (a byte-order mark at the very start of the file is skipped).
+--encoding: GB18030 (covers GBK and GB2312), Big5, UTF-16 (with its byte-order
+mark), UTF-16LE, UTF-16BE, or any other name iconv knows; UTF-8 is the default.
+A file that is not UTF-8 is refused, naming the encoding it most likely has.
 OUTPUT becomes a Jet 4 (Access 2000) database with table 表1: 字形 and 拼音 as
 TEXT, 形音义, 例 and 相关典籍 as MEMO. OUTPUT is a new name or a regular file;
 an existing one is replaced only when the whole new file is on disk, and keeps
@@ -41,14 +54,17 @@ its mode (and its owner and group where you may set them). A symbolic link is
 followed: the file it names is replaced, and the link stays. An OUTPUT that is
 anything else (a folder, a FIFO, a device, a socket), or that is SOURCE itself
 (also through a link or a hard link), is refused.
---password sets the database password (at most 20 characters).
+--password sets the database password (at most 20 characters); --password-file
+reads it from the first line of a file.
 On bad input the tool names SOURCE:LINE and the reason, exits with status 1,
 and writes no file. Usage errors exit with status 2.)";
 
 struct BuildArguments {
   std::string source;
   std::string output;
-  std::string password;
+  PasswordOption password;
+  std::string format;    // empty: by SOURCE's extension
+  std::string encoding;  // empty: UTF-8
 };
 
 // The whole of the regular file open as `descriptor`.
@@ -100,16 +116,20 @@ Status run_build(const BuildArguments& arguments) {
     return Error{ErrorCode::InvalidInput, arguments.output + ": is the same file as SOURCE " +
                                               arguments.source + "; write the database elsewhere"};
   }
-  auto password = from_utf8(arguments.password);
-  if (!password) {
-    return Error{ErrorCode::InvalidInput, "--password: " + password.error().message};
-  }
+  auto password = arguments.password.value();
+  if (!password) return std::move(password).error();
   // Created before the work, so that an OUTPUT that will not do is refused at once.
   auto output = jet::ReplacingFile::create(arguments.output);
   if (!output) return std::move(output).error();
 
-  auto rows = parse_source_table(*text, arguments.source);
+  SourceOptions source;
+  source.format = arguments.format.empty() ? text_format_of(arguments.source)
+                                           : *text_format_named(arguments.format);
+  source.encoding = arguments.encoding;
+  auto rows = read_source_table(*text, arguments.source, source);
   if (!rows) return std::move(rows).error();
+  std::string().swap(*text);
+
   jet::WriteOptions options;
   options.password = std::move(*password);
   auto bytes = jet::write_database(dictionary::dictionary_table_spec(), *rows, options);
@@ -124,10 +144,16 @@ Status run_build(const BuildArguments& arguments) {
 
 void add_build_command(CLI::App& app, int& status) {
   auto arguments = std::make_shared<BuildArguments>();
-  CLI::App* build = app.add_subcommand("build", "Build a dictionary file from a text table.");
-  build->add_option("SOURCE", arguments->source, "the text table (.tsv)")->required();
+  CLI::App* build = app.add_subcommand("build", "Build a dictionary file from a text table");
+  build->add_option("SOURCE", arguments->source, "the text table (.tsv or .csv)")->required();
   build->add_option("OUTPUT", arguments->output, "the database to write (.mdb)")->required();
-  build->add_option("--password", arguments->password, "database password of the new file");
+  arguments->password.add_to(*build, "password", "database password of the new file");
+  build->add_option("--format", arguments->format, "tsv or csv (else by SOURCE's extension)")
+      ->check(CLI::IsMember({"tsv", "csv"}));
+  build->add_option("--encoding", arguments->encoding, "SOURCE's encoding (UTF-8 by default)")
+      ->check([](const std::string& name) {
+        return is_known_encoding(name) ? std::string() : "unknown encoding " + name;
+      });
   build->footer(kFormatHelp);
   build->callback([arguments, &status] {
     Status result = run_build(*arguments);

@@ -1,6 +1,8 @@
 #pragma once
 // The subcommands of velkaro-dict. Each registers itself on the app; its callback stores the
-// process exit status in `status` (0 success, 1 failure; usage errors are handled by main).
+// process exit status in `status` (build, export, lookup: 0 success, 1 failure; verify: 0 no
+// problem, 1 problems found, 2 trouble; diff: 0 same, 1 different, 2 trouble). Usage errors,
+// status 2, are handled by main.
 
 #include <CLI/CLI.hpp>
 
@@ -9,5 +11,7 @@ namespace velkaro::tools {
 void add_build_command(CLI::App& app, int& status);
 void add_export_command(CLI::App& app, int& status);
 void add_lookup_command(CLI::App& app, int& status);
+void add_verify_command(CLI::App& app, int& status);
+void add_diff_command(CLI::App& app, int& status);
 
 }  // namespace velkaro::tools

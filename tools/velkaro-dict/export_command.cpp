@@ -1,4 +1,5 @@
-// velkaro-dict export FILE [--password TEXT] [--table NAME]
+// velkaro-dict export FILE [--password TEXT | --password-file FILE] [--table NAME]
+//                          [--format jsonl|tsv|csv]
 #include <algorithm>
 #include <array>
 #include <iostream>
@@ -10,64 +11,70 @@
 #include "dictionary/dictionary_table.h"
 #include "dictionary/jet/reader.h"
 #include "tools/velkaro-dict/commands.h"
-#include "tools/velkaro-dict/json.h"
+#include "tools/velkaro-dict/export_format.h"
+#include "tools/velkaro-dict/password_option.h"
 #include "tools/velkaro-dict/standard_output.h"
 
 namespace velkaro::tools {
 
 namespace {
 
-constexpr const char* kExportHelp = R"(Prints one JSON object a line for every row, in table order.
+constexpr const char* kExportHelp = R"(Prints every row, in table order.
 Without --table: the five fields of table 表1, found as the program finds them.
 With --table: every TEXT and MEMO column of that table.
-Keys are in the table's column order. Null is null; a text is a JSON string (a lone
-surrogate as \uXXXX).
+--format jsonl (the default): one JSON object a line, keys in the table's column order;
+  Null is null, a text a JSON string (a lone surrogate as \uXXXX).
+--format tsv: the text table that build reads: a header line, then one row a line,
+  cells separated by tabs; \N is Null; \\ \t \n \r stand for a backslash, tab,
+  line feed and carriage return; a text that begins with " is quoted.
+--format csv: RFC 4180, UTF-8 with a byte-order mark, every text quoted; \N is Null
+  and an empty cell the empty text; a text of backslashes followed by N gets one
+  backslash more (build removes it). Build reads it back with --format csv.
+TSV and CSV refuse a text holding a lone surrogate, which UTF-8 cannot carry.
 On failure: "velkaro-dict: FILE: reason" on stderr and exit status 1; so too when
 standard output cannot be written ("velkaro-dict: cannot write to standard
 output: reason"), and the printing stops there.)";
 
 struct ExportArguments {
   std::string file;
-  std::string password;
+  PasswordOption password;
   std::string table;
+  std::string format = "jsonl";
 };
 
-void append_member(std::string& out, bool first, std::u16string_view key, const bool present,
-                   std::u16string_view text) {
-  out += first ? '{' : ',';
-  append_json_string(out, key);
-  out += ':';
-  if (present) {
-    append_json_string(out, text);
-  } else {
-    out += "null";
-  }
-}
-
-// Prints `columns` of every row of `table`; stops at the first damaged value.
+// Prints `columns` of every row of `table`; stops at the first damaged value. `label` names
+// the file in messages.
 Status print_rows(const jet::Table& table, const std::vector<const jet::ColumnInfo*>& columns,
-                  StandardOutput& out) {
+                  ExportFormat format, const std::string& label, StandardOutput& out) {
+  std::vector<std::u16string> names;
+  for (const jet::ColumnInfo* column : columns) names.push_back(column->name);
+  RowWriter writer(format, std::move(names));
+  if (Status begun = writer.begin(out.text()); !begun) {
+    return Error{begun.error().code, label + ": " + begun.error().message};
+  }
   std::u16string text;
   for (std::size_t index = 0; index < table.row_count(); ++index) {
     Result<jet::TableRow> row = table.row(index);
     if (!row) return std::move(row).error();
-    bool first = true;
-    for (const jet::ColumnInfo* column : columns) {
+    writer.begin_row(out.text());
+    for (std::size_t c = 0; c < columns.size(); ++c) {
       text.clear();
-      Result<bool> present = row->append_text(*column, text);
+      Result<bool> present = row->append_text(*columns[c], text);
       if (!present) return std::move(present).error();
-      append_member(out.text(), first, column->name, *present, text);
-      first = false;
+      if (Status written = writer.cell(out.text(), c, *present, text); !written) {
+        return Error{written.error().code, label + ": row " + std::to_string(index + 1) + ", " +
+                                               written.error().message};
+      }
     }
-    out.text() += first ? "{}" : "}";
-    if (Status written = out.end_line(); !written) return written;
+    writer.end_row(out.text());
+    if (Status checked = out.checked(); !checked) return checked;
   }
   return Done{};
 }
 
 // Table 表1's five fields, found as the store finds them, in column order.
 Status export_dictionary(const std::string& file, std::u16string_view password,
-                         StandardOutput& out) {
+                         ExportFormat format, StandardOutput& out) {
   Result<dictionary::DictionaryTable> dictionary =
       dictionary::open_dictionary_table(file, password);
   if (!dictionary) return std::move(dictionary).error();
@@ -75,12 +82,12 @@ Status export_dictionary(const std::string& file, std::u16string_view password,
   std::sort(indexes.begin(), indexes.end());
   std::vector<const jet::ColumnInfo*> columns;
   for (const std::size_t index : indexes) columns.push_back(&dictionary->table.columns()[index]);
-  return print_rows(dictionary->table, columns, out);
+  return print_rows(dictionary->table, columns, format, file, out);
 }
 
 // Every TEXT and MEMO column of the table, in column order.
 Status export_table(const std::string& file, std::u16string_view password,
-                    std::u16string_view name, StandardOutput& out) {
+                    std::u16string_view name, ExportFormat format, StandardOutput& out) {
   Result<jet::Database> database = jet::Database::open(file, password);
   if (!database) return std::move(database).error();
   Result<jet::Table> table = database->table(name);
@@ -89,29 +96,30 @@ Status export_table(const std::string& file, std::u16string_view password,
   for (const jet::ColumnInfo& column : table->columns()) {
     if (column.is_text()) columns.push_back(&column);
   }
-  return print_rows(*table, columns, out);
+  return print_rows(*table, columns, format, file, out);
 }
 
 Status run_export(const ExportArguments& arguments, StandardOutput& out) {
-  Result<std::u16string> password = from_utf8(arguments.password);
-  if (!password) {
-    return Error{ErrorCode::InvalidInput, "--password: " + password.error().message};
-  }
-  if (arguments.table.empty()) return export_dictionary(arguments.file, *password, out);
+  Result<std::u16string> password = arguments.password.value();
+  if (!password) return std::move(password).error();
+  const ExportFormat format = *export_format_named(arguments.format);
+  if (arguments.table.empty()) return export_dictionary(arguments.file, *password, format, out);
   Result<std::u16string> table = from_utf8(arguments.table);
   if (!table) return Error{ErrorCode::InvalidInput, "--table: " + table.error().message};
-  return export_table(arguments.file, *password, *table, out);
+  return export_table(arguments.file, *password, *table, format, out);
 }
 
 }  // namespace
 
 void add_export_command(CLI::App& app, int& status) {
   auto arguments = std::make_shared<ExportArguments>();
-  CLI::App* command =
-      app.add_subcommand("export", "Print a table of a Jet 4 database as JSON Lines.");
+  CLI::App* command = app.add_subcommand(
+      "export", "Print a table of a Jet 4 database as JSON Lines, TSV or CSV");
   command->add_option("FILE", arguments->file, "the database (.mdb)")->required();
-  command->add_option("--password", arguments->password, "the database password");
+  arguments->password.add_to(*command, "password", "the database password");
   command->add_option("--table", arguments->table, "the table to export instead of 表1's fields");
+  command->add_option("--format", arguments->format, "jsonl (the default), tsv or csv")
+      ->check(CLI::IsMember({"jsonl", "tsv", "csv"}));
   command->footer(kExportHelp);
   command->callback([arguments, &status] {
     StandardOutput out;

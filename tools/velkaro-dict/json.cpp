@@ -48,4 +48,10 @@ void append_json_string(std::string& out, std::u16string_view text) {
   out += '"';
 }
 
+std::string json_string(std::u16string_view text) {
+  std::string out;
+  append_json_string(out, text);
+  return out;
+}
+
 }  // namespace velkaro::tools

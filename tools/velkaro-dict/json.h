@@ -10,5 +10,8 @@ namespace velkaro::tools {
 // control characters are escaped, and so is every unpaired surrogate (as \uXXXX), so that no
 // code unit of the text is lost.
 void append_json_string(std::string& out, std::u16string_view text);
+// The same, as a string of its own: also how messages quote a text, so that blanks, line breaks
+// and lone surrogates show.
+std::string json_string(std::u16string_view text);
 
 }  // namespace velkaro::tools

@@ -12,6 +12,7 @@
 #include "lookup/memory_window.h"
 #include "tools/velkaro-dict/commands.h"
 #include "tools/velkaro-dict/json.h"
+#include "tools/velkaro-dict/password_option.h"
 #include "tools/velkaro-dict/standard_output.h"
 
 namespace velkaro::tools {
@@ -23,7 +24,7 @@ using lookup::TextBox;
 
 struct LookupOptions {
   std::string file;
-  std::string password;
+  PasswordOption password;
   std::optional<std::string> glyph;
   std::optional<std::string> reading;
   std::optional<int> select;
@@ -64,8 +65,8 @@ std::string window_json(const MemoryWindow& window) {
 
 // Prints the state of the window after the lookup.
 Status run_lookup(const LookupOptions& options, StandardOutput& out) {
-  Result<std::u16string> password = from_utf8(options.password);
-  if (!password) return Error{ErrorCode::InvalidInput, "--password: " + password.error().message};
+  Result<std::u16string> password = options.password.value();
+  if (!password) return std::move(password).error();
   const std::string& input = options.glyph ? *options.glyph : *options.reading;
   Result<std::u16string> text = from_utf8(input);
   if (!text) {
@@ -101,8 +102,7 @@ void add_lookup_command(CLI::App& app, int& status) {
   CLI::App* command = app.add_subcommand(
       "lookup", "Run a lookup on a dictionary file and print the window afterwards as JSON");
   command->add_option("FILE", options->file, "the dictionary file (.mdb)")->required();
-  command->add_option("--password", options->password,
-                      "the database password (none when left out)");
+  options->password.add_to(*command, "password", "the database password (none when left out)");
   CLI::Option_group* query = command->add_option_group("query", "what to look up (one of)");
   query->add_option("--glyph", options->glyph, "look up this character, as typed in Text1");
   CLI::Option* reading =

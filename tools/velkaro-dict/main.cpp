@@ -1,44 +1,94 @@
 #include <iostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tools/velkaro-dict/commands.h"
 #include "tools/velkaro-dict/standard_output.h"
 
 namespace {
 
-// The exit status of --help.
-int print_help(std::string help) {
+// The exit status of --help and --version: 0, or 1 when it cannot be printed.
+int print(std::string text) {
   velkaro::tools::StandardOutput out;
-  out.text() = std::move(help);
+  out.text() = std::move(text);
   const velkaro::Status printed = out.finish();
   if (printed) return 0;
   std::cerr << "velkaro-dict: " << printed.error().message << '\n';
   return 1;
 }
 
+// The arguments in the reversed order CLI11's parse takes. "--NAME=" (an empty value written
+// out) becomes "--NAME" and "", as CLI11 would otherwise take the next argument as the value.
+std::vector<std::string> parse_arguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument == "--") options_end = true;
+    if (!options_end && argument.size() > 3 && argument.starts_with("--") &&
+        argument.ends_with('=') && argument.find('=') == argument.size() - 1) {
+      argument.pop_back();
+      arguments.push_back(std::move(argument));
+      arguments.emplace_back();
+      continue;
+    }
+    arguments.push_back(std::move(argument));
+  }
+  return {arguments.rbegin(), arguments.rend()};
+}
+
+int usage_error(const std::string& message) {
+  std::cerr << "velkaro-dict: " << message << "\nRun 'velkaro-dict --help' for usage.\n";
+  return 2;
+}
+
+std::string command_names(const CLI::App& app) {
+  std::string names;
+  for (const CLI::App* command : app.get_subcommands({})) {
+    if (!names.empty()) names += ", ";
+    names += command->get_name();
+  }
+  return names;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Build, export and query Velkaro dictionary files (Jet 4 .mdb)."};
+  CLI::App app{"Build, export, check, compare and query Velkaro dictionary files (Jet 4 .mdb)."};
   app.name("velkaro-dict");
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);
+  app.set_version_flag("--version", "velkaro-dict " VELKARO_VERSION, "Print the version and exit");
 
   int status = 0;
   velkaro::tools::add_build_command(app, status);
   velkaro::tools::add_export_command(app, status);
   velkaro::tools::add_lookup_command(app, status);
+  velkaro::tools::add_verify_command(app, status);
+  velkaro::tools::add_diff_command(app, status);
 
+  std::vector<std::string> arguments = parse_arguments(argc, argv);
   try {
-    app.parse(argc, argv);
+    app.parse(arguments);
   } catch (const CLI::CallForHelp&) {
-    return print_help(app.help());
+    return print(app.help());
   } catch (const CLI::CallForAllHelp&) {
-    return print_help(app.help("", CLI::AppFormatMode::All));
+    return print(app.help("", CLI::AppFormatMode::All));
+  } catch (const CLI::CallForVersion& version) {
+    return print(version.what() + std::string("\n"));
+  } catch (const CLI::ExtrasError& e) {
+    // Before any command: the first word is not one of them.
+    if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
+      return usage_error("unknown command \"" + std::string(argv[1]) + "\" (the commands are " +
+                         command_names(app) + ")");
+    }
+    return usage_error(e.what());
   } catch (const CLI::ParseError& e) {
     // Usage errors: the message and a pointer to --help, exit status 2.
-    std::cerr << "velkaro-dict: " << e.what() << "\nRun 'velkaro-dict --help' for usage.\n";
-    return 2;
+    return usage_error(e.what());
+  }
+  if (app.get_subcommands().empty()) {
+    return usage_error("a command is required: " + command_names(app));
   }
   return status;
 }

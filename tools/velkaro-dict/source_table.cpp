@@ -1,12 +1,15 @@
 #include "tools/velkaro-dict/source_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <utility>
 
 #include "base/utf8.h"
 #include "dictionary/dictionary_table_spec.h"
 #include "dictionary/store.h"
+#include "tools/velkaro-dict/encoding.h"
 
 namespace velkaro::tools {
 
@@ -15,62 +18,44 @@ namespace {
 using dictionary::Field;
 using dictionary::kFieldCount;
 
-constexpr std::u16string_view kNullCell = u"\\N";
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+// The names of 形音义 and 相关典籍 in traditional characters, which Big5 can hold (it has no 义
+// or 关); the other three names are the same in both.
+constexpr std::pair<std::u16string_view, Field> kTraditionalNames[] = {
+    {u"形音義", Field::Notes}, {u"相關典籍", Field::Sources}};
 
-std::vector<std::u16string_view> split_cells(std::u16string_view line) {
-  std::vector<std::u16string_view> cells;
-  std::size_t begin = 0;
-  for (std::size_t tab = line.find(u'\t'); tab != std::u16string_view::npos;
-       tab = line.find(u'\t', begin)) {
-    cells.push_back(line.substr(begin, tab - begin));
-    begin = tab + 1;
+std::optional<Field> field_named(std::u16string_view name) {
+  if (const std::optional<Field> field = dictionary::field_from_name(name)) return field;
+  for (const auto& [traditional, field] : kTraditionalNames) {
+    if (name == traditional) return field;
   }
-  cells.push_back(line.substr(begin));
-  return cells;
+  return std::nullopt;
 }
 
-// One cell: Null, or the text with its escapes resolved.
-Result<jet::Cell> unescape(std::u16string_view cell) {
-  if (cell == kNullCell) return jet::Cell{};
-  std::u16string text;
-  text.reserve(cell.size());
-  for (std::size_t i = 0; i < cell.size(); ++i) {
-    if (cell[i] != u'\\') {
-      text += cell[i];
-      continue;
-    }
-    if (i + 1 == cell.size()) {
-      return Error{ErrorCode::InvalidInput, "a backslash ends the cell (write \\\\ for one)"};
-    }
-    switch (cell[++i]) {
-      case u'\\': text += u'\\'; break;
-      case u't': text += u'\t'; break;
-      case u'n': text += u'\n'; break;
-      case u'r': text += u'\r'; break;
-      case u'N':
-        return Error{ErrorCode::InvalidInput, "\\N (Null) must be the whole cell"};
-      default:
-        return Error{ErrorCode::InvalidInput,
-                     "unknown escape \\" + to_utf8(cell.substr(i, 1)) +
-                         " (known: \\\\ \\t \\n \\r, and \\N for Null)"};
-    }
+// Whether `line` holds a name of every field, as a header line does.
+bool names_every_field(std::u16string_view line) {
+  std::array<bool, kFieldCount> named{};
+  for (const Field field : dictionary::kAllFields) {
+    named[static_cast<std::size_t>(field)] =
+        line.find(dictionary::field_name(field)) != std::u16string_view::npos;
   }
-  return jet::Cell{std::move(text)};
+  for (const auto& [traditional, field] : kTraditionalNames) {
+    named[static_cast<std::size_t>(field)] |= line.find(traditional) != std::u16string_view::npos;
+  }
+  return std::all_of(named.begin(), named.end(), [](bool is_named) { return is_named; });
 }
 
-// The position of each field among the header's cells.
-Result<std::array<std::size_t, kFieldCount>> read_header(std::u16string_view line) {
+// The position of each field among the header's columns.
+Result<std::array<std::size_t, kFieldCount>> read_header(const std::vector<std::u16string>& names) {
   constexpr std::size_t kUnset = kFieldCount;
   std::array<std::size_t, kFieldCount> position;
   position.fill(kUnset);
-  const std::vector<std::u16string_view> names = split_cells(line);
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::optional<Field> field = dictionary::field_from_name(names[i]);
+    const std::optional<Field> field = field_named(names[i]);
     if (!field) {
-      return Error{ErrorCode::InvalidInput,
-                   "unknown column \"" + to_utf8(names[i]) +
-                       "\" (the columns are 字形, 形音义, 拼音, 例, 相关典籍)"};
+      return Error{
+          ErrorCode::InvalidInput,
+          "unknown column \"" + to_utf8(names[i]) +
+              "\" (the columns are 字形, 形音义 or 形音義, 拼音, 例, 相关典籍 or 相關典籍)"};
     }
     std::size_t& slot = position[static_cast<std::size_t>(*field)];
     if (slot != kUnset) {
@@ -89,54 +74,42 @@ Result<std::array<std::size_t, kFieldCount>> read_header(std::u16string_view lin
 
 }  // namespace
 
-Result<std::vector<std::vector<jet::Cell>>> parse_source_table(std::string_view text,
-                                                               std::string_view source_name) {
+Result<std::vector<std::vector<jet::Cell>>> read_source_table(std::string_view bytes,
+                                                              std::string_view source_name,
+                                                              const SourceOptions& options) {
   const auto error = [source_name](std::size_t line, const std::string& reason) {
     return Error{ErrorCode::InvalidInput,
                  std::string(source_name) + ":" + std::to_string(line) + ": " + reason};
   };
-  const jet::TableSpec table = dictionary::dictionary_table_spec();
-  if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
+  Result<std::u16string> text =
+      decode_text(bytes, options.encoding, names_every_field, source_name);
+  if (!text) return std::move(text).error();
+  std::array<std::size_t, kFieldCount> position{};
+  const auto header = [&position](const std::vector<std::u16string>& columns) -> Status {
+    auto found = read_header(columns);
+    if (!found) return std::move(found).error();
+    position = *found;
+    return Done{};
+  };
+  Result<TextTable> table = parse_text_table(*text, options.format, source_name, header);
+  if (!table) return std::move(table).error();
+  std::u16string().swap(*text);  // the cells hold their own copies
 
-  std::optional<std::array<std::size_t, kFieldCount>> position;
+  const jet::TableSpec spec = dictionary::dictionary_table_spec();
   std::vector<std::vector<jet::Cell>> rows;
-  std::size_t line_number = 0;
-  while (!text.empty()) {
-    ++line_number;
-    const std::size_t end = text.find('\n');
-    std::string_view raw_line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (raw_line.ends_with('\r')) raw_line.remove_suffix(1);
-    auto decoded = from_utf8(raw_line);
-    if (!decoded) return error(line_number, decoded.error().message + " of the line");
-    const std::u16string& line = *decoded;
-
-    if (!position) {
-      auto header = read_header(line);
-      if (!header) return error(line_number, header.error().message);
-      position = *header;
-      continue;
-    }
-    const std::vector<std::u16string_view> cells = split_cells(line);
-    if (cells.size() != kFieldCount) {
-      return error(line_number, std::to_string(cells.size()) +
-                                    (cells.size() == 1 ? " cell" : " cells") +
-                                    "; the header names " + std::to_string(kFieldCount) +
-                                    " columns");
-    }
+  rows.reserve(table->rows.size());
+  for (std::size_t r = 0; r < table->rows.size(); ++r) {
+    std::vector<jet::Cell>& cells = table->rows[r];
     std::vector<jet::Cell>& row = rows.emplace_back(kFieldCount);
     for (std::size_t f = 0; f < kFieldCount; ++f) {
-      const jet::ColumnSpec& column = table.columns[f];
-      const auto cell_error = [&](const Error& reason) {
-        return error(line_number, to_utf8(column.name) + ": " + reason.message);
-      };
-      auto cell = unescape(cells[(*position)[f]]);
-      if (!cell) return cell_error(cell.error());
-      row[f] = std::move(*cell);
-      if (Status fits = jet::check_cell(column, row[f]); !fits) return cell_error(fits.error());
+      row[f] = std::move(cells[position[f]]);
+      const jet::ColumnSpec& column = spec.columns[f];
+      if (Status fits = jet::check_cell(column, row[f]); !fits) {
+        return error(table->lines[r], to_utf8(column.name) + ": " + fits.error().message);
+      }
     }
+    cells = {};  // the text table's copy is no longer needed
   }
-  if (!position) return error(1, "empty file; the first line must name the columns");
   return rows;
 }
 

@@ -16,6 +16,10 @@ constexpr std::size_t kBlockSize = 1 << 20;
 
 Status StandardOutput::end_line() {
   pending_ += '\n';
+  return checked();
+}
+
+Status StandardOutput::checked() {
   if (failure_ || pending_.size() >= kBlockSize) return write_pending();
   return Done{};
 }

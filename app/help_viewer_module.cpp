@@ -1,0 +1,9 @@
+// The help module: our help viewer and chmlib, loaded by the program at the first help shown.
+
+#include <memory>
+
+#include "app/help_viewer.h"
+
+extern "C" std::unique_ptr<velkaro::app::HelpDisplay> velkaro_make_help_display() {
+  return std::make_unique<velkaro::app::ViewerHelpDisplay>();
+}

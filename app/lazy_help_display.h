@@ -1,0 +1,24 @@
+#pragma once
+// Our help viewer, loaded from the help module at the first help shown: chmlib and the viewer
+// are not loaded until then.
+
+#include <filesystem>
+#include <memory>
+
+#include "app/help_menu.h"
+
+namespace velkaro::app {
+
+class LazyHelpDisplay final : public HelpDisplay {
+ public:
+  LazyHelpDisplay();
+  ~LazyHelpDisplay() override;
+
+  // Fails, showing nothing, also when the help module cannot be loaded.
+  Status show_help(const std::filesystem::path& help_file) override;
+
+ private:
+  std::unique_ptr<HelpDisplay> display_;
+};
+
+}  // namespace velkaro::app

@@ -1,0 +1,21 @@
+#include "app/modules.h"
+
+#include <dlfcn.h>
+
+namespace velkaro::app {
+
+Result<void*> module_function(const std::string& file_name, const std::string& factory) {
+  // Called from the program itself, so that its RUNPATH is searched; never closed.
+  void* module = dlopen(file_name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    return Error{ErrorCode::FileMissing,
+                 "the module " + file_name + " cannot be loaded: " + dlerror()};
+  }
+  void* function = dlsym(module, factory.c_str());
+  if (function == nullptr) {
+    return Error{ErrorCode::Damaged, "the module " + file_name + " has no " + factory};
+  }
+  return function;
+}
+
+}  // namespace velkaro::app

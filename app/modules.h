@@ -1,0 +1,29 @@
+#pragma once
+// Parts of the program that only some uses need, built as modules and loaded at their first
+// use, so that the libraries they link cost nothing at start. A module is found through the
+// program's RUNPATH: beside the program where it is installed, in the build tree where it is
+// built. It stays loaded until the program ends.
+
+#include <memory>
+#include <string>
+
+#include "base/result.h"
+
+namespace velkaro::app {
+
+// The function `factory` of module `file_name` (e.g. "libvelkaro-help.so"); fails with the
+// loader's reason when the module cannot be loaded or lacks the function.
+Result<void*> module_function(const std::string& file_name, const std::string& factory);
+
+// A new object from `factory`, a function of the module that takes nothing and gives a
+// std::unique_ptr<Interface>.
+template <class Interface>
+Result<std::unique_ptr<Interface>> make_from_module(const std::string& file_name,
+                                                    const std::string& factory) {
+  Result<void*> function = module_function(file_name, factory);
+  if (!function) return std::move(function).error();
+  using Factory = std::unique_ptr<Interface> (*)();
+  return reinterpret_cast<Factory>(*function)();
+}
+
+}  // namespace velkaro::app

@@ -1,0 +1,33 @@
+#pragma once
+// Whether libsndfile can decode a file, and the open file to decode: the player decodes
+// recordings so and `velkaro-dict verify` checks them so. No Qt.
+
+#include <sndfile.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "base/result.h"
+
+namespace velkaro::audio {
+
+// A sound file opened for decoding, as the player decodes it: libsndfile opens it and it has
+// at least one channel and a sample rate.
+class SoundFile {
+ public:
+  static Result<SoundFile> open(const std::filesystem::path& file);
+
+  SNDFILE* handle() const noexcept { return handle_.get(); }
+  const SF_INFO& info() const noexcept { return info_; }
+
+ private:
+  struct Close {
+    void operator()(SNDFILE* file) const noexcept { sf_close(file); }
+  };
+  SoundFile(SNDFILE* handle, const SF_INFO& info) : handle_(handle), info_(info) {}
+
+  std::unique_ptr<SNDFILE, Close> handle_;
+  SF_INFO info_;
+};
+
+}  // namespace velkaro::audio

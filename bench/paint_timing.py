@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""What the user waits for, timed by X events under a virtual X server of its own.
+
+Usage: bench/paint_timing.py BUILD_DIR [--runs N] [--keep DIR] [--no-million]
+
+  start   from starting a program to the first paint of its window (the X server's damage
+          event), and to its map: the program on the sample dictionary and on 1,000,000 rows,
+          each beside the bare Qt window bench/minimal_window.cpp, measured in the same runs in
+          alternating order; also the shared libraries each has mapped at its first paint.
+  lookup  from pressing Return in an input box (sent with XTEST) to the last repaint before the
+          window falls quiet, on 100,000 rows: glyph lookups with 7, 197 and 1,970 hits and a
+          reading lookup with 5,000 candidates; the first Return after start, and once more.
+
+The dictionaries are written as text tables and built with `BUILD_DIR/bin/velkaro-dict build`:
+a character, a pinyin-like reading, notes of 100-400 characters and short examples and sources
+a row. They are made in a temporary folder, or kept in DIR with --keep and reused from there.
+Prints medians with min-max over N runs (default 21) and the ratios to the bare window.
+Needs Xvfb (setup.sh) and the bench targets paint_probe and minimal_window.
+"""
+
+import argparse
+import json
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+PASSWORD = "fendaqor"
+SEARCHED = {"中": 7, "国": 197, "人": 1970}  # glyph -> rows that hold it
+READING, READING_ROWS = "zung1", 5000
+INITIALS = ["", "b", "p", "m", "f", "d", "t", "n", "l", "g", "k", "h", "z", "c", "s", "j", "ng"]
+FINALS = ["aa", "aai", "aau", "am", "an", "ang", "ai", "au", "e", "ei", "i", "im", "in", "ing",
+          "o", "oi", "ou", "on", "ong", "u", "ui", "un", "yu", "yun", "eoi"]
+
+
+def write_table(path, rows):
+    """A text table of `rows` rows for velkaro-dict build; the same on every run."""
+    rng = random.Random(20250101)
+    others = [chr(c) for c in range(0x4E00, 0x9FA6) if chr(c) not in SEARCHED]
+    pool = "".join(rng.choices(others, k=1 << 20))
+
+    def text(length):
+        start = rng.randrange(len(pool) - length)
+        cut = pool[start:start + length]
+        return cut if length < 3 else cut[:length // 2] + "#" + cut[length // 2 + 1:]
+
+    glyphs = {}
+    for offset, (glyph, count) in enumerate(SEARCHED.items(), start=1):
+        for k in range(min(count, rows)):
+            at = (k * rows // count + offset) % rows
+            while at in glyphs:
+                at = (at + 1) % rows
+            glyphs[at] = glyph
+    readings = {k * (rows // READING_ROWS) + 5 for k in range(READING_ROWS)} if rows >= READING_ROWS * 2 else set()
+    with open(path, "w", encoding="utf-8") as out:
+        out.write("字形\t形音义\t拼音\t例\t相关典籍\n")
+        for row in range(rows):
+            glyph = glyphs.get(row) or pool[rng.randrange(len(pool))]
+            reading = READING
+            if row not in readings:
+                while reading == READING:
+                    reading = rng.choice(INITIALS) + rng.choice(FINALS) + str(rng.randint(1, 6))
+            examples = rng.randrange(13)
+            out.write("\t".join([glyph, text(rng.randint(100, 400)), reading,
+                                 text(examples) if examples else "\\N",
+                                 text(rng.randrange(13))]) + "\n")
+
+
+def program_folder(build, work, rows):
+    """A program folder: a copy of the program beside data/字库.mdb of `rows` rows."""
+    folder = work / f"rows-{rows}"
+    dictionary = folder / "data" / "字库.mdb"
+    if not dictionary.exists():
+        (folder / "data").mkdir(parents=True, exist_ok=True)
+        table = work / f"rows-{rows}.tsv"
+        print(f"making a dictionary of {rows:,} rows ...", file=sys.stderr, flush=True)
+        write_table(table, rows)
+        subprocess.run([str(build / "bin" / "velkaro-dict"), "build", str(table), str(dictionary),
+                        "--password", PASSWORD], check=True)
+        table.unlink()
+    shutil.copy2(build / "bin" / "velkaro", folder / "velkaro")
+    return folder / "velkaro"
+
+
+class Display:
+    """A virtual X server on a free display, started anew should it end during the runs."""
+
+    def __init__(self, runtime):
+        self.runtime = runtime
+        self.server = None
+        self.socket = None
+        self.start()
+
+    def start(self):
+        # Far from the displays that test runs pick first, which may clear a low one's socket.
+        for number in range(180, 260):
+            if Path(f"/tmp/.X{number}-lock").exists():
+                continue
+            read_end, write_end = os.pipe()
+            self.server = subprocess.Popen(
+                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
+                 "1024x768x24", "-dpi", "96", "-nolisten", "tcp"],
+                pass_fds=[write_end], stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            with os.fdopen(read_end) as pipe:
+                ready = pipe.readline().strip()
+            if ready:
+                self.socket = Path(f"/tmp/.X11-unix/X{ready}")
+                os.environ.update(DISPLAY=":" + ready, XDG_RUNTIME_DIR=str(self.runtime))
+                return
+            self.server.wait()
+        raise RuntimeError("Xvfb did not start on any display from :180 to :259")
+
+    def probe(self, build, *arguments):
+        """The JSON result of one run of paint_probe."""
+        command = [str(build / "bin" / "paint_probe"), *map(str, arguments)]
+        done = subprocess.run(command, capture_output=True, text=True, check=False)
+        if done.returncode != 0 and (self.server.poll() is not None or not self.socket.exists()):
+            print(f"the X server ended or lost its socket ({done.stderr.strip()}); "
+                  "starting another", file=sys.stderr)
+            self.stop()
+            self.start()
+            done = subprocess.run(command, capture_output=True, text=True, check=False)
+        if done.returncode != 0:
+            raise RuntimeError(f"{' '.join(command[1:])}: {done.stderr.strip()}")
+        return json.loads(done.stdout)
+
+    def stop(self):
+        self.server.terminate()
+        self.server.wait()
+
+
+def spread(samples):
+    return f"{statistics.median(samples):8.1f} [{min(samples):.1f}–{max(samples):.1f}]"
+
+
+def measure_start(display, build, programs, runs):
+    """name -> list of probe results, the runs alternating the order of the programs."""
+    results = {name: [] for name in programs}
+    for name, command in programs.items():  # warm-up: the files in the page cache
+        display.probe(build, "start", command)
+    for run in range(runs):
+        order = list(programs.items())
+        for name, command in order if run % 2 == 0 else reversed(order):
+            results[name].append(display.probe(build, "start", command))
+    return results
+
+
+def measure_lookups(display, build, program, lookups, runs):
+    results = {name: [] for name in lookups}
+    for run in range(runs):
+        for name, (tabs, text) in lookups.items():
+            results[name].append(display.probe(build, "lookup", "--tabs", tabs, "--text", text,
+                                               "--returns", 2, program)["returns"])
+    return results
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build", type=Path)
+    parser.add_argument("--runs", type=int, default=21)
+    parser.add_argument("--keep", type=Path, help="keep the dictionaries in this folder")
+    parser.add_argument("--no-million", action="store_true", help="skip the 1,000,000 rows")
+    options = parser.parse_args()
+    build = options.build.resolve()
+
+    with tempfile.TemporaryDirectory() as scratch:
+        work = options.keep.resolve() if options.keep else Path(scratch)
+        work.mkdir(parents=True, exist_ok=True)
+        runtime = Path(scratch) / "runtime"
+        runtime.mkdir(mode=0o700)
+        hundred_k = program_folder(build, work, 100_000)
+        programs = {"bare Qt window": build / "bin" / "minimal_window",
+                    "velkaro, sample (29,674 rows)": build / "bin" / "velkaro"}
+        if not options.no_million:
+            programs["velkaro, 1,000,000 rows"] = program_folder(build, work, 1_000_000)
+
+        display = Display(runtime)
+        try:
+            starts = measure_start(display, build, programs, options.runs)
+            lookups = {f"glyph lookup, {count:,} hits": (2, glyph)
+                       for glyph, count in SEARCHED.items()}
+            lookups[f"reading lookup, {READING_ROWS:,} candidates"] = (3, READING)
+            returns = measure_lookups(display, build, hundred_k, lookups, options.runs)
+        finally:
+            display.stop()
+
+    print(f"start to first paint, ms: median [min–max] of {options.runs} runs, in turns")
+    print(f"{'':34} {'first paint':>22} {'map':>22} {'ratio to bare':>22} {'libraries':>9}")
+    bare = [r["paint"] for r in starts["bare Qt window"]]
+    for name, samples in starts.items():
+        paints = [r["paint"] for r in samples]
+        ratios = [p / b for p, b in zip(paints, bare)]
+        print(f"{name:34} {spread(paints):>22} {spread([r['map'] for r in samples]):>22} "
+              f"{spread(ratios):>22} {samples[0]['libraries']:>9}")
+    print()
+    print(f"Return to last repaint on 100,000 rows, ms: median [min–max] of {options.runs} runs")
+    print(f"{'':34} {'first Return':>22} {'again':>22}")
+    for name, samples in returns.items():
+        print(f"{name:34} {spread([s[0] for s in samples]):>22} "
+              f"{spread([s[1] for s in samples]):>22}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,130 @@
+// velkaro-dict diff on pairs of writer-made dictionaries with known changes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/tools/scratch_folder.h"
+#include "tests/tools/velkaro_dict.h"
+
+namespace velkaro::tools {
+namespace {
+
+using jet::Cell;
+using Rows = std::vector<std::vector<Cell>>;
+
+std::vector<Cell> row(std::u16string glyph, std::u16string reading, Cell notes = u"n",
+                      Cell examples = std::nullopt) {
+  return {std::move(glyph), std::move(notes), std::move(reading), std::move(examples), u"s"};
+}
+
+TEST(DiffCommandTest, ShowsEachChangeAndASummary) {
+  const Rows base = {row(u"好", u"hou2"), row(u"好", u"hou3"), row(u"中", u"zung1"),
+                     row(u"天", u"tin1")};
+  struct Case {
+    const char* name;
+    Rows old_rows;
+    Rows new_rows;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"the same", base, base,
+       "summary: 0 added, 0 removed, 0 changed, 0 moved (OLD 4 rows, NEW 4 rows)\n"},
+      {"a note changed, Null to empty",
+       base,
+       {base[0], row(u"好", u"hou3", u"n", u""), base[2], base[3]},
+       "changed OLD row 2, NEW row 2 (字形 \"好\", 拼音 \"hou3\")\n"
+       "  例: Null → \"\"\n"
+       "summary: 0 added, 0 removed, 1 changed, 0 moved (OLD 4 rows, NEW 4 rows)\n"},
+      {"a row removed and one added in its place",
+       base,
+       {base[0], base[1], row(u"中", u"zung3", u"mid\nline"), base[3]},
+       "removed OLD row 3 (字形 \"中\", 拼音 \"zung1\")\n"
+       "  形音义: \"n\"\n"
+       "  例: Null\n"
+       "  相关典籍: \"s\"\n"
+       "added NEW row 3 (字形 \"中\", 拼音 \"zung3\")\n"
+       "  形音义: \"mid\\nline\"\n"
+       "  例: Null\n"
+       "  相关典籍: \"s\"\n"
+       "summary: 1 added, 1 removed, 0 changed, 0 moved (OLD 4 rows, NEW 4 rows)\n"},
+      {"a row moved to the end",
+       base,
+       {base[1], base[2], base[3], base[0]},
+       "moved OLD row 1, NEW row 4 (字形 \"好\", 拼音 \"hou2\")\n"
+       "summary: 0 added, 0 removed, 0 changed, 1 moved (OLD 4 rows, NEW 4 rows)\n"},
+      {"the n-th of a pair matches the n-th",
+       {row(u"好", u"hou2", u"1"), row(u"好", u"hou2", u"2")},
+       {row(u"好", u"hou2", u"1"), row(u"好", u"hou2", u"2"), row(u"好", u"hou2", u"3")},
+       "added NEW row 3 (字形 \"好\", 拼音 \"hou2\")\n"
+       "  形音义: \"3\"\n"
+       "  例: Null\n"
+       "  相关典籍: \"s\"\n"
+       "summary: 1 added, 0 removed, 0 changed, 0 moved (OLD 2 rows, NEW 3 rows)\n"},
+      {"a Null reading is not the empty reading",
+       {{u"好", u"n", std::nullopt, std::nullopt, u"s"}},
+       {row(u"好", u"")},
+       "removed OLD row 1 (字形 \"好\", 拼音 Null)\n"
+       "  形音义: \"n\"\n"
+       "  例: Null\n"
+       "  相关典籍: \"s\"\n"
+       "added NEW row 1 (字形 \"好\", 拼音 \"\")\n"
+       "  形音义: \"n\"\n"
+       "  例: Null\n"
+       "  相关典籍: \"s\"\n"
+       "summary: 1 added, 1 removed, 0 changed, 0 moved (OLD 1 rows, NEW 1 rows)\n"},
+      {"changed and moved",
+       base,
+       {row(u"好", u"hou3", u"new"), base[0], base[2], base[3]},
+       "changed and moved OLD row 2, NEW row 1 (字形 \"好\", 拼音 \"hou3\")\n"
+       "  形音义: \"n\" → \"new\"\n"
+       "summary: 0 added, 0 removed, 1 changed, 1 moved (OLD 4 rows, NEW 4 rows)\n"},
+      {"everything removed",
+       base,
+       {},
+       "removed OLD row 1 (字形 \"好\", 拼音 \"hou2\")\n  形音义: \"n\"\n  例: Null\n  相关典籍: "
+       "\"s\"\n"
+       "removed OLD row 2 (字形 \"好\", 拼音 \"hou3\")\n  形音义: \"n\"\n  例: Null\n  相关典籍: "
+       "\"s\"\n"
+       "removed OLD row 3 (字形 \"中\", 拼音 \"zung1\")\n  形音义: \"n\"\n  例: Null\n  相关典籍: "
+       "\"s\"\n"
+       "removed OLD row 4 (字形 \"天\", 拼音 \"tin1\")\n  形音义: \"n\"\n  例: Null\n  相关典籍: "
+       "\"s\"\n"
+       "summary: 0 added, 4 removed, 0 changed, 0 moved (OLD 4 rows, NEW 0 rows)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string old_file = folder.dictionary("old.mdb", c.old_rows, u"alt");
+    const std::string new_file = folder.dictionary("new.mdb", c.new_rows, u"neu");
+    const testing::CommandResult result = run_velkaro_dict(
+        {"diff", old_file, new_file, "--password", "alt", "--new-password", "neu"});
+    EXPECT_EQ(result.exit_status, c.old_rows == c.new_rows ? 0 : 1) << result.errors;
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.errors, "");
+  }
+}
+
+TEST(DiffCommandTest, NewIsOpenedWithOldsPasswordUnlessToldOtherwise) {
+  ScratchFolder folder;
+  const std::string old_file = folder.dictionary("old.mdb", {row(u"好", u"hou2")}, u"pw");
+  const std::string same_password = folder.dictionary("same.mdb", {row(u"好", u"hou2")}, u"pw");
+  const std::string other_password = folder.dictionary("other.mdb", {row(u"好", u"hou2")}, u"pw2");
+  EXPECT_EQ(run_velkaro_dict({"diff", old_file, same_password, "--password", "pw"}).exit_status, 0);
+  const testing::CommandResult wrong =
+      run_velkaro_dict({"diff", old_file, other_password, "--password", "pw"});
+  EXPECT_EQ(wrong.exit_status, 2);
+  EXPECT_EQ(wrong.errors, "velkaro-dict: " + other_password + ": wrong database password\n");
+  EXPECT_EQ(wrong.output, "");
+  EXPECT_EQ(run_velkaro_dict(
+                {"diff", old_file, other_password, "--password", "pw", "--new-password", "pw2"})
+                .exit_status,
+            0);
+  const testing::CommandResult missing =
+      run_velkaro_dict({"diff", old_file, folder.path("no.mdb")});
+  EXPECT_EQ(missing.exit_status, 2);
+  EXPECT_EQ(run_velkaro_dict({"diff", old_file}).exit_status, 2);
+}
+
+}  // namespace
+}  // namespace velkaro::tools

@@ -1,0 +1,64 @@
+#pragma once
+// A folder of its own for each command test, with writer-made dictionaries and text files in it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/jet/writer.h"
+
+namespace velkaro::tools {
+
+class ScratchFolder {
+ public:
+  // A new, empty folder named after the running test; removed at the end.
+  ScratchFolder() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = std::filesystem::path(::testing::TempDir()) /
+              ("velkaro-" + std::string(test->test_suite_name()) + "-" + test->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  ~ScratchFolder() { std::filesystem::remove_all(folder_); }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& folder() const { return folder_; }
+  std::string path(const std::string& name) const { return (folder_ / name).string(); }
+
+  // Table `table` with `rows`, written by our writer; its path.
+  std::string database(const std::string& name, const jet::TableSpec& table,
+                       const std::vector<std::vector<jet::Cell>>& rows,
+                       std::u16string password = u"") const {
+    jet::WriteOptions options;
+    options.password = std::move(password);
+    const Status written = jet::write_database_file(path(name), table, rows, options);
+    EXPECT_TRUE(written) << (written ? "" : written.error().message);
+    return path(name);
+  }
+  // A dictionary: table 表1 with the five fields in their usual order.
+  std::string dictionary(const std::string& name, const std::vector<std::vector<jet::Cell>>& rows,
+                         std::u16string password = u"") const {
+    return database(name, dictionary::dictionary_table_spec(), rows, std::move(password));
+  }
+
+  std::string file(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+    return path(name);
+  }
+
+  static std::string read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+}  // namespace velkaro::tools
