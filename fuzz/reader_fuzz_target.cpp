@@ -8,7 +8,7 @@
 
 #include "dictionary/jet/format.h"
 #include "dictionary/jet/header.h"
-#include "dictionary/jet/reader.h"
+#include "dictionary/jet/database.h"
 
 namespace {
 

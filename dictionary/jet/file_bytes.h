@@ -43,8 +43,8 @@ class FileBytes {
 
 class InputFile {
  public:
-  // FileMissing; NotADatabase for anything but a regular file (the message says what it is);
-  // FileUnreadable. Messages begin with the path.
+  // FileMissing; IsFolder for a folder and NotRegularFile for anything else that is not a
+  // regular file (the message says what it is); FileUnreadable. Messages begin with the path.
   static Result<InputFile> open(const std::filesystem::path& path);
 
   InputFile(InputFile&& other) noexcept;

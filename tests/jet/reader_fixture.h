@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dictionary/jet/format.h"
-#include "dictionary/jet/reader.h"
+#include "dictionary/jet/database.h"
 #include "dictionary/jet/writer.h"
 
 namespace velkaro::jet::testing {

@@ -1,0 +1,171 @@
+#include "dictionary/jet/database.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/utf8.h"
+#include "dictionary/jet/bytes.h"
+#include "dictionary/jet/file_bytes.h"
+#include "dictionary/jet/format.h"
+#include "dictionary/jet/header.h"
+#include "dictionary/jet/rc4.h"
+
+namespace velkaro::jet {
+
+namespace {
+
+constexpr std::uint32_t kTableIdPageMask = 0x00FF'FFFF;
+constexpr std::size_t kMaxFileSize = std::size_t{kMaxPageCount} * kPageSize - 1;
+
+bool is_user_table(std::uint16_t type, std::uint32_t flags) {
+  return type == kCatalogTypeTable && (flags & (kCatalogFlagSystem | kCatalogFlagSystemOther)) == 0;
+}
+
+// The header page's fields, from the file's first bytes; messages begin with `label`.
+Result<HeaderFields> read_header(std::span<const std::uint8_t> start, const std::string& label) {
+  Result<HeaderFields> header = decode_header_page(start.first(std::min(start.size(), kPageSize)));
+  if (header) return header;
+  const Error& error = header.error();
+  switch (error.code) {
+    case ErrorCode::NotADatabase:
+      return Error{error.code, label + ": not a Jet database (" + error.message + ")"};
+    case ErrorCode::UnsupportedVersion:
+      return Error{error.code, label + ": unsupported version (" + error.message + ")"};
+    default:
+      return Error{error.code, label + ": damaged: " + error.message};
+  }
+}
+
+// Checks the file's length and the password against the header, then decodes the pages that
+// the header's key encodes, in place; sets the page count.
+Status decode_pages(PageFile& file, const HeaderFields& header, std::u16string_view password) {
+  if (file.size() % kPageSize != 0) {
+    return damaged(file, "its length of " + str(file.size()) +
+                             " bytes is not a whole number of 4096-byte pages (truncated?)");
+  }
+  if (!header.password.empty() && header.password != password) {
+    // A password nobody set, decoded with a damaged date's mask, is damage, not a wrong password.
+    if (!header.password_padded) {
+      return damaged(file, "the password field in the header (page 0) does not decode: it or "
+                           "the creation date that masks it is damaged");
+    }
+    return Error{
+        ErrorCode::WrongPassword,
+        file.label + (password.empty() ? ": the database has a password and none was given"
+                                       : ": wrong database password")};
+  }
+  file.page_count = static_cast<std::uint32_t>(file.size() / kPageSize);
+  if (header.database_key != 0) {
+    Result<std::span<std::uint8_t>> pages = file.bytes.make_writable();
+    if (!pages) return Error{ErrorCode::FileUnreadable, file.label + ": " + pages.error().message};
+    for (std::uint32_t number = 1; number < file.page_count; ++number) {
+      rc4_xor(le_bytes(header.database_key ^ number),
+              pages->subspan(std::size_t{number} * kPageSize, kPageSize));
+    }
+  }
+  return Done{};
+}
+
+}  // namespace
+
+Result<Database> Database::open(const std::filesystem::path& file, std::u16string_view password) {
+  Result<InputFile> input = InputFile::open(file);
+  if (!input) return std::move(input).error();
+  // The header first: a large file that is no database costs one page, not a read of it all.
+  Result<std::vector<std::uint8_t>> start = input->read_start(kPageSize);
+  if (!start) return std::move(start).error();
+  if (Result<HeaderFields> header = read_header(*start, file.string()); !header) {
+    return std::move(header).error();
+  }
+  Result<FileBytes> bytes = input->read_all(kMaxFileSize);
+  if (!bytes) return std::move(bytes).error();
+  return open_pages(std::make_shared<PageFile>(PageFile{std::move(*bytes), 0, file.string()}),
+                    password);
+}
+
+Result<Database> Database::open_bytes(std::span<const std::uint8_t> bytes,
+                                      std::u16string_view password, std::string label) {
+  if (bytes.size() > kMaxFileSize) {
+    return Error{ErrorCode::Damaged, label + ": damaged: larger than a database can hold"};
+  }
+  return open_pages(std::make_shared<PageFile>(
+                        PageFile{FileBytes::copy_of(bytes), 0, std::move(label)}),
+                    password);
+}
+
+
+Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
+                                      std::u16string_view password) {
+  Result<HeaderFields> header = read_header(file->bytes.bytes(), file->label);
+  if (!header) return std::move(header).error();
+  if (Status decoded = decode_pages(*file, *header, password); !decoded) {
+    return std::move(decoded).error();
+  }
+  Database database;
+  database.file_ = std::move(file);
+  if (Status read = database.read_catalog(); !read) return std::move(read).error();
+  return database;
+}
+
+Status Database::read_catalog() {
+  Result<Table> catalog = Table::load(file_, std::u16string(kCatalogName), kCatalogDefinitionPage);
+  if (!catalog) return std::move(catalog).error();
+  const ColumnInfo* id = catalog->find_column(u"Id");
+  const ColumnInfo* name = catalog->find_column(u"Name");
+  const ColumnInfo* type = catalog->find_column(u"Type");
+  const ColumnInfo* flags = catalog->find_column(u"Flags");
+  auto fixed = [](const ColumnInfo* column, std::uint8_t column_type, std::uint16_t size) {
+    return column && column->type == column_type && column->is_fixed() && column->length == size;
+  };
+  if (!fixed(id, kColumnTypeLong, 4) || !fixed(type, kColumnTypeInteger, 2) ||
+      !fixed(flags, kColumnTypeLong, 4) || !name || name->type != kColumnTypeText) {
+    return damaged(*file_, "the catalog (MSysObjects) lacks its Id, Name, Type or Flags column");
+  }
+  std::vector<std::uint8_t> scratch;
+  std::vector<std::uint32_t> definition_pages;  // of every table in the catalog
+  for (std::size_t row = 0; row < catalog->row_count(); ++row) {
+    Result<TableRow> entry = catalog->row(row);
+    if (!entry) return std::move(entry).error();
+    Result<std::optional<ByteView>> id_bytes = entry->bytes(*id, scratch);
+    Result<std::optional<ByteView>> type_bytes = entry->bytes(*type, scratch);
+    Result<std::optional<ByteView>> flags_bytes = entry->bytes(*flags, scratch);
+    if (!id_bytes) return std::move(id_bytes).error();
+    if (!type_bytes) return std::move(type_bytes).error();
+    if (!flags_bytes) return std::move(flags_bytes).error();
+    if (!*id_bytes || !*type_bytes) continue;
+    const std::uint16_t object_type = (*type_bytes)->u16(0);
+    const std::uint32_t object_flags = *flags_bytes ? (*flags_bytes)->u32(0) : 0;
+    const std::uint32_t definition_page = (*id_bytes)->u32(0) & kTableIdPageMask;
+    if (object_type == kCatalogTypeTable) definition_pages.push_back(definition_page);
+    if (!is_user_table(object_type, object_flags)) continue;
+    std::u16string object_name;
+    Result<bool> has_name = entry->append_text(*name, object_name);
+    if (!has_name) return std::move(has_name).error();
+    if (!*has_name) continue;
+    tables_.push_back({object_name, definition_page});
+    table_names_.push_back(std::move(object_name));
+  }
+  // Each table, system tables too, has a definition page of its own: a damaged Id could
+  // otherwise make one table read as another.
+  std::sort(definition_pages.begin(), definition_pages.end());
+  const auto twice = std::adjacent_find(definition_pages.begin(), definition_pages.end());
+  if (twice != definition_pages.end()) {
+    return damaged(*file_, "the catalog lists two tables defined on page " + str(*twice));
+  }
+  return Done{};
+}
+
+Result<Table> Database::table(std::u16string_view name) const {
+  const CatalogTable* found = nullptr;
+  for (const CatalogTable& entry : tables_) {
+    if (entry.name != name) continue;
+    if (found) return damaged(*file_, "the catalog lists table " + to_utf8(name) + " twice");
+    found = &entry;
+  }
+  if (!found) {
+    return Error{ErrorCode::TableMissing, file_->label + ": has no table " + to_utf8(name)};
+  }
+  return Table::load(file_, found->name, found->definition_page);
+}
+
+}  // namespace velkaro::jet

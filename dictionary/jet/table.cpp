@@ -1,0 +1,322 @@
+#include "dictionary/jet/table.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "base/utf8.h"
+#include "dictionary/jet/format.h"
+#include "dictionary/jet/values.h"
+
+namespace velkaro::jet {
+
+namespace {
+
+constexpr std::size_t kMaxDefinitionPages = 64;
+constexpr std::uint32_t kMaxRealIndexes = 256;
+
+// One table's definition read from its pages: its columns, and where its rows lie. Messages
+// name the definition.
+class DefinitionReader {
+ public:
+  DefinitionReader(const PageFile& file, std::u16string_view name, std::uint32_t page)
+      : file_(file), name_(name), page_(page), what_("the definition of table " + to_utf8(name)) {}
+
+  // The definition's pages joined: the whole first page, then each continuation after its
+  // header.
+  Result<std::vector<std::uint8_t>> assemble() const {
+    std::vector<std::uint8_t> buffer;
+    std::vector<std::uint32_t> seen;
+    std::uint32_t number = page_;  // the first page is checked like the others: never 0
+    do {
+      if (std::find(seen.begin(), seen.end(), number) != seen.end() ||
+          seen.size() == kMaxDefinitionPages) {
+        return damaged(file_, what_ + " has a looping or over-long page chain");
+      }
+      seen.push_back(number);
+      Result<ByteView> page =
+          page_of_type(file_, number, kPageTypeTableDefinition, [this] { return what_; });
+      if (!page) return std::move(page).error();
+      const auto bytes = page->span().subspan(buffer.empty() ? 0 : kPageHeaderSize);
+      buffer.insert(buffer.end(), bytes.begin(), bytes.end());
+      number = page->u32(kTdefNextPageOffset);
+    } while (number != 0);
+    return buffer;
+  }
+
+  // The columns, in column-number order.
+  Result<std::vector<ColumnInfo>> columns(ByteView tdef) const {
+    const std::uint16_t max_columns = tdef.u16(kTdefMaxColumnsOffset);
+    const std::uint16_t column_count = tdef.u16(kTdefColumnCountOffset);
+    const std::uint32_t real_indexes = tdef.u32(kTdefRealIndexCountOffset);
+    if (column_count > kMaxColumns || real_indexes > kMaxRealIndexes) {
+      return damaged(file_, what_ + " claims " + str(column_count) + " columns and " +
+                                str(real_indexes) + " indexes");
+    }
+    std::size_t at = kTdefColumnsOffset + kTdefRealIndexEntrySize * real_indexes;
+    if (!tdef.has(at, kColumnEntrySize * std::size_t{column_count})) {
+      return damaged(file_, what_ + " is shorter than its column list");
+    }
+    std::vector<ColumnInfo> columns(column_count);
+    for (ColumnInfo& column : columns) {
+      const ByteView entry = tdef.sub(at, kColumnEntrySize);
+      column.type = entry.u8(kColumnTypeOffset);
+      column.flags = entry.u8(kColumnFlagsOffset);
+      column.number = entry.u16(kColumnNumberOffset);
+      column.variable_index = entry.u16(kColumnVariableIndexOffset);
+      column.fixed_offset = entry.u16(kColumnFixedOffsetOffset);
+      column.length = entry.u16(kColumnLengthOffset);
+      const bool bad_fixed = column.is_fixed() && std::size_t{column.fixed_offset} + column.length >
+                                                      kPageSize - kDataPageRowOffsetsOffset - 2;
+      const bool bad_variable = !column.is_fixed() && column.variable_index >= max_columns;
+      if (column.number >= max_columns || bad_fixed || bad_variable) {
+        return damaged(file_, what_ + " has a column entry out of range");
+      }
+      at += kColumnEntrySize;
+    }
+    for (ColumnInfo& column : columns) {
+      if (!tdef.has(at, 2) || !tdef.has(at + 2, tdef.u16(at))) {
+        return damaged(file_, what_ + " ends inside its column names");
+      }
+      const ByteView name = tdef.sub(at + 2, tdef.u16(at));
+      if (!walk_text(name, [&column](char16_t unit) { column.name.push_back(unit); })) {
+        return damaged(file_, what_ + " has a column name of odd length");
+      }
+      at += 2 + name.size();
+    }
+    std::stable_sort(columns.begin(), columns.end(),
+                     [](const ColumnInfo& a, const ColumnInfo& b) { return a.number < b.number; });
+    if (Status placed = check_places(columns); !placed) return std::move(placed).error();
+    return columns;
+  }
+
+  // The rows of every page of the owned-pages map. Each page must be one of this table's data
+  // pages and each row is read once; the rows found must be as many as the definition counts.
+  // (A page of another table in the map, a page copied into it, a damaged offset table or
+  // overflow pointer would otherwise read as a shorter or longer table.)
+  Result<std::vector<RowLocation>> rows(ByteView tdef) const {
+    Result<std::vector<std::uint32_t>> pages = owned_pages(tdef.u32(kTdefOwnedMapOffset));
+    if (!pages) return std::move(pages).error();
+    std::vector<RowLocation> rows;
+    std::unordered_set<std::uint32_t> moved_rows;  // pg_rows of the bodies of overflow rows
+    for (const std::uint32_t number : *pages) {
+      const ByteView page = file_.page(number);
+      if (Status owned = check_owner(page, number); !owned) return std::move(owned).error();
+      Result<SlotTable> slots = SlotTable::of(file_, page, number);
+      if (!slots) return std::move(slots).error();
+      for (std::uint16_t slot = 0; slot < slots->count(); ++slot) {
+        Result<RowLocation> row = slots->location(file_, slot);
+        if (!row) return std::move(row).error();
+        const std::uint16_t entry = slots->entry(slot);
+        if ((entry & kRowFlagDeleted) != 0) continue;
+        if ((entry & kRowFlagOverflow) != 0) {
+          row = follow_overflow(file_, *row, page_, what_, moved_rows);
+          if (!row) return std::move(row).error();
+        }
+        if (row->begin != row->end) rows.push_back(*row);
+      }
+    }
+    const std::uint32_t counted = tdef.u32(kTdefRowCountOffset);
+    if (rows.size() != counted) {
+      return damaged(file_, what_ + " (page " + str(page_) + ") counts " + str(counted) +
+                                " rows, but its data pages hold " + str(rows.size()));
+    }
+    return rows;
+  }
+
+ private:
+  // Each column has a null-mask bit of its own and each variable column a slot of its own: a
+  // damaged entry would otherwise read another column's value. `columns` are in number order.
+  Status check_places(const std::vector<ColumnInfo>& columns) const {
+    const auto same_number = std::adjacent_find(
+        columns.begin(), columns.end(),
+        [](const ColumnInfo& a, const ColumnInfo& b) { return a.number == b.number; });
+    if (same_number != columns.end()) {
+      return damaged(file_, what_ + " gives two columns the number " + str(same_number->number));
+    }
+    std::vector<std::uint16_t> slots;
+    for (const ColumnInfo& column : columns) {
+      if (!column.is_fixed()) slots.push_back(column.variable_index);
+    }
+    std::sort(slots.begin(), slots.end());
+    const auto same_slot = std::adjacent_find(slots.begin(), slots.end());
+    if (same_slot != slots.end()) {
+      return damaged(file_, what_ + " gives two columns the variable slot " + str(*same_slot));
+    }
+    return Done{};
+  }
+
+  // The pages of the owned-pages map, in increasing order, each once.
+  Result<std::vector<std::uint32_t>> owned_pages(std::uint32_t map_pointer) const {
+    const std::string what = what_ + ": its page map";
+    Result<RowLocation> location = pointed_row(file_, map_pointer, [&] { return what; });
+    if (!location) return std::move(location).error();
+    const ByteView map = row_bytes(file_, *location);
+    std::vector<std::uint32_t> pages;
+    std::uint64_t past_end = UINT64_MAX;
+    auto add_bits = [&](ByteView bitmap, std::uint64_t start) {
+      for (std::size_t byte = 0; byte < bitmap.size(); ++byte) {
+        const std::uint8_t bits = bitmap.u8(byte);
+        if (bits == 0) continue;
+        for (std::size_t bit = 0; bit < 8; ++bit) {
+          const std::uint64_t number = start + byte * 8 + bit;
+          if ((bits >> bit & 1) == 0) continue;
+          if (number >= file_.page_count) {
+            past_end = std::min(past_end, number);
+            continue;
+          }
+          pages.push_back(static_cast<std::uint32_t>(number));
+        }
+      }
+    };
+    if (map.size() < 1) return damaged(file_, what + " is empty");
+    if (map.u8(0) == kUsageMapInline) {
+      if (map.size() < kUsageMapBitmapOffset) return damaged(file_, what + " is too short");
+      add_bits(map.sub(kUsageMapBitmapOffset, map.size() - kUsageMapBitmapOffset),
+               map.u32(kUsageMapStartOffset));
+    } else if (map.u8(0) == kUsageMapReference) {
+      for (std::size_t slot = 0; slot < (map.size() - 1) / 4; ++slot) {
+        const std::uint32_t number = map.u32(1 + 4 * slot);
+        if (number == 0) continue;
+        Result<ByteView> bitmap =
+            page_of_type(file_, number, kPageTypeUsageBitmap, [&] { return what; });
+        if (!bitmap) return std::move(bitmap).error();
+        add_bits(bitmap->sub(kBitmapPageDataOffset, kPageSize - kBitmapPageDataOffset),
+                 std::uint64_t{slot} * kBitmapPagePages);
+      }
+    } else {
+      return damaged(file_, what + " has unknown type " + str(map.u8(0)));
+    }
+    if (past_end != UINT64_MAX) {
+      return damaged(file_, what + " lists page " + str(past_end) + ", past the file's " +
+                                str(file_.page_count) + " pages (truncated?)");
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
+  }
+
+  Status check_owner(ByteView page, std::uint32_t number) const {
+    const auto listed = [&] {
+      return "page " + str(number) + ", in the page map of table " + to_utf8(name_) + ", ";
+    };
+    if (page.u8(0) != kPageTypeData) {
+      return damaged(file_, listed() + "is a " + page_kind(page.u8(0)) + ", not a data page");
+    }
+    const std::uint32_t owner = page.u32(kDataPageOwnerOffset);
+    if (owner == kLongValuePageOwner) {
+      return damaged(file_, listed() + "is a long-value page, not a data page of the table");
+    }
+    if (owner != page_) {
+      return damaged(file_, listed() + "belongs to the table defined on page " + str(owner) +
+                                ", not to this one (page " + str(page_) + ")");
+    }
+    return Done{};
+  }
+
+  const PageFile& file_;
+  std::u16string_view name_;
+  std::uint32_t page_;
+  std::string what_;
+};
+
+}  // namespace
+
+// ---- the table ----------------------------------------------------------------------------------
+
+Result<Table> Table::load(std::shared_ptr<const PageFile> file, std::u16string name,
+                          std::uint32_t definition_page) {
+  const DefinitionReader reader(*file, name, definition_page);
+  Result<std::vector<std::uint8_t>> definition = reader.assemble();
+  if (!definition) return std::move(definition).error();
+  const ByteView tdef(*definition);
+  Result<std::vector<ColumnInfo>> columns = reader.columns(tdef);
+  if (!columns) return std::move(columns).error();
+  Result<std::vector<RowLocation>> rows = reader.rows(tdef);
+  if (!rows) return std::move(rows).error();
+  Table table(std::move(file), std::move(name));
+  table.has_variable_columns_ = tdef.u16(kTdefVariableColumnsOffset) != 0;
+  table.columns_ = std::move(*columns);
+  table.rows_ = std::move(*rows);
+  return table;
+}
+
+const ColumnInfo* Table::find_column(std::u16string_view name) const noexcept {
+  for (const ColumnInfo& column : columns_) {
+    if (column.name == name) return &column;
+  }
+  return nullptr;
+}
+
+Result<TableRow> Table::row(std::size_t index) const {
+  const std::optional<RowLayout> layout =
+      RowLayout::of(row_bytes(*file_, rows_[index]), has_variable_columns_);
+  if (!layout) {
+    return damaged(*file_, "table " + to_utf8(name_) + ", row " + str(index + 1) +
+                               ": the row's layout is broken");
+  }
+  return TableRow(*this, index, *layout);
+}
+
+Result<bool> Table::append_text(std::size_t row, const ColumnInfo& column,
+                                std::u16string& out) const {
+  Result<TableRow> values = this->row(row);
+  if (!values) return std::move(values).error();
+  return values->append_text(column, out);
+}
+
+Result<std::optional<std::size_t>> Table::stored_size(std::size_t row,
+                                                      const ColumnInfo& column) const {
+  Result<TableRow> values = this->row(row);
+  if (!values) return std::move(values).error();
+  return values->stored_size(column);
+}
+
+Result<std::optional<std::u16string>> Table::text(std::size_t row, const ColumnInfo& column) const {
+  std::u16string out;
+  Result<bool> present = append_text(row, column, out);
+  if (!present) return std::move(present).error();
+  if (!*present) return std::optional<std::u16string>();
+  return std::optional<std::u16string>(std::move(out));
+}
+
+// ---- a row's values -----------------------------------------------------------------------------
+
+Error TableRow::damaged_value(const ColumnInfo& column, const std::string& what) const {
+  return damaged(table_->pages(), describe({table_->name(), index_, column.name}) + ": " + what);
+}
+
+Result<std::optional<ByteView>> TableRow::bytes(const ColumnInfo& column,
+                                                std::vector<std::uint8_t>& scratch) const {
+  const FieldBytes field = layout_.field(column);
+  if (field.is_outside_its_row()) return damaged_value(column, "the value lies outside its row");
+  if (field.is_null()) return std::optional<ByteView>();
+  if (!column.is_long_value()) return std::optional<ByteView>(field.bytes());
+  Result<ByteView> value =
+      long_value(table_->pages(), field.bytes(), scratch, {table_->name(), index_, column.name});
+  if (!value) return std::move(value).error();
+  return std::optional<ByteView>(*value);
+}
+
+Result<bool> TableRow::append_text(const ColumnInfo& column, std::u16string& out) const {
+  std::vector<std::uint8_t> scratch;
+  Result<std::optional<ByteView>> stored = bytes(column, scratch);
+  if (!stored) return std::move(stored).error();
+  if (!*stored) return false;
+  if (!append_text_units(**stored, out)) {
+    return damaged_value(column, "the text has an odd number of bytes");
+  }
+  return true;
+}
+
+Result<std::optional<std::size_t>> TableRow::stored_size(const ColumnInfo& column) const {
+  const FieldBytes field = layout_.field(column);
+  if (field.is_outside_its_row()) return damaged_value(column, "the value lies outside its row");
+  if (field.is_null()) return std::optional<std::size_t>();
+  if (!column.is_long_value()) return std::optional<std::size_t>(field.bytes().size());
+  Result<std::size_t> length =
+      long_value_length(table_->pages(), field.bytes(), {table_->name(), index_, column.name});
+  if (!length) return std::move(length).error();
+  return std::optional<std::size_t>(*length);
+}
+
+}  // namespace velkaro::jet

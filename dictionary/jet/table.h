@@ -1,0 +1,97 @@
+#pragma once
+// The reader's third layer: a table as its definition describes it (its columns, and its pages
+// through its usage map), and its rows in table order with each TEXT and MEMO value exactly as
+// stored.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "dictionary/jet/bytes.h"
+#include "dictionary/jet/columns.h"
+#include "dictionary/jet/pages.h"
+#include "dictionary/jet/row_layout.h"
+
+namespace velkaro::jet {
+
+class Table;
+
+// One row of a table, its layout read once, for reading several of its values.
+class TableRow {
+ public:
+  // The bytes of `column` as stored, nullopt for Null; the pieces of a chained long value are
+  // joined into `scratch`. Damaged when they lie outside the row or the long value is broken.
+  Result<std::optional<ByteView>> bytes(const ColumnInfo& column,
+                                        std::vector<std::uint8_t>& scratch) const;
+  // As Table::append_text and Table::stored_size for this row.
+  Result<bool> append_text(const ColumnInfo& column, std::u16string& out) const;
+  Result<std::optional<std::size_t>> stored_size(const ColumnInfo& column) const;
+
+ private:
+  friend class Table;
+  TableRow(const Table& table, std::size_t index, RowLayout layout) noexcept
+      : table_(&table), index_(index), layout_(layout) {}
+  Error damaged_value(const ColumnInfo& column, const std::string& what) const;
+
+  const Table* table_;
+  std::size_t index_;
+  RowLayout layout_;
+};
+
+class Table {
+ public:
+  // The table defined on page `definition_page` of `file`, named `name`: its definition, its
+  // columns and the places of its rows, each checked. (Database opens tables through it.)
+  static Result<Table> load(std::shared_ptr<const PageFile> file, std::u16string name,
+                            std::uint32_t definition_page);
+
+  // Holds the place of every row: moved, never copied.
+  Table(Table&&) noexcept = default;
+  Table& operator=(Table&&) noexcept = default;
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  const std::u16string& name() const noexcept { return name_; }
+  // In column-number order, deleted columns left out.
+  const std::vector<ColumnInfo>& columns() const noexcept { return columns_; }
+  // The column with exactly this name, or nullptr.
+  const ColumnInfo* find_column(std::u16string_view name) const noexcept;
+
+  // Rows in table order: data pages in page order, slots in slot order, deleted rows left out,
+  // a moved row in the slot of its overflow pointer. As many as the table's definition counts:
+  // a table whose pages hold more or fewer is refused as damaged.
+  std::size_t row_count() const noexcept { return rows_.size(); }
+
+  // Row `row` (< row_count()), for reading its values. Damaged when its layout is broken.
+  Result<TableRow> row(std::size_t index) const;
+
+  // The value of a TEXT or MEMO `column` in row `row` (< row_count()): false for Null, or true
+  // with the text's code units appended to `out`.
+  Result<bool> append_text(std::size_t row, const ColumnInfo& column, std::u16string& out) const;
+  // The bytes that value takes as stored, found without following a long value: at least its
+  // number of code units. nullopt for Null.
+  Result<std::optional<std::size_t>> stored_size(std::size_t row, const ColumnInfo& column) const;
+  // The value as an owned text (nullopt = Null).
+  Result<std::optional<std::u16string>> text(std::size_t row, const ColumnInfo& column) const;
+
+  // The file the table lies in.
+  const PageFile& pages() const noexcept { return *file_; }
+
+ private:
+  Table(std::shared_ptr<const PageFile> file, std::u16string name) noexcept
+      : file_(std::move(file)), name_(std::move(name)) {}
+
+  std::shared_ptr<const PageFile> file_;
+  std::u16string name_;
+  bool has_variable_columns_ = false;
+  std::vector<ColumnInfo> columns_;
+  std::vector<RowLocation> rows_;
+};
+
+}  // namespace velkaro::jet

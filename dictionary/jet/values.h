@@ -1,0 +1,80 @@
+#pragma once
+// The reader's second layer: the values a row stores, decoded. Text is UTF-16LE or the
+// compressed form; a long value (MEMO, OLE) is a 12-byte header in the row followed by its bytes
+// in the row itself, in one row elsewhere, or in a chain of rows.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "dictionary/jet/bytes.h"
+#include "dictionary/jet/format.h"
+#include "dictionary/jet/pages.h"
+
+namespace velkaro::jet {
+
+// Where a value lies, for messages: "table 表1, row 3, column 例" (rows counted from 1).
+struct ValuePlace {
+  std::u16string_view table;
+  std::size_t row;  // from 0
+  std::u16string_view column;
+};
+std::string describe(const ValuePlace& place);
+
+// ---- text -------------------------------------------------------------------------------------
+
+// Compressed text begins with FF FE; after it one byte is one character of Latin-1, and a
+// zero byte switches between that and two-byte units.
+inline bool is_compressed(ByteView bytes) {
+  return bytes.size() >= 2 && bytes.u8(0) == kCompressedTextMarker[0] &&
+         bytes.u8(1) == kCompressedTextMarker[1];
+}
+
+// Walks the code units of a stored text (plain UTF-16LE, or the compressed form), handing each
+// to `emit`. False when the bytes cannot be a text.
+template <class Emit>
+bool walk_text(ByteView bytes, Emit&& emit) {
+  const std::size_t size = bytes.size();
+  if (is_compressed(bytes)) {
+    bool compressed = true;
+    std::size_t at = 2;
+    while (at < size) {
+      if (bytes.u8(at) == 0) {
+        compressed = !compressed;
+        ++at;
+      } else if (compressed) {
+        emit(static_cast<char16_t>(bytes.u8(at)));  // one byte: U+0001..U+00FF
+        ++at;
+      } else {
+        if (at + 1 >= size) return false;
+        emit(static_cast<char16_t>(bytes.u16(at)));
+        at += 2;
+      }
+    }
+    return true;
+  }
+  if (size % 2 != 0) return false;
+  for (std::size_t at = 0; at < size; at += 2) emit(static_cast<char16_t>(bytes.u16(at)));
+  return true;
+}
+
+// Appends the code units of the stored text `stored` to `out`. False when the bytes cannot be a
+// text (`out` may then hold part of it).
+bool append_text_units(ByteView stored, std::u16string& out);
+
+// ---- long values ------------------------------------------------------------------------------
+
+// The bytes of the long value whose slot in its row is `slot` (the empty text for an empty
+// slot); the pieces of a chained value are joined into `scratch`. Messages name `place`.
+Result<ByteView> long_value(const PageFile& file, ByteView slot, std::vector<std::uint8_t>& scratch,
+                            const ValuePlace& place);
+
+// The length that the long value's header in `slot` gives, without following the value: 0 for
+// an empty slot.
+Result<std::size_t> long_value_length(const PageFile& file, ByteView slot,
+                                      const ValuePlace& place);
+
+}  // namespace velkaro::jet
