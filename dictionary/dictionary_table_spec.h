@@ -10,7 +10,8 @@ namespace velkaro::dictionary {
 // How a field is written: 字形 and 拼音 as TEXT, the three notes as MEMO.
 jet::ColumnType column_type(Field field) noexcept;
 
-// Table 表1 with the five fields in their usual order (kAllFields), as `velkaro-dict build` writes it.
+// Table 表1 with the five fields in their usual order (kAllFields), as `velkaro-dict build` writes
+// it.
 jet::TableSpec dictionary_table_spec();
 
 }  // namespace velkaro::dictionary

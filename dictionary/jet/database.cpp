@@ -46,13 +46,13 @@ Status decode_pages(PageFile& file, const HeaderFields& header, std::u16string_v
   if (!header.password.empty() && header.password != password) {
     // A password nobody set, decoded with a damaged date's mask, is damage, not a wrong password.
     if (!header.password_padded) {
-      return damaged(file, "the password field in the header (page 0) does not decode: it or "
-                           "the creation date that masks it is damaged");
+      return damaged(file,
+                     "the password field in the header (page 0) does not decode: it or "
+                     "the creation date that masks it is damaged");
     }
-    return Error{
-        ErrorCode::WrongPassword,
-        file.label + (password.empty() ? ": the database has a password and none was given"
-                                       : ": wrong database password")};
+    return Error{ErrorCode::WrongPassword,
+                 file.label + (password.empty() ? ": the database has a password and none was given"
+                                                : ": wrong database password")};
   }
   file.page_count = static_cast<std::uint32_t>(file.size() / kPageSize);
   if (header.database_key != 0) {
@@ -88,11 +88,10 @@ Result<Database> Database::open_bytes(std::span<const std::uint8_t> bytes,
   if (bytes.size() > kMaxFileSize) {
     return Error{ErrorCode::Damaged, label + ": damaged: larger than a database can hold"};
   }
-  return open_pages(std::make_shared<PageFile>(
-                        PageFile{FileBytes::copy_of(bytes), 0, std::move(label)}),
-                    password);
+  return open_pages(
+      std::make_shared<PageFile>(PageFile{FileBytes::copy_of(bytes), 0, std::move(label)}),
+      password);
 }
-
 
 Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
                                       std::u16string_view password) {

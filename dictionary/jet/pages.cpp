@@ -49,8 +49,8 @@ Result<RowLocation> SlotTable::location(const PageFile& file, std::uint16_t slot
                                           "table is out of order)"
                                         : nullptr;
   if (fault) {
-    return damaged(file, "page " + str(number_) + ", row " + str(slot) + " lies at " +
-                             str(begin) + ".." + str(end) + ", " + fault);
+    return damaged(file, "page " + str(number_) + ", row " + str(slot) + " lies at " + str(begin) +
+                             ".." + str(end) + ", " + fault);
   }
   return RowLocation{number_, static_cast<std::uint16_t>(begin), static_cast<std::uint16_t>(end)};
 }
@@ -77,8 +77,8 @@ Result<RowLocation> follow_overflow(const PageFile& file, RowLocation stub,
       stub = *target;
       continue;
     }
-    const std::string body = " points to row " + str(pointer & 0xFF) + " of page " +
-                             str(target->page) + ", which ";
+    const std::string body =
+        " points to row " + str(pointer & 0xFF) + " of page " + str(target->page) + ", which ";
     if ((entry & kRowFlagDeleted) == 0) {
       return damaged(file, row + body + "is not marked as moved (it would be read twice)");
     }

@@ -14,6 +14,61 @@ namespace {
 constexpr std::size_t kMaxDefinitionPages = 64;
 constexpr std::uint32_t kMaxRealIndexes = 256;
 
+ValuePlace place(const Table& table, std::size_t row, const ColumnInfo& column) {
+  return {table.name(), row, column.name};
+}
+
+// The pages a usage map (the row `map_pointer` names) lists, in increasing order, each once;
+// `what` names the map.
+Result<std::vector<std::uint32_t>> usage_map_pages(const PageFile& file, std::uint32_t map_pointer,
+                                                   const std::string& what) {
+  Result<RowLocation> location = pointed_row(file, map_pointer, [&] { return what; });
+  if (!location) return std::move(location).error();
+  const ByteView map = row_bytes(file, *location);
+  std::vector<std::uint32_t> pages;
+  std::uint64_t past_end = UINT64_MAX;
+  auto add_bits = [&](ByteView bitmap, std::uint64_t start) {
+    for (std::size_t byte = 0; byte < bitmap.size(); ++byte) {
+      const std::uint8_t bits = bitmap.u8(byte);
+      if (bits == 0) continue;
+      for (std::size_t bit = 0; bit < 8; ++bit) {
+        const std::uint64_t number = start + byte * 8 + bit;
+        if ((bits >> bit & 1) == 0) continue;
+        if (number >= file.page_count) {
+          past_end = std::min(past_end, number);
+          continue;
+        }
+        pages.push_back(static_cast<std::uint32_t>(number));
+      }
+    }
+  };
+  if (map.size() < 1) return damaged(file, what + " is empty");
+  if (map.u8(0) == kUsageMapInline) {
+    if (map.size() < kUsageMapBitmapOffset) return damaged(file, what + " is too short");
+    add_bits(map.sub(kUsageMapBitmapOffset, map.size() - kUsageMapBitmapOffset),
+             map.u32(kUsageMapStartOffset));
+  } else if (map.u8(0) == kUsageMapReference) {
+    for (std::size_t slot = 0; slot < (map.size() - 1) / 4; ++slot) {
+      const std::uint32_t number = map.u32(1 + 4 * slot);
+      if (number == 0) continue;
+      Result<ByteView> bitmap =
+          page_of_type(file, number, kPageTypeUsageBitmap, [&] { return what; });
+      if (!bitmap) return std::move(bitmap).error();
+      add_bits(bitmap->sub(kBitmapPageDataOffset, kPageSize - kBitmapPageDataOffset),
+               std::uint64_t{slot} * kBitmapPagePages);
+    }
+  } else {
+    return damaged(file, what + " has unknown type " + str(map.u8(0)));
+  }
+  if (past_end != UINT64_MAX) {
+    return damaged(file, what + " lists page " + str(past_end) + ", past the file's " +
+                             str(file.page_count) + " pages (truncated?)");
+  }
+  std::sort(pages.begin(), pages.end());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  return pages;
+}
+
 // One table's definition read from its pages: its columns, and where its rows lie. Messages
 // name the definition.
 class DefinitionReader {
@@ -94,7 +149,8 @@ class DefinitionReader {
   // (A page of another table in the map, a page copied into it, a damaged offset table or
   // overflow pointer would otherwise read as a shorter or longer table.)
   Result<std::vector<RowLocation>> rows(ByteView tdef) const {
-    Result<std::vector<std::uint32_t>> pages = owned_pages(tdef.u32(kTdefOwnedMapOffset));
+    Result<std::vector<std::uint32_t>> pages =
+        usage_map_pages(file_, tdef.u32(kTdefOwnedMapOffset), what_ + ": its page map");
     if (!pages) return std::move(pages).error();
     std::vector<RowLocation> rows;
     std::unordered_set<std::uint32_t> moved_rows;  // pg_rows of the bodies of overflow rows
@@ -143,56 +199,6 @@ class DefinitionReader {
       return damaged(file_, what_ + " gives two columns the variable slot " + str(*same_slot));
     }
     return Done{};
-  }
-
-  // The pages of the owned-pages map, in increasing order, each once.
-  Result<std::vector<std::uint32_t>> owned_pages(std::uint32_t map_pointer) const {
-    const std::string what = what_ + ": its page map";
-    Result<RowLocation> location = pointed_row(file_, map_pointer, [&] { return what; });
-    if (!location) return std::move(location).error();
-    const ByteView map = row_bytes(file_, *location);
-    std::vector<std::uint32_t> pages;
-    std::uint64_t past_end = UINT64_MAX;
-    auto add_bits = [&](ByteView bitmap, std::uint64_t start) {
-      for (std::size_t byte = 0; byte < bitmap.size(); ++byte) {
-        const std::uint8_t bits = bitmap.u8(byte);
-        if (bits == 0) continue;
-        for (std::size_t bit = 0; bit < 8; ++bit) {
-          const std::uint64_t number = start + byte * 8 + bit;
-          if ((bits >> bit & 1) == 0) continue;
-          if (number >= file_.page_count) {
-            past_end = std::min(past_end, number);
-            continue;
-          }
-          pages.push_back(static_cast<std::uint32_t>(number));
-        }
-      }
-    };
-    if (map.size() < 1) return damaged(file_, what + " is empty");
-    if (map.u8(0) == kUsageMapInline) {
-      if (map.size() < kUsageMapBitmapOffset) return damaged(file_, what + " is too short");
-      add_bits(map.sub(kUsageMapBitmapOffset, map.size() - kUsageMapBitmapOffset),
-               map.u32(kUsageMapStartOffset));
-    } else if (map.u8(0) == kUsageMapReference) {
-      for (std::size_t slot = 0; slot < (map.size() - 1) / 4; ++slot) {
-        const std::uint32_t number = map.u32(1 + 4 * slot);
-        if (number == 0) continue;
-        Result<ByteView> bitmap =
-            page_of_type(file_, number, kPageTypeUsageBitmap, [&] { return what; });
-        if (!bitmap) return std::move(bitmap).error();
-        add_bits(bitmap->sub(kBitmapPageDataOffset, kPageSize - kBitmapPageDataOffset),
-                 std::uint64_t{slot} * kBitmapPagePages);
-      }
-    } else {
-      return damaged(file_, what + " has unknown type " + str(map.u8(0)));
-    }
-    if (past_end != UINT64_MAX) {
-      return damaged(file_, what + " lists page " + str(past_end) + ", past the file's " +
-                                str(file_.page_count) + " pages (truncated?)");
-    }
-    std::sort(pages.begin(), pages.end());
-    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-    return pages;
   }
 
   Status check_owner(ByteView page, std::uint32_t number) const {
@@ -282,7 +288,7 @@ Result<std::optional<std::u16string>> Table::text(std::size_t row, const ColumnI
 // ---- a row's values -----------------------------------------------------------------------------
 
 Error TableRow::damaged_value(const ColumnInfo& column, const std::string& what) const {
-  return damaged(table_->pages(), describe({table_->name(), index_, column.name}) + ": " + what);
+  return damaged(table_->pages(), describe(place(*table_, index_, column)) + ": " + what);
 }
 
 Result<std::optional<ByteView>> TableRow::bytes(const ColumnInfo& column,
@@ -292,7 +298,7 @@ Result<std::optional<ByteView>> TableRow::bytes(const ColumnInfo& column,
   if (field.is_null()) return std::optional<ByteView>();
   if (!column.is_long_value()) return std::optional<ByteView>(field.bytes());
   Result<ByteView> value =
-      long_value(table_->pages(), field.bytes(), scratch, {table_->name(), index_, column.name});
+      long_value(table_->pages(), field.bytes(), scratch, place(*table_, index_, column));
   if (!value) return std::move(value).error();
   return std::optional<ByteView>(*value);
 }
@@ -314,7 +320,7 @@ Result<std::optional<std::size_t>> TableRow::stored_size(const ColumnInfo& colum
   if (field.is_null()) return std::optional<std::size_t>();
   if (!column.is_long_value()) return std::optional<std::size_t>(field.bytes().size());
   Result<std::size_t> length =
-      long_value_length(table_->pages(), field.bytes(), {table_->name(), index_, column.name});
+      long_value_length(table_->pages(), field.bytes(), place(*table_, index_, column));
   if (!length) return std::move(length).error();
   return std::optional<std::size_t>(*length);
 }

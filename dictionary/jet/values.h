@@ -74,7 +74,6 @@ Result<ByteView> long_value(const PageFile& file, ByteView slot, std::vector<std
 
 // The length that the long value's header in `slot` gives, without following the value: 0 for
 // an empty slot.
-Result<std::size_t> long_value_length(const PageFile& file, ByteView slot,
-                                      const ValuePlace& place);
+Result<std::size_t> long_value_length(const PageFile& file, ByteView slot, const ValuePlace& place);
 
 }  // namespace velkaro::jet
