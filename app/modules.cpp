@@ -8,12 +8,12 @@ Result<void*> module_function(const std::string& file_name, const std::string& f
   // Called from the program itself, so that its RUNPATH is searched; never closed.
   void* module = dlopen(file_name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
-    return Error{ErrorCode::FileMissing,
-                 "the module " + file_name + " cannot be loaded: " + dlerror()};
+    return Error{ErrorCode::ModuleUnusable,
+                 file_name + ": the module cannot be loaded: " + dlerror()};
   }
   void* function = dlsym(module, factory.c_str());
   if (function == nullptr) {
-    return Error{ErrorCode::Damaged, "the module " + file_name + " has no " + factory};
+    return Error{ErrorCode::ModuleUnusable, file_name + ": the module has no " + factory};
   }
   return function;
 }

@@ -11,8 +11,9 @@
 
 namespace velkaro::app {
 
-// The function `factory` of module `file_name` (e.g. "libvelkaro-help.so"); fails with the
-// loader's reason when the module cannot be loaded or lacks the function.
+// The function `factory` of module `file_name` (e.g. "libvelkaro-help.so"); fails
+// (ModuleUnusable) with the loader's reason when the module cannot be loaded or lacks the
+// function.
 Result<void*> module_function(const std::string& file_name, const std::string& factory);
 
 // A new object from `factory`, a function of the module that takes nothing and gives a

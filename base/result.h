@@ -37,6 +37,7 @@ enum class ErrorCode {
   NullValue,           // a Null field value where a text is needed
 
   // The program (app/).
+  ModuleUnusable,   // a module of the program (help viewer, player) cannot be loaded or is wrong
   NoUrlHandler,     // no program that opens web addresses is installed
   HelpFileDamaged,  // the help file is no readable compiled help file, or a part cannot be read
   HelpPageMissing,  // the help file holds no page or picture of that name
