@@ -118,9 +118,6 @@ Status run_build(const BuildArguments& arguments) {
   }
   auto password = arguments.password.value();
   if (!password) return std::move(password).error();
-  // Created before the work, so that an OUTPUT that will not do is refused at once.
-  auto output = jet::ReplacingFile::create(arguments.output);
-  if (!output) return std::move(output).error();
 
   SourceOptions source;
   source.format = arguments.format.empty() ? text_format_of(arguments.source)
@@ -132,12 +129,8 @@ Status run_build(const BuildArguments& arguments) {
 
   jet::WriteOptions options;
   options.password = std::move(*password);
-  auto bytes = jet::write_database(dictionary::dictionary_table_spec(), *rows, options);
-  if (!bytes) {
-    return Error{bytes.error().code, arguments.output + ": " + bytes.error().message};
-  }
-  if (Status written = output->write(*bytes); !written) return written;
-  return output->commit();
+  return jet::write_database_file(arguments.output, dictionary::dictionary_table_spec(), *rows,
+                                  options);
 }
 
 }  // namespace
