@@ -54,6 +54,14 @@ std::filesystem::path temporary_file(const std::string& name) {
   return std::filesystem::path(::testing::TempDir()) / ("writer_test_" + name + ".mdb");
 }
 
+// A new, empty folder in the test's temporary folder.
+std::filesystem::path empty_folder(const std::string& name) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
 std::vector<std::uint8_t> file_bytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -387,10 +395,7 @@ TEST(WriterTest, FilesKeepTheirBytes) {
 // A table whose memos need more than 2 GiB, made as it is read: refused in the first pass, with
 // nothing written, no file left and an old file kept.
 TEST(WriterTest, ADatabaseBeyondTwoGibibytesIsRefusedBeforeAByteIsWritten) {
-  const std::filesystem::path folder =
-      std::filesystem::path(::testing::TempDir()) / "writer_test_too_big";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = empty_folder("writer_test_too_big");
   const std::filesystem::path file = folder / "字库.mdb";
   { std::ofstream(file) << "old"; }
 
@@ -470,10 +475,7 @@ TEST(WriterTest, BadInputFailsWithAClearMessage) {
 }
 
 TEST(WriterTest, AFailedWriteLeavesNoFileAndKeepsAnOldOne) {
-  const std::filesystem::path folder =
-      std::filesystem::path(::testing::TempDir()) / "writer_test_failure";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = empty_folder("writer_test_failure");
   const std::filesystem::path file = folder / "字库.mdb";
   const std::vector<std::vector<Cell>> bad_rows = {{u"一"}};
 

@@ -45,7 +45,10 @@ an existing one is replaced only when the whole new file is on disk, and keeps
 its mode (and its owner and group where you may set them). A symbolic link is
 followed: the file it names is replaced, and the link stays. An OUTPUT that is
 anything else (a folder, a FIFO, a device, a socket), or that is SOURCE itself
-(also through a link or a hard link), is refused.
+(also through a link or a hard link), is refused. SOURCE is read twice: checked
+first, with nothing written, then written; a table that would make the database
+larger than the 2 GiB a Jet 4 file can hold is refused before anything is
+written.
 --password sets the database password (at most 20 characters); --password-file
 reads it from the first line of a file.
 On bad input the tool names SOURCE:LINE and the reason, exits with status 1,
