@@ -700,6 +700,7 @@ Error named(const std::string& prefix, Error error) {
 Status write_rows(DatabaseWriter& writer, const RowSource& rows, const std::string& prefix) {
   std::optional<Error> failure;  // the writer's, whatever `rows` makes of it
   const Status given = rows([&](std::span<const Cell> row) -> Status {
+    if (failure) return *failure;  // nothing more is written after a failure
     Status added = writer.add_row(row);
     if (!added) failure = named(prefix, added.error());
     return added;
@@ -752,9 +753,8 @@ Status stream_database_file(const std::filesystem::path& file, const TableSpec& 
                             const RowSource& rows, const WriteOptions& options) {
   const std::string prefix = file.string() + ": ";
   // The first pass writes nothing: it checks every row and finds the file's size.
-  auto check = DatabaseWriter::start(table, options, [](std::uint32_t, std::span<const std::uint8_t>) {
-    return Status(Done{});
-  });
+  auto check = DatabaseWriter::start(
+      table, options, [](std::uint32_t, std::span<const std::uint8_t>) { return Status(Done{}); });
   if (!check) return named(prefix, std::move(check).error());
   // Made before the rows are read, so that an output that will not do is refused at once.
   auto out = ReplacingFile::create(file);

@@ -261,8 +261,8 @@ Result<bool> TextDecoder::read_converted(std::u16string& text) {
     if (!piece) return std::move(piece).error();
     if (piece->empty()) {
       ended_ = true;
-      if (!pending_.empty()) return error(line_, "the file ends inside a character of " + encoding_);
-      return false;
+      if (pending_.empty()) return false;
+      return error(line_, "the file ends inside a character of " + encoding_);
     }
     std::string_view input = *piece;
     if (!pending_.empty()) {

@@ -52,12 +52,12 @@ class TextDecoder {
   std::string encoding_;  // empty: UTF-8
   HeaderTest is_header_;
   std::string source_name_;
-  std::unique_ptr<Conversion> conversion_;  // for any other encoding
-  std::string pending_;  // bytes read but not yet decoded: a line begun, or a character
-  std::size_t line_ = 1;           // the line that the next text decoded begins on
-  std::uint64_t decoded_ = 0;      // bytes decoded so far
-  bool first_lines_ = true;        // nothing decoded yet
-  bool ended_ = false;
+  std::unique_ptr<Conversion> conversion_;  // for an encoding other than UTF-8
+  std::string pending_;         // bytes read but not yet decoded: a line begun, or a character
+  std::size_t line_ = 1;        // the line on which the text not yet decoded begins
+  std::uint64_t decoded_ = 0;   // bytes decoded so far
+  bool first_lines_ = true;     // nothing decoded yet
+  bool ended_ = false;          // the bytes have ended
 };
 
 }  // namespace velkaro::tools

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "dictionary/jet/utf8.h"
 
@@ -132,7 +133,9 @@ struct RawCell {
 class TextTableReader::Records {
  public:
   Records(TextPieces more, TextFormat format, std::string source_name)
-      : more_(std::move(more)), separator_(separator(format)), source_name_(std::move(source_name)) {}
+      : more_(std::move(more)),
+        separator_(separator(format)),
+        source_name_(std::move(source_name)) {}
 
   std::size_t line() const noexcept { return line_; }
 
@@ -162,7 +165,8 @@ class TextTableReader::Records {
   const std::vector<RawCell>& cells() const noexcept { return cells_; }
 
   Error error(std::size_t line, const std::string& reason) const {
-    return Error{ErrorCode::InvalidInput, source_name_ + ":" + std::to_string(line) + ": " + reason};
+    return Error{ErrorCode::InvalidInput,
+                 source_name_ + ":" + std::to_string(line) + ": " + reason};
   }
 
  private:
