@@ -222,15 +222,17 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
 
 ReplacingFile::~ReplacingFile() { discard(); }
 
-Status ReplacingFile::write(std::span<const std::uint8_t> bytes) {
+Status ReplacingFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
   assert(file_ >= 0 && "write after a failure or the commit");
   while (!bytes.empty()) {
-    const ssize_t written = ::write(file_, bytes.data(), bytes.size());
+    const ssize_t written =
+        ::pwrite(file_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
     if (written < 0) {
       if (errno == EINTR) continue;
       return fail("cannot write", errno);
     }
     bytes = bytes.subspan(static_cast<std::size_t>(written));
+    offset += static_cast<std::uint64_t>(written);
   }
   return Done{};
 }

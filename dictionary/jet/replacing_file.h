@@ -34,8 +34,9 @@ class ReplacingFile {
   ReplacingFile& operator=(const ReplacingFile&) = delete;
   ~ReplacingFile();
 
-  // Appends to the temporary file. After a failure the temporary file is gone; write no more.
-  Status write(std::span<const std::uint8_t> bytes);
+  // Writes `bytes` at `offset` of the temporary file, in any order; a part never written reads
+  // as zeros. After a failure the temporary file is gone; write no more.
+  Status write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes);
   // Puts the file in the target's place; call once, after the last write.
   Status commit();
 

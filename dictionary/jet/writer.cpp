@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -51,7 +54,13 @@ void append_u32(Bytes& out, std::uint32_t value) {
 }
 
 void append_utf16le(Bytes& out, std::u16string_view text) {
-  for (const char16_t unit : text) append_u16(out, unit);
+  const std::size_t at = out.size();
+  out.resize(at + 2 * text.size());
+  std::uint8_t* bytes = out.data() + at;
+  for (const char16_t unit : text) {
+    *bytes++ = static_cast<std::uint8_t>(unit);
+    *bytes++ = static_cast<std::uint8_t>(unit >> 8);
+  }
 }
 
 // A row pointer: page number in the upper three bytes, row number in the low byte.
@@ -75,7 +84,10 @@ bool is_compressible(std::u16string_view text) {
 void append_text(Bytes& out, std::u16string_view text) {
   if (is_compressible(text)) {
     out.insert(out.end(), kCompressedTextMarker.begin(), kCompressedTextMarker.end());
-    for (const char16_t unit : text) out.push_back(static_cast<std::uint8_t>(unit));
+    const std::size_t at = out.size();
+    out.resize(at + text.size());
+    std::transform(text.begin(), text.end(), out.begin() + static_cast<std::ptrdiff_t>(at),
+                   [](char16_t unit) { return static_cast<std::uint8_t>(unit); });
   } else {
     append_utf16le(out, text);
   }
@@ -207,31 +219,24 @@ class RowBuilder {
 
 // ---- pages ----------------------------------------------------------------------------------
 
-// The file being built, page by page.
-class FileImage {
+// Where the finished pages go, each once, in no particular order.
+using PageOut = std::function<Status(std::uint32_t number, std::span<const std::uint8_t> page)>;
+
+// Hands out page numbers in order, up to the 2 GiB that a file can hold.
+class PageNumbers {
  public:
-  FileImage() : bytes_(kFirstAllocatedPage * kPageSize, 0) {}
+  std::uint32_t count() const { return count_; }
 
-  std::uint32_t page_count() const { return static_cast<std::uint32_t>(bytes_.size() / kPageSize); }
-
-  Result<std::uint32_t> allocate_page() {
-    const std::uint32_t page = page_count();
-    if (page >= kMaxPageCount) {
+  Result<std::uint32_t> allocate() {
+    if (count_ >= kMaxPageCount) {
       return Error{ErrorCode::InvalidInput,
                    "the database would grow beyond the 2 GiB that a Jet 4 file can hold"};
     }
-    bytes_.resize(bytes_.size() + kPageSize, 0);
-    return page;
+    return count_++;
   }
-
-  std::span<std::uint8_t> page(std::uint32_t number) {
-    return std::span(bytes_).subspan(std::size_t{number} * kPageSize, kPageSize);
-  }
-
-  std::vector<std::uint8_t> release() && { return std::move(bytes_); }
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  std::uint32_t count_ = kFirstAllocatedPage;
 };
 
 // A data page filled with rows from its end downward, slot 0 nearest the end.
@@ -243,7 +248,6 @@ class RowPage {
     put_u32(page_, kDataPageOwnerOffset, owner);
   }
 
-  std::uint32_t number() const { return number_; }
   bool fits(std::size_t row_length) const {
     return rows_ < kMaxRowsPerPage &&
            kDataPageRowOffsetsOffset + 2 * (rows_ + 1) + row_length <= end_;
@@ -254,11 +258,11 @@ class RowPage {
     put_u16(page_, kDataPageRowOffsetsOffset + 2 * rows_, static_cast<std::uint16_t>(end_));
     return page_row(number_, static_cast<std::uint8_t>(rows_++));
   }
-  void write_to(std::span<std::uint8_t> page) {
+  Status write_to(const PageOut& out) {
     put_u16(page_, kDataPageRowCountOffset, static_cast<std::uint16_t>(rows_));
     put_u16(page_, kPageFreeSpaceOffset,
             static_cast<std::uint16_t>(end_ - kDataPageRowOffsetsOffset - 2 * rows_));
-    std::memcpy(page.data(), page_.data(), kPageSize);
+    return out(number_, page_);
   }
 
  private:
@@ -268,29 +272,34 @@ class RowPage {
   std::array<std::uint8_t, kPageSize> page_{};
 };
 
-// Places rows on a run of pages with one owner, opening a new page when the current one is full.
+// Places rows on a run of pages with one owner, opening a new page when the current one is full
+// and handing the full one to `out`.
 class PageFiller {
  public:
-  PageFiller(FileImage& file, std::uint32_t owner) : file_(file), owner_(owner) {}
+  PageFiller(PageNumbers& numbers, const PageOut& out, std::uint32_t owner)
+      : numbers_(numbers), out_(out), owner_(owner) {}
 
   Result<std::uint32_t> add(std::span<const std::uint8_t> row) {
     if (!current_ || !current_->fits(row.size())) {
-      flush();
-      auto page = file_.allocate_page();
+      if (Status flushed = flush(); !flushed) return std::move(flushed).error();
+      auto page = numbers_.allocate();
       if (!page) return std::move(page).error();
       current_.emplace(*page, owner_);
       pages_.push_back(*page);
     }
     return current_->add(row);
   }
-  void flush() {
-    if (current_) current_->write_to(file_.page(current_->number()));
+  Status flush() {
+    if (!current_) return Done{};
+    Status written = current_->write_to(out_);
     current_.reset();
+    return written;
   }
   const std::vector<std::uint32_t>& pages() const { return pages_; }
 
  private:
-  FileImage& file_;
+  PageNumbers& numbers_;
+  const PageOut& out_;
   std::uint32_t owner_;
   std::optional<RowPage> current_;
   std::vector<std::uint32_t> pages_;
@@ -351,25 +360,25 @@ Bytes inline_map(std::span<const std::uint32_t> pages) {
 }
 
 // A reference map: one bitmap page for each stretch of kBitmapPagePages pages that holds one of
-// `pages`. The bitmap pages are added to the end of the file.
-Result<Bytes> reference_map(std::span<const std::uint32_t> pages, FileImage& file) {
+// `pages` (ascending). The bitmap pages are added to the end of the file.
+Result<Bytes> reference_map(std::span<const std::uint32_t> pages, PageNumbers& numbers,
+                            const PageOut& out) {
   Bytes map(kUsageMapRowSize, 0);
   map[0] = kUsageMapReference;
-  std::array<std::uint32_t, kReferenceMapSlots> bitmap_page{};
-  for (const std::uint32_t page : pages) {
-    const std::size_t slot = page / kBitmapPagePages;
-    if (bitmap_page[slot] == 0) {
-      auto allocated = file.allocate_page();
-      if (!allocated) return std::move(allocated).error();
-      bitmap_page[slot] = *allocated;
-      const std::span<std::uint8_t> bitmap = file.page(*allocated);
-      bitmap[0] = kPageTypeUsageBitmap;
-      bitmap[1] = kPageMarker;
-      put_u32(map, 1 + 4 * slot, *allocated);  // after the type byte, 4 bytes a slot
+  std::array<std::uint8_t, kPageSize> bitmap{};
+  for (std::size_t first = 0; first < pages.size();) {
+    const std::size_t slot = pages[first] / kBitmapPagePages;
+    auto allocated = numbers.allocate();
+    if (!allocated) return std::move(allocated).error();
+    put_u32(map, 1 + 4 * slot, *allocated);  // after the type byte, 4 bytes a slot
+    bitmap.fill(0);
+    bitmap[0] = kPageTypeUsageBitmap;
+    bitmap[1] = kPageMarker;
+    for (; first < pages.size() && pages[first] / kBitmapPagePages == slot; ++first) {
+      const std::uint32_t bit = pages[first] % kBitmapPagePages;
+      bitmap[kBitmapPageDataOffset + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
     }
-    const std::uint32_t bit = page % kBitmapPagePages;
-    file.page(bitmap_page[slot])[kBitmapPageDataOffset + bit / 8] |=
-        static_cast<std::uint8_t>(1u << (bit % 8));
+    if (Status written = out(*allocated, bitmap); !written) return std::move(written).error();
   }
   return map;
 }
@@ -442,8 +451,9 @@ Status check_options(const WriteOptions& options) {
   return Done{};
 }
 
-std::string cell_position(std::size_t row, const ColumnSpec& column) {
-  return "row " + std::to_string(row + 1) + ", column " + to_utf8(column.name) + ": ";
+// `row` counted from 1.
+std::string cell_position(std::uint64_t row, const ColumnSpec& column) {
+  return "row " + std::to_string(row) + ", column " + to_utf8(column.name) + ": ";
 }
 
 // ---- the system catalog ---------------------------------------------------------------------
@@ -485,12 +495,12 @@ Bytes catalog_row(RowBuilder& row, const CatalogObject& object, double date) {
   return row.finish();
 }
 
-Status write_catalog(FileImage& file, const TableSpec& table, double date) {
+Status write_catalog(const PageOut& out, const TableSpec& table, double date) {
   auto definition = table_definition_page(kTableTypeSystem, kCatalogColumns, 3,
                                           page_row(kMapPage, kCatalogOwnedMapRow),
                                           page_row(kMapPage, kCatalogFreeMapRow));
   if (!definition) return std::move(definition).error();
-  std::memcpy(file.page(kCatalogDefinitionPage).data(), definition->data(), kPageSize);
+  if (Status written = out(kCatalogDefinitionPage, *definition); !written) return written;
 
   RowBuilder row(kCatalogColumns.size(), kCatalogFixedSize, 2);
   RowPage rows(kCatalogDataPage, kCatalogDefinitionPage);
@@ -502,8 +512,36 @@ Status write_catalog(FileImage& file, const TableSpec& table, double date) {
       {kTableDefinitionPage, kTablesContainerId, table.name, kCatalogTypeTable, 0},
   }};
   for (const CatalogObject& object : objects) rows.add(catalog_row(row, object, date));
-  rows.write_to(file.page(kCatalogDataPage));
-  return Done{};
+  return rows.write_to(out);
+}
+
+Status write_usage_maps(const PageOut& out, PageNumbers& numbers,
+                        const std::vector<std::uint32_t>& data_pages) {
+  const std::uint32_t catalog_page = kCatalogDataPage;
+  Bytes owned;
+  if (data_pages.empty() || data_pages.back() < kInlineMapPages) {
+    owned = inline_map(data_pages);
+  } else {
+    auto reference = reference_map(data_pages, numbers, out);
+    if (!reference) return std::move(reference).error();
+    owned = std::move(*reference);
+  }
+  RowPage maps(kMapPage, 0);
+  maps.add(inline_map(std::span(&catalog_page, 1)));  // kCatalogOwnedMapRow
+  maps.add(inline_map({}));                            // kCatalogFreeMapRow
+  maps.add(owned);                                     // kTableOwnedMapRow
+  maps.add(inline_map({}));                            // kTableFreeMapRow
+  if (Status written = maps.write_to(out); !written) return written;
+
+  // The global map marks free pages: those from the end of the file on.
+  std::vector<std::uint32_t> free_pages;
+  for (std::uint32_t page = numbers.count(); page < kInlineMapPages; ++page) {
+    free_pages.push_back(page);
+  }
+  RowPage global(kGlobalUsageMapPage, 0);
+  global.add(inline_map(free_pages));
+  global.add(Bytes(kUsageMapRowSize, 0));
+  return global.write_to(out);
 }
 
 // ---- the user table -------------------------------------------------------------------------
@@ -519,89 +557,157 @@ std::vector<ColumnLayout> table_columns(const TableSpec& table) {
   return columns;
 }
 
-// Writes the rows on data pages and their long values on long-value pages; gives the data pages.
-Result<std::vector<std::uint32_t>> write_rows(FileImage& file, const TableSpec& table,
-                                              const std::vector<std::vector<Cell>>& rows) {
-  const std::size_t column_count = table.columns.size();
-  RowBuilder row(column_count, 0, column_count);
-  // Short memos are kept in the row unless a row of long values could then outgrow its limit.
-  std::size_t longest_row = row.overhead();
-  for (const ColumnSpec& column : table.columns) {
-    longest_row += column.type == ColumnType::Text ? 2 * kMaxTextLength
-                                                   : kMemoHeaderSize + kMaxInlineMemoLength;
+// Writes a database as its rows come: each row goes to the data page being filled and its long
+// values to the long-value page being filled; a page goes out as soon as it is full. What is
+// held: those two pages and the numbers of the table's data pages, for its usage map.
+class DatabaseWriter {
+ public:
+  // Checks the table and the options before anything is written.
+  static Result<std::unique_ptr<DatabaseWriter>> start(const TableSpec& table,
+                                                       const WriteOptions& options, PageOut out) {
+    if (Status valid = check_table(table); !valid) return std::move(valid).error();
+    if (Status valid = check_options(options); !valid) return std::move(valid).error();
+    auto definition = table_definition_page(kTableTypeUser, table_columns(table), 0,
+                                            page_row(kMapPage, kTableOwnedMapRow),
+                                            page_row(kMapPage, kTableFreeMapRow));
+    if (!definition) return std::move(definition).error();
+    return std::unique_ptr<DatabaseWriter>(
+        new DatabaseWriter(table, options, std::move(*definition), std::move(out)));
   }
-  const bool inline_memos = longest_row <= kMaxRowSize;
-  PageFiller data_pages(file, kTableDefinitionPage);
-  PageFiller long_value_pages(file, kLongValuePageOwner);
-  Bytes value;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    if (rows[r].size() != column_count) {
-      return Error{ErrorCode::InvalidInput, "row " + std::to_string(r + 1) + " has " +
-                                                std::to_string(rows[r].size()) +
+
+  Status add_row(std::span<const Cell> cells) {
+    const std::size_t column_count = table_.columns.size();
+    const std::uint64_t number = row_count_ + 1;
+    if (cells.size() != column_count) {
+      return Error{ErrorCode::InvalidInput, "row " + std::to_string(number) + " has " +
+                                                std::to_string(cells.size()) +
                                                 " cells; the table has " +
                                                 std::to_string(column_count) + " columns"};
     }
-    row.begin();
+    row_.begin();
     for (std::size_t c = 0; c < column_count; ++c) {
-      const ColumnSpec& column = table.columns[c];
-      const Cell& cell = rows[r][c];
+      const ColumnSpec& column = table_.columns[c];
+      const Cell& cell = cells[c];
       if (Status fits = check_cell(column, cell); !fits) {
-        return Error{ErrorCode::InvalidInput, cell_position(r, column) + fits.error().message};
+        return Error{ErrorCode::InvalidInput, cell_position(number, column) + fits.error().message};
       }
-      Bytes& slot = row.next_slot();
+      Bytes& slot = row_.next_slot();
       if (!cell) continue;
-      row.set_present(c);
+      row_.set_present(c);
       if (column.type == ColumnType::Text) {
         append_text(slot, *cell);
         continue;
       }
-      value.clear();
-      append_text(value, *cell);
-      if (Status memo = append_memo(slot, value, long_value_pages, inline_memos); !memo) {
-        return std::move(memo).error();
+      value_.clear();
+      append_text(value_, *cell);
+      if (Status memo = append_memo(slot, value_, long_value_pages_, inline_memos_); !memo) {
+        return row_error(number, std::move(memo).error());
       }
     }
-    const Bytes& bytes = row.finish();
+    const Bytes& bytes = row_.finish();
     if (bytes.size() > kMaxRowSize) {
       return Error{ErrorCode::InvalidInput,
-                   "row " + std::to_string(r + 1) + " needs " + std::to_string(bytes.size()) +
+                   "row " + std::to_string(number) + " needs " + std::to_string(bytes.size()) +
                        " bytes; a Jet 4 row holds at most " + std::to_string(kMaxRowSize) +
                        " (make long columns MEMO)"};
     }
-    auto placed = data_pages.add(bytes);
-    if (!placed) return std::move(placed).error();
+    auto placed = data_pages_.add(bytes);
+    if (!placed) return row_error(number, std::move(placed).error());
+    ++row_count_;
+    return Done{};
   }
-  data_pages.flush();
-  long_value_pages.flush();
-  return data_pages.pages();
+
+  // Writes the last pages, then the usage maps, the catalog, the table's definition and the
+  // header, which need the page and row counts.
+  Status finish() {
+    if (Status flushed = data_pages_.flush(); !flushed) return flushed;
+    if (Status flushed = long_value_pages_.flush(); !flushed) return flushed;
+    if (Status maps = write_usage_maps(out_, numbers_, data_pages_.pages()); !maps) return maps;
+    if (Status catalog = write_catalog(out_, table_, options_.creation_date); !catalog) {
+      return catalog;
+    }
+    put_u32(definition_, kTdefRowCountOffset, static_cast<std::uint32_t>(row_count_));
+    if (Status written = out_(kTableDefinitionPage, definition_); !written) return written;
+    const HeaderFields header{0, options_.password, options_.creation_date, kDefaultCodePage};
+    return out_(kHeaderPage, encode_header_page(header));
+  }
+
+  DatabaseWriter(const DatabaseWriter&) = delete;
+  DatabaseWriter& operator=(const DatabaseWriter&) = delete;
+
+ private:
+  DatabaseWriter(const TableSpec& table, const WriteOptions& options, Bytes definition,
+                 PageOut out)
+      : table_(table),
+        options_(options),
+        definition_(std::move(definition)),
+        out_(std::move(out)),
+        row_(table.columns.size(), 0, table.columns.size()),
+        inline_memos_(memos_fit_inline(table, row_)),
+        data_pages_(numbers_, out_, kTableDefinitionPage),
+        long_value_pages_(numbers_, out_, kLongValuePageOwner) {}
+
+  // Short memos are kept in the row unless a row of long values could then outgrow its limit.
+  static bool memos_fit_inline(const TableSpec& table, const RowBuilder& row) {
+    std::size_t longest_row = row.overhead();
+    for (const ColumnSpec& column : table.columns) {
+      longest_row += column.type == ColumnType::Text ? 2 * kMaxTextLength
+                                                     : kMemoHeaderSize + kMaxInlineMemoLength;
+    }
+    return longest_row <= kMaxRowSize;
+  }
+
+  // A failure to place row `number`: the 2 GiB limit, or the output's.
+  static Error row_error(std::uint64_t number, Error error) {
+    if (error.code == ErrorCode::InvalidInput) {
+      error.message = "row " + std::to_string(number) + ": " + error.message;
+    }
+    return error;
+  }
+
+  const TableSpec& table_;
+  const WriteOptions& options_;
+  Bytes definition_;  // the user table's definition page, its row count set at the end
+  PageOut out_;
+  PageNumbers numbers_;
+  RowBuilder row_;
+  bool inline_memos_;
+  PageFiller data_pages_;
+  PageFiller long_value_pages_;
+  Bytes value_;  // the stored form of a memo
+  std::uint64_t row_count_ = 0;
+};
+
+// Gives the rows of `rows` to `add`.
+RowSource rows_in_memory(const std::vector<std::vector<Cell>>& rows) {
+  return [&rows](const AddRow& add) -> Status {
+    for (const std::vector<Cell>& row : rows) {
+      if (Status added = add(row); !added) return added;
+    }
+    return Done{};
+  };
 }
 
-Status write_usage_maps(FileImage& file, const std::vector<std::uint32_t>& data_pages) {
-  const std::uint32_t catalog_page = kCatalogDataPage;
-  Bytes owned;
-  if (data_pages.empty() || data_pages.back() < kInlineMapPages) {
-    owned = inline_map(data_pages);
-  } else {
-    auto reference = reference_map(data_pages, file);
-    if (!reference) return std::move(reference).error();
-    owned = std::move(*reference);
-  }
-  RowPage maps(kMapPage, 0);
-  maps.add(inline_map(std::span(&catalog_page, 1)));  // kCatalogOwnedMapRow
-  maps.add(inline_map({}));                            // kCatalogFreeMapRow
-  maps.add(owned);                                     // kTableOwnedMapRow
-  maps.add(inline_map({}));                            // kTableFreeMapRow
-  maps.write_to(file.page(kMapPage));
+// `error` with `prefix` in front when it is the writer's own (InvalidInput); a failure to
+// write names the file already.
+Error named(const std::string& prefix, Error error) {
+  if (error.code == ErrorCode::InvalidInput) error.message = prefix + error.message;
+  return error;
+}
 
-  // The global map marks free pages: those from the end of the file on.
-  std::vector<std::uint32_t> free_pages;
-  for (std::uint32_t page = file.page_count(); page < kInlineMapPages; ++page) {
-    free_pages.push_back(page);
-  }
-  RowPage global(kGlobalUsageMapPage, 0);
-  global.add(inline_map(free_pages));
-  global.add(Bytes(kUsageMapRowSize, 0));
-  global.write_to(file.page(kGlobalUsageMapPage));
+// Runs `rows` through `writer` and finishes the file. The writer's errors begin with `prefix`;
+// those of `rows` pass as they are.
+Status write_rows(DatabaseWriter& writer, const RowSource& rows, const std::string& prefix) {
+  std::optional<Error> failure;  // the writer's, whatever `rows` makes of it
+  const Status given = rows([&](std::span<const Cell> row) -> Status {
+    if (failure) return *failure;  // nothing more is written after a failure
+    Status added = writer.add_row(row);
+    if (!added) failure = named(prefix, added.error());
+    return added;
+  });
+  if (failure) return std::move(*failure);
+  if (!given) return given;
+  if (Status finished = writer.finish(); !finished) return named(prefix, finished.error());
   return Done{};
 }
 
@@ -628,40 +734,46 @@ Status check_cell(const ColumnSpec& column, const Cell& cell) {
 Result<std::vector<std::uint8_t>> write_database(const TableSpec& table,
                                                  const std::vector<std::vector<Cell>>& rows,
                                                  const WriteOptions& options) {
-  if (Status valid = check_table(table); !valid) return std::move(valid).error();
-  if (Status valid = check_options(options); !valid) return std::move(valid).error();
-
-  FileImage file;
-  const std::vector<ColumnLayout> columns = table_columns(table);
-  auto definition = table_definition_page(kTableTypeUser, columns,
-                                          static_cast<std::uint32_t>(rows.size()),
-                                          page_row(kMapPage, kTableOwnedMapRow),
-                                          page_row(kMapPage, kTableFreeMapRow));
-  if (!definition) return std::move(definition).error();
-  std::memcpy(file.page(kTableDefinitionPage).data(), definition->data(), kPageSize);
-
-  auto data_pages = write_rows(file, table, rows);
-  if (!data_pages) return std::move(data_pages).error();
-  if (Status maps = write_usage_maps(file, *data_pages); !maps) return std::move(maps).error();
-  if (Status catalog = write_catalog(file, table, options.creation_date); !catalog) {
-    return std::move(catalog).error();
+  std::vector<std::uint8_t> file;
+  auto writer = DatabaseWriter::start(
+      table, options, [&file](std::uint32_t number, std::span<const std::uint8_t> page) {
+        const std::size_t at = std::size_t{number} * kPageSize;
+        if (file.size() < at + kPageSize) file.resize(at + kPageSize, 0);
+        std::memcpy(file.data() + at, page.data(), kPageSize);
+        return Status(Done{});
+      });
+  if (!writer) return std::move(writer).error();
+  if (Status written = write_rows(**writer, rows_in_memory(rows), ""); !written) {
+    return std::move(written).error();
   }
+  return file;
+}
 
-  const HeaderFields header{0, options.password, options.creation_date, kDefaultCodePage};
-  const std::vector<std::uint8_t> header_page = encode_header_page(header);
-  std::memcpy(file.page(kHeaderPage).data(), header_page.data(), kPageSize);
-  return std::move(file).release();
+Status stream_database_file(const std::filesystem::path& file, const TableSpec& table,
+                            const RowSource& rows, const WriteOptions& options) {
+  const std::string prefix = file.string() + ": ";
+  // The first pass writes nothing: it checks every row and finds the file's size.
+  auto check = DatabaseWriter::start(
+      table, options, [](std::uint32_t, std::span<const std::uint8_t>) { return Status(Done{}); });
+  if (!check) return named(prefix, std::move(check).error());
+  // Made before the rows are read, so that an output that will not do is refused at once.
+  auto out = ReplacingFile::create(file);
+  if (!out) return std::move(out).error();
+  if (Status checked = write_rows(**check, rows, prefix); !checked) return checked;
+
+  auto write = DatabaseWriter::start(
+      table, options, [&out](std::uint32_t number, std::span<const std::uint8_t> page) {
+        return out->write_at(std::uint64_t{number} * kPageSize, page);
+      });
+  if (!write) return named(prefix, std::move(write).error());
+  if (Status written = write_rows(**write, rows, prefix); !written) return written;
+  return out->commit();
 }
 
 Status write_database_file(const std::filesystem::path& file, const TableSpec& table,
                            const std::vector<std::vector<Cell>>& rows,
                            const WriteOptions& options) {
-  auto bytes = write_database(table, rows, options);
-  if (!bytes) return Error{bytes.error().code, file.string() + ": " + bytes.error().message};
-  auto out = ReplacingFile::create(file);
-  if (!out) return std::move(out).error();
-  if (Status written = out->write(*bytes); !written) return written;
-  return out->commit();
+  return stream_database_file(file, table, rows_in_memory(rows), options);
 }
 
 }  // namespace velkaro::jet

@@ -2,10 +2,15 @@
 // Creates a new Jet 4 (Access 2000) database from scratch: one user table of TEXT and MEMO
 // columns with its rows in the order given, a minimal system catalog, and optionally a database
 // password. The same input always gives the same bytes.
+//
+// Every page is written once, as soon as it is complete: the rows' pages as they fill, then the
+// pages that need the final counts (header, usage maps, catalog, table definition).
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +50,11 @@ inline constexpr std::size_t kMaxNameLength = 64;       // code units in a table
 // read back as the compressed form). The message names the problem but not the cell's position.
 Status check_cell(const ColumnSpec& column, const Cell& cell);
 
+// Hands the rows of a table to `add`, one at a time and in order, and returns the first failure:
+// its own, or add's as it is.
+using AddRow = std::function<Status(std::span<const Cell> row)>;
+using RowSource = std::function<Status(const AddRow& add)>;
+
 // The whole file in memory.
 Result<std::vector<std::uint8_t>> write_database(const TableSpec& table,
                                                  const std::vector<std::vector<Cell>>& rows,
@@ -52,7 +62,16 @@ Result<std::vector<std::uint8_t>> write_database(const TableSpec& table,
 
 // Written through a ReplacingFile (replacing_file.h): only a regular file or a new name is
 // written, and `file` changes only when the whole database is on disk; a failure leaves no file
-// behind and an existing `file` untouched. Every message begins with `file`.
+// behind and an existing `file` untouched.
+//
+// `rows` is read twice and must give the same rows both times: first to check every row and that
+// the database fits in the 2 GiB of a Jet 4 file, with nothing written, then to write the pages,
+// each as soon as it is full. Memory holds two pages and the numbers of the table's data pages,
+// whatever the number of rows. Errors begin with `file`, except those of `rows`, which pass as
+// they are.
+Status stream_database_file(const std::filesystem::path& file, const TableSpec& table,
+                            const RowSource& rows, const WriteOptions& options);
+// The same for rows in memory.
 Status write_database_file(const std::filesystem::path& file, const TableSpec& table,
                            const std::vector<std::vector<Cell>>& rows,
                            const WriteOptions& options);

@@ -64,8 +64,9 @@ TEST_F(ReplacingFileTest, ChunksReplaceTheTargetOnlyOnCommit) {
 
   auto out = ReplacingFile::create(target);
   ASSERT_TRUE(out) << out.error().message;
-  ASSERT_TRUE(out->write(bytes_of("new ")));
-  ASSERT_TRUE(out->write(bytes_of("bytes")));
+  // Positioned writes, the later part first.
+  ASSERT_TRUE(out->write_at(4, bytes_of("bytes")));
+  ASSERT_TRUE(out->write_at(0, bytes_of("new ")));
   // Before the commit: the old file as it was, and one short temporary name beside it.
   EXPECT_EQ(content(target), "old");
   const std::vector<std::string> pending = names();
@@ -86,7 +87,7 @@ TEST_F(ReplacingFileTest, DroppedWithoutCommitLeavesTheFolderAsItWas) {
     {
       auto out = ReplacingFile::create(folder_ / name);
       ASSERT_TRUE(out) << out.error().message;
-      ASSERT_TRUE(out->write(bytes_of("unfinished")));
+      ASSERT_TRUE(out->write_at(0, bytes_of("unfinished")));
       ReplacingFile moved = std::move(*out);  // the moved-to object owns the temporary file
     }
     EXPECT_EQ(names(), std::vector<std::string>{"kept.mdb"});
@@ -109,7 +110,7 @@ TEST_F(ReplacingFileTest, ASignalRemovesTheTemporaryFileAndEndsTheProcess) {
       ::close(ready[0]);
       for (const int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
       auto out = ReplacingFile::create(target);
-      if (!out || !out->write(bytes_of("unfinished"))) ::_exit(2);
+      if (!out || !out->write_at(0, bytes_of("unfinished"))) ::_exit(2);
       if (::write(ready[1], "x", 1) != 1) ::_exit(2);
       while (true) ::pause();
     }

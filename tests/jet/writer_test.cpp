@@ -54,6 +54,14 @@ std::filesystem::path temporary_file(const std::string& name) {
   return std::filesystem::path(::testing::TempDir()) / ("writer_test_" + name + ".mdb");
 }
 
+// A new, empty folder in the test's temporary folder.
+std::filesystem::path empty_folder(const std::string& name) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
 std::vector<std::uint8_t> file_bytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -98,8 +106,8 @@ struct RowCase {
   std::vector<Cell> cells;  // 字形, 形音义, 拼音, 例, 相关典籍
 };
 
-TEST(WriterTest, EveryKindOfValueReadsBackThroughMdbtools) {
-  const std::vector<RowCase> cases = {
+const std::vector<RowCase>& every_kind_of_value() {
+  static const std::vector<RowCase> cases = {
       {"all Null", {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
       {"all empty", {u"", u"", u"", u"", u""}},
       {"ASCII around the compression threshold", {u"a", u"ab", u"jat1", u"abc", u"radical#one"}},
@@ -120,9 +128,18 @@ TEST(WriterTest, EveryKindOfValueReadsBackThroughMdbtools) {
       {"memo of 70 KB", {u"a", varied_text(35840, false), u"b", u"", varied_text(20000, true)}},
       {"two full chain pieces", {u"a", u"", u"b", varied_text(4072, false), u""}},
   };
+  return cases;
+}
+
+std::vector<std::vector<Cell>> rows_of(const std::vector<RowCase>& cases) {
   std::vector<std::vector<Cell>> rows;
   for (const RowCase& row : cases) rows.push_back(row.cells);
-  expect_read_back("values", kDictionary, rows, {});
+  return rows;
+}
+
+TEST(WriterTest, EveryKindOfValueReadsBackThroughMdbtools) {
+  const std::vector<RowCase>& cases = every_kind_of_value();
+  expect_read_back("values", kDictionary, rows_of(cases), {});
 
   // Each case alone, so that a failure names it.
   for (const RowCase& row : cases) {
@@ -131,43 +148,56 @@ TEST(WriterTest, EveryKindOfValueReadsBackThroughMdbtools) {
   }
 }
 
+// `count` short rows, each a little different.
+std::vector<std::vector<Cell>> numbered_rows(std::size_t count) {
+  std::vector<std::vector<Cell>> rows;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::u16string number = varied_text(1 + i % 5, false);
+    rows.push_back({std::u16string(1, static_cast<char16_t>(u'一' + i % 20000)),
+                    u"形音义" + number, u"jat" + std::u16string(1, static_cast<char16_t>(u'1' + i % 6)),
+                    i % 3 == 0 ? Cell{} : Cell{u""}, u"#" + number});
+  }
+  return rows;
+}
+
 TEST(WriterTest, RowCountsReadBackInOrder) {
   for (const std::size_t count : {0u, 1u, 100'000u}) {
     SCOPED_TRACE(count);
-    std::vector<std::vector<Cell>> rows;
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::u16string number = varied_text(1 + i % 5, false);
-      rows.push_back({std::u16string(1, static_cast<char16_t>(u'一' + i % 20000)),
-                      u"形音义" + number, u"jat" + std::u16string(1, static_cast<char16_t>(u'1' + i % 6)),
-                      i % 3 == 0 ? Cell{} : Cell{u""}, u"#" + number});
-    }
-    expect_read_back("rows", kDictionary, rows, {});
+    expect_read_back("rows", kDictionary, numbered_rows(count), {});
   }
 }
 
-TEST(WriterTest, ManyDataPagesUseAReferenceUsageMap) {
-  // Rows of about 520 bytes, 7 to a page: 6,000 rows fill some 860 data pages, beyond the 512
-  // that an inline usage map covers.
+// Rows of about 520 bytes, 7 to a page: 6,000 rows fill some 860 data pages, beyond the 512
+// that an inline usage map covers.
+std::vector<std::vector<Cell>> rows_past_an_inline_map() {
   std::vector<std::vector<Cell>> rows;
   for (std::size_t i = 0; i < 6000; ++i) {
     rows.push_back({std::u16string(1, static_cast<char16_t>(u'一' + i)), u"", varied_text(255, false),
                     std::nullopt, std::nullopt});
   }
+  return rows;
+}
+
+TEST(WriterTest, ManyDataPagesUseAReferenceUsageMap) {
+  const std::vector<std::vector<Cell>> rows = rows_past_an_inline_map();
   auto bytes = write_database(kDictionary, rows, {});
   ASSERT_TRUE(bytes);
   EXPECT_GT(bytes->size() / kPageSize, 800u);
   expect_read_back("reference_map", kDictionary, rows, {});
 }
 
+// Sixty memo columns: short memos would not fit one row inline; they go to long-value rows.
+TableSpec wide_memo_table() {
+  TableSpec wide{u"Wide", {}};
+  for (int i = 0; i < 60; ++i) wide.columns.push_back({u"m" + to_u16(i), ColumnType::Memo});
+  return wide;
+}
+const std::vector<std::vector<Cell>> kWideMemoRows(2, std::vector<Cell>(60, varied_text(32, false)));
+
 TEST(WriterTest, OtherTablesAndColumnsReadBack) {
   const TableSpec table{u"Readings", {{u"Reading", ColumnType::Text}, {u"Note", ColumnType::Memo}}};
   expect_read_back("other_table", table, {{u"jat1", u"one"}, {std::nullopt, u"two"}}, {});
-
-  // Sixty short memos would not fit one row inline; they go to long-value rows instead.
-  TableSpec wide{u"Wide", {}};
-  for (int i = 0; i < 60; ++i) wide.columns.push_back({u"m" + to_u16(i), ColumnType::Memo});
-  const std::vector<Cell> row(60, varied_text(32, false));
-  expect_read_back("wide_memos", wide, {row, row}, {});
+  expect_read_back("wide_memos", wide_memo_table(), kWideMemoRows, {});
 }
 
 // The password field of the decoded header region.
@@ -269,6 +299,136 @@ TEST(WriterTest, OutputIsDeterministicAndTheFileHoldsIt) {
   std::filesystem::remove(file);
 }
 
+// FNV-1a, 64 bits: a fingerprint of a file's bytes, fed in pieces.
+class Fingerprint {
+ public:
+  void add(std::span<const std::uint8_t> bytes) {
+    for (const std::uint8_t byte : bytes) hash_ = (hash_ ^ byte) * 0x100000001B3u;
+  }
+  std::uint64_t value() const { return hash_; }
+
+ private:
+  std::uint64_t hash_ = 0xCBF29CE484222325u;
+};
+
+std::uint64_t fingerprint_of(std::span<const std::uint8_t> bytes) {
+  Fingerprint fingerprint;
+  fingerprint.add(bytes);
+  return fingerprint.value();
+}
+
+// Size and fingerprint of a file, read in pieces.
+std::pair<std::uintmax_t, std::uint64_t> file_fingerprint(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> piece(1 << 20);
+  Fingerprint fingerprint;
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+    fingerprint.add({reinterpret_cast<const std::uint8_t*>(piece.data()),
+                     static_cast<std::size_t>(in.gcount())});
+  }
+  return {std::filesystem::file_size(file), fingerprint.value()};
+}
+
+// Ten rows with memos at the long-value limit (some 4,100 long-value pages each), each followed
+// by a hundred rows of 255-character TEXT: data pages spread past the 32,736 pages of one usage
+// bitmap page. Made as they are written, so that 170 MB of rows never stand in memory.
+const RowSource kRowsPastOneBitmapPage = [](const AddRow& add) -> Status {
+  const std::vector<Cell> long_memo = {u"大", varied_text(kMaxLongValueLength / 2, false),
+                                       u"daai6", u"", u""};
+  std::vector<Cell> row = {u"", u"", varied_text(255, false), std::nullopt, std::nullopt};
+  for (int block = 0; block < 10; ++block) {
+    if (Status added = add(long_memo); !added) return added;
+    for (int i = 0; i < 100; ++i) {
+      row[0] = std::u16string(1, static_cast<char16_t>(u'一' + block * 100 + i));
+      if (Status added = add(row); !added) return added;
+    }
+  }
+  return Done{};
+};
+
+struct ByteCase {
+  const char* name;
+  TableSpec table;
+  std::vector<std::vector<Cell>> rows;
+  WriteOptions options;
+  std::size_t size;
+  std::uint64_t fingerprint;  // of the bytes the writer made when it built the file in memory
+};
+
+// The files come out byte for byte as before the writer wrote page by page, in memory and
+// through the file.
+TEST(WriterTest, FilesKeepTheirBytes) {
+  const std::vector<ByteCase> cases = {
+      {"every kind of value, memos of 3, 10 and 70 KB", kDictionary,
+       rows_of(every_kind_of_value()), {}, 196'608, 0x0446E2A5FB165BE5},
+      {"no rows", kDictionary, {}, {}, 24'576, 0x1FD5BE654896A109},
+      {"one row", kDictionary, numbered_rows(1), {}, 28'672, 0x2EC6F321D3C6F5C7},
+      {"100,000 rows", kDictionary, numbered_rows(100'000), {}, 8'060'928, 0x97FD46666FAFA4E8},
+      {"password", kDictionary, {{u"一", varied_text(9000, false), u"jat1", u"", u""}},
+       {u"pw", 40000.25}, 49'152, 0x80BA5BAC27021D4E},
+      {"reference usage map", kDictionary, rows_past_an_inline_map(), {}, 3'543'040,
+       0xFB08269B5A4ACC8B},
+      {"memos in long-value rows", wide_memo_table(), kWideMemoRows, {}, 36'864,
+       0x1CAF57129CA3C4F4},
+  };
+  for (const ByteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bytes = write_database(c.table, c.rows, c.options);
+    ASSERT_TRUE(bytes) << bytes.error().message;
+    EXPECT_EQ(bytes->size(), c.size);
+    EXPECT_EQ(fingerprint_of(*bytes), c.fingerprint) << std::hex << fingerprint_of(*bytes);
+
+    const std::filesystem::path file = temporary_file("bytes");
+    ASSERT_TRUE(write_database_file(file, c.table, c.rows, c.options));
+    EXPECT_EQ(file_fingerprint(file), std::make_pair(std::uintmax_t{c.size}, c.fingerprint));
+    std::filesystem::remove(file);
+  }
+
+  const std::filesystem::path file = temporary_file("bitmap_pages");
+  const Status written = stream_database_file(file, kDictionary, kRowsPastOneBitmapPage, {});
+  ASSERT_TRUE(written) << written.error().message;
+  EXPECT_EQ(file_fingerprint(file),
+            std::make_pair(std::uintmax_t{169'414'656}, std::uint64_t{0x3F4EF46A0F3A255E}));
+  std::filesystem::remove(file);
+}
+
+// A table whose memos need more than 2 GiB, made as it is read: refused in the first pass, with
+// nothing written, no file left and an old file kept.
+TEST(WriterTest, ADatabaseBeyondTwoGibibytesIsRefusedBeforeAByteIsWritten) {
+  const std::filesystem::path folder = empty_folder("writer_test_too_big");
+  const std::filesystem::path file = folder / "字库.mdb";
+  { std::ofstream(file) << "old"; }
+
+  int passes = 0;
+  std::uintmax_t most_written = 0;  // the largest temporary file seen while the rows are read
+  const RowSource too_big = [&](const AddRow& add) -> Status {
+    ++passes;
+    // 16 MiB stored a row: 200 rows would need 3.2 GiB.
+    const std::vector<Cell> row = {u"大", varied_text(kMaxLongValueLength / 2, false), u"daai6",
+                                   u"", u""};
+    for (int i = 0; i < 200; ++i) {
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path() != file) most_written = std::max(most_written, entry.file_size());
+      }
+      if (Status added = add(row); !added) return added;
+    }
+    return Done{};
+  };
+  const Status written = stream_database_file(file, kDictionary, too_big, {});
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, ErrorCode::InvalidInput);
+  EXPECT_EQ(written.error().message,
+            file.string() +
+                ": row 128: the database would grow beyond the 2 GiB that a Jet 4 file can hold");
+  EXPECT_EQ(passes, 1);
+  EXPECT_EQ(most_written, 0u);
+  EXPECT_EQ(file_bytes(file), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()),
+            1);
+  std::filesystem::remove_all(folder);
+}
+
 struct BadInput {
   const char* name;
   TableSpec table;
@@ -315,10 +475,7 @@ TEST(WriterTest, BadInputFailsWithAClearMessage) {
 }
 
 TEST(WriterTest, AFailedWriteLeavesNoFileAndKeepsAnOldOne) {
-  const std::filesystem::path folder =
-      std::filesystem::path(::testing::TempDir()) / "writer_test_failure";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = empty_folder("writer_test_failure");
   const std::filesystem::path file = folder / "字库.mdb";
   const std::vector<std::vector<Cell>> bad_rows = {{u"一"}};
 

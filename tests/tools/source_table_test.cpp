@@ -1,5 +1,5 @@
 // The text table that `velkaro-dict build` reads, in TSV and CSV and in each encoding: good
-// tables and every kind of bad line.
+// tables and every kind of bad line, each read whole and in small pieces.
 #include "tools/velkaro-dict/source_table.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +39,26 @@ const std::string kBig5Header =
     "\xA6\x72\xA7\xCE\t\xA7\xCE\xAD\xB5\xB8\x71\t\xAB\xF7\xAD\xB5\t\xA8\xD2\t\xAC\xDB\xC3\xF6\xA8"
     "\xE5\xC4\x79\n";
 const std::string kBig5Row = "\xA4\x40\t\xA4\x42\t\xA6\x6E\t\t\n";
+
+// Each table is read whole, and from pieces of one and of three bytes, which cut characters of
+// UTF-8, UTF-16 and GB18030, records and quoted cells.
+constexpr std::size_t kPieceSizes[] = {std::string_view::npos, 1, 3};
+
+// The rows of `text`, read from pieces of `piece_size` bytes.
+Result<std::vector<std::vector<Cell>>> read_in_pieces(std::string_view text,
+                                                      const SourceOptions& options,
+                                                      std::size_t piece_size) {
+  BytesInMemory bytes(text, piece_size);
+  auto reader = SourceTableReader::open(bytes, "in.tsv", options);
+  if (!reader) return std::move(reader).error();
+  std::vector<std::vector<Cell>> rows;
+  for (;;) {
+    Result<bool> row = reader->next();
+    if (!row) return std::move(row).error();
+    if (!*row) return rows;
+    rows.push_back(reader->row());
+  }
+}
 
 struct GoodTable {
   const char* name;
@@ -137,10 +157,12 @@ TEST(SourceTableTest, ReadsGoodTables) {
        {{u"一", u"", u"", u"", u""}}},
   };
   for (const GoodTable& good : cases) {
-    SCOPED_TRACE(good.name);
-    auto rows = read_source_table(good.text, "in.tsv", good.options);
-    ASSERT_TRUE(rows) << rows.error().message;
-    EXPECT_EQ(*rows, good.rows);
+    for (const std::size_t piece_size : kPieceSizes) {
+      SCOPED_TRACE(std::string(good.name) + ", pieces of " + std::to_string(piece_size));
+      auto rows = read_in_pieces(good.text, good.options, piece_size);
+      ASSERT_TRUE(rows) << rows.error().message;
+      EXPECT_EQ(*rows, good.rows);
+    }
   }
 }
 
@@ -220,16 +242,18 @@ TEST(SourceTableTest, BadLinesNameTheLineAndTheReason) {
        {TextFormat::Tsv, "GB18030"},
        "in.tsv:2: the file ends inside a character of GB18030"},
       {"odd UTF-16",
-       utf16(u"字形\n", true) + "x",
+       utf16(u"字形\t形音义\t拼音\t例\t相关典籍\n", true) + "x",
        {TextFormat::Tsv, "UTF-16"},
        "in.tsv:2: the file ends inside a character of UTF-16"},
   };
   for (const BadTable& bad : cases) {
-    SCOPED_TRACE(bad.name);
-    auto rows = read_source_table(bad.text, "in.tsv", bad.options);
-    ASSERT_FALSE(rows);
-    EXPECT_EQ(rows.error().code, ErrorCode::InvalidInput);
-    EXPECT_EQ(rows.error().message.substr(0, std::string(bad.message).size()), bad.message);
+    for (const std::size_t piece_size : kPieceSizes) {
+      SCOPED_TRACE(std::string(bad.name) + ", pieces of " + std::to_string(piece_size));
+      auto rows = read_in_pieces(bad.text, bad.options, piece_size);
+      ASSERT_FALSE(rows);
+      EXPECT_EQ(rows.error().code, ErrorCode::InvalidInput);
+      EXPECT_EQ(rows.error().message.substr(0, std::string(bad.message).size()), bad.message);
+    }
   }
 }
 

@@ -1,12 +1,5 @@
 // velkaro-dict build SOURCE OUTPUT.mdb [--password TEXT | --password-file FILE]
 //                    [--format tsv|csv] [--encoding NAME]
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -14,9 +7,8 @@
 #include <system_error>
 
 #include "dictionary/dictionary_table_spec.h"
-#include "dictionary/jet/file_type.h"
-#include "dictionary/jet/replacing_file.h"
 #include "dictionary/jet/writer.h"
+#include "tools/velkaro-dict/byte_source.h"
 #include "tools/velkaro-dict/commands.h"
 #include "tools/velkaro-dict/encoding.h"
 #include "tools/velkaro-dict/password_option.h"
@@ -53,7 +45,10 @@ an existing one is replaced only when the whole new file is on disk, and keeps
 its mode (and its owner and group where you may set them). A symbolic link is
 followed: the file it names is replaced, and the link stays. An OUTPUT that is
 anything else (a folder, a FIFO, a device, a socket), or that is SOURCE itself
-(also through a link or a hard link), is refused.
+(also through a link or a hard link), is refused. SOURCE is read twice: checked
+first, with nothing written, then written; a table that would make the database
+larger than the 2 GiB a Jet 4 file can hold is refused before anything is
+written.
 --password sets the database password (at most 20 characters); --password-file
 reads it from the first line of a file.
 On bad input the tool names SOURCE:LINE and the reason, exits with status 1,
@@ -67,48 +62,9 @@ struct BuildArguments {
   std::string encoding;  // empty: UTF-8
 };
 
-// The whole of the regular file open as `descriptor`.
-Result<std::string> read_regular_file(int descriptor, const std::string& path) {
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0) {
-    return Error{ErrorCode::FileUnreadable, path + ": cannot read the file: " + std::strerror(errno)};
-  }
-  if (!S_ISREG(status.st_mode)) {
-    return Error{ErrorCode::FileUnreadable,
-                 path + ": is " + std::string(jet::file_type_name(status.st_mode)) +
-                     "; SOURCE must be a regular file"};
-  }
-  std::string text(static_cast<std::size_t>(status.st_size), '\0');
-  std::size_t filled = 0;
-  while (true) {
-    if (filled == text.size()) text.resize(std::max<std::size_t>(2 * text.size(), 1 << 16));
-    const ssize_t got = ::read(descriptor, text.data() + filled, text.size() - filled);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return Error{ErrorCode::FileUnreadable,
-                   path + ": cannot read the file: " + std::strerror(errno)};
-    }
-    filled += static_cast<std::size_t>(got);
-  }
-  text.resize(filled);
-  return text;
-}
-
-// Opened without blocking, so that a FIFO or a device is refused at once, not waited on.
-Result<std::string> read_source(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) {
-    return Error{ErrorCode::FileUnreadable, path + ": cannot open the file: " + std::strerror(errno)};
-  }
-  Result<std::string> text = read_regular_file(descriptor, path);
-  ::close(descriptor);
-  return text;
-}
-
 Status run_build(const BuildArguments& arguments) {
-  auto text = read_source(arguments.source);
-  if (!text) return std::move(text).error();
+  auto bytes = FileBytes::open(arguments.source);
+  if (!bytes) return std::move(bytes).error();
   // Device and inode compared, so a link or a hard link to SOURCE counts too. A failure to
   // look is left to the output, which examines the same name.
   std::error_code unexamined;
@@ -118,26 +74,27 @@ Status run_build(const BuildArguments& arguments) {
   }
   auto password = arguments.password.value();
   if (!password) return std::move(password).error();
-  // Created before the work, so that an OUTPUT that will not do is refused at once.
-  auto output = jet::ReplacingFile::create(arguments.output);
-  if (!output) return std::move(output).error();
 
   SourceOptions source;
   source.format = arguments.format.empty() ? text_format_of(arguments.source)
                                            : *text_format_named(arguments.format);
   source.encoding = arguments.encoding;
-  auto rows = read_source_table(*text, arguments.source, source);
-  if (!rows) return std::move(rows).error();
-  std::string().swap(*text);
-
+  // The writer reads the table twice: to check it and its size, then to write it.
+  const jet::RowSource rows = [&](const jet::AddRow& add) -> Status {
+    if (Status rewound = bytes->rewind(); !rewound) return rewound;
+    auto table = SourceTableReader::open(*bytes, arguments.source, source);
+    if (!table) return std::move(table).error();
+    for (;;) {
+      Result<bool> row = table->next();
+      if (!row) return std::move(row).error();
+      if (!*row) return Done{};
+      if (Status added = add(table->row()); !added) return added;
+    }
+  };
   jet::WriteOptions options;
   options.password = std::move(*password);
-  auto bytes = jet::write_database(dictionary::dictionary_table_spec(), *rows, options);
-  if (!bytes) {
-    return Error{bytes.error().code, arguments.output + ": " + bytes.error().message};
-  }
-  if (Status written = output->write(*bytes); !written) return written;
-  return output->commit();
+  return jet::stream_database_file(arguments.output, dictionary::dictionary_table_spec(), rows,
+                                   options);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/utf8.h"
@@ -29,8 +30,84 @@ bool is_utf8_name(std::string_view encoding) {
   return name == "UTF8";
 }
 
+std::string hex_bytes(std::string_view bytes) {
+  std::string out;
+  for (const char byte : bytes) {
+    char buffer[4];
+    std::snprintf(buffer, sizeof buffer, "%02X",
+                  static_cast<unsigned>(static_cast<unsigned char>(byte)));
+    if (!out.empty()) out += ' ';
+    out += buffer;
+  }
+  return out;
+}
+
+std::string_view first_line(std::string_view bytes) { return bytes.substr(0, bytes.find('\n')); }
+
+// Whether `bytes`, read from their start, decode from `encoding` without a fault; `take` gets
+// each piece of the text.
+bool decode_all(ByteSource& bytes, const std::string& encoding,
+                const std::function<void(std::u16string_view)>& take) {
+  if (!bytes.rewind()) return false;
+  TextDecoder decoder(bytes, encoding, nullptr, "");
+  std::u16string text;
+  for (;;) {
+    Result<bool> more = decoder.read(text);
+    if (!more) return false;
+    if (!*more) return true;
+    take(text);
+    text.clear();
+  }
+}
+
+// What a file that is not UTF-8 most likely is, and the option that reads it.
+std::string guess_encoding(ByteSource& bytes, const HeaderTest& is_header) {
+  std::string head;  // the first line, and what else came with it
+  if (bytes.rewind()) {
+    for (Result<std::string_view> piece = bytes.read(); piece && !piece->empty();
+         piece = bytes.read()) {
+      head.append(*piece);
+      if (piece->find('\n') != std::string_view::npos) break;
+    }
+  }
+  for (const std::string_view mark : {std::string_view("\xFF\xFE"), std::string_view("\xFE\xFF")}) {
+    if (head.starts_with(mark)) {
+      return "looks like UTF-16 (byte-order mark " + hex_bytes(mark) + "): use --encoding UTF-16";
+    }
+  }
+  if (first_line(head).find('\0') != std::string_view::npos) return kUtf16WithoutMark;
+  for (const std::string_view encoding : kGuessedEncodings) {
+    BytesInMemory line_bytes(first_line(head));
+    std::u16string line;
+    if (decode_all(line_bytes, std::string(encoding),
+                   [&line](std::u16string_view piece) { line += piece; }) &&
+        is_header(line)) {
+      const std::string name(encoding);
+      return "looks like " + name + " (its first line names the columns when read as " + name +
+             (encoding == "GB18030" ? ", which covers GBK and GB2312" : "") + "): use --encoding " +
+             name;
+    }
+  }
+  std::vector<std::string> readable;
+  for (const std::string_view encoding : kGuessedEncodings) {
+    if (decode_all(bytes, std::string(encoding), [](std::u16string_view) {})) {
+      readable.emplace_back(encoding);
+    }
+  }
+  if (!readable.empty()) {
+    std::string list = readable.front();
+    for (std::size_t i = 1; i < readable.size(); ++i) list += " and as " + readable[i];
+    return "the file is not UTF-8, but reads without a fault as " + list +
+           ": name the encoding it was saved in with --encoding";
+  }
+  return "the file is not UTF-8: name the encoding it was saved in with --encoding (GB18030, "
+         "Big5, UTF-16, ...)";
+}
+
+}  // namespace
+
 // An iconv conversion from one encoding to UTF-8.
-class Conversion {
+class TextDecoder::Conversion {
  public:
   explicit Conversion(const std::string& from) : handle_(iconv_open("UTF-8", from.c_str())) {}
   ~Conversion() {
@@ -75,82 +152,95 @@ class Conversion {
   iconv_t handle_;
 };
 
-std::string hex_bytes(std::string_view bytes) {
-  std::string out;
-  for (const char byte : bytes) {
-    char buffer[4];
-    std::snprintf(buffer, sizeof buffer, "%02X",
-                  static_cast<unsigned>(static_cast<unsigned char>(byte)));
-    if (!out.empty()) out += ' ';
-    out += buffer;
+bool is_known_encoding(const std::string& encoding) {
+  if (is_utf8_name(encoding)) return true;
+  const iconv_t handle = iconv_open("UTF-8", encoding.c_str());
+  if (handle == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv_close(handle);
+  return true;
+}
+
+TextDecoder::TextDecoder(ByteSource& bytes, std::string encoding, HeaderTest is_header,
+                         std::string source_name)
+    : bytes_(&bytes),
+      guess_(encoding.empty()),
+      encoding_(is_utf8_name(encoding) ? "" : std::move(encoding)),
+      is_header_(std::move(is_header)),
+      source_name_(std::move(source_name)) {
+  if (!encoding_.empty()) conversion_ = std::make_unique<Conversion>(encoding_);
+}
+
+TextDecoder::TextDecoder(TextDecoder&&) noexcept = default;
+TextDecoder& TextDecoder::operator=(TextDecoder&&) noexcept = default;
+TextDecoder::~TextDecoder() = default;
+
+Result<bool> TextDecoder::read(std::u16string& text) {
+  if (ended_) return false;
+  if (!conversion_) return read_utf8(text);
+  if (!conversion_->is_open()) {
+    return Error{ErrorCode::InvalidInput, "--encoding: unknown encoding " + encoding_};
   }
-  return out;
+  return read_converted(text);
 }
 
-std::string_view first_line(std::string_view bytes) { return bytes.substr(0, bytes.find('\n')); }
-
-// Whether `bytes` convert from `encoding` without a fault; their UTF-16 then.
-std::optional<std::u16string> decoded_as(std::string_view bytes, const std::string& encoding) {
-  Conversion conversion(encoding);
-  if (!conversion.is_open()) return std::nullopt;
-  Conversion::Outcome outcome = conversion.convert(bytes);
-  if (outcome.failed) return std::nullopt;
-  Result<std::u16string> text = from_utf8(outcome.text);
-  if (!text) return std::nullopt;
-  return std::move(*text);
-}
-
-// What a file that is not UTF-8 most likely is, and the option that reads it.
-std::string guess_encoding(std::string_view bytes, const HeaderTest& is_header) {
-  for (const std::string_view mark : {std::string_view("\xFF\xFE"), std::string_view("\xFE\xFF")}) {
-    if (bytes.starts_with(mark)) {
-      return "looks like UTF-16 (byte-order mark " + hex_bytes(mark) + "): use --encoding UTF-16";
+// Decodes up to the last line feed of what has been read; the rest waits for its line's end.
+Result<bool> TextDecoder::read_utf8(std::u16string& text) {
+  for (;;) {
+    Result<std::string_view> piece = bytes_->read();
+    if (!piece) return std::move(piece).error();
+    if (piece->empty()) {
+      ended_ = true;
+      if (pending_.empty()) return false;
+      const std::string lines = std::exchange(pending_, {});
+      if (Status decoded = decode_utf8_lines(lines, text); !decoded) {
+        return std::move(decoded).error();
+      }
+      return true;
     }
-  }
-  if (first_line(bytes).find('\0') != std::string_view::npos) return kUtf16WithoutMark;
-  for (const std::string_view encoding : kGuessedEncodings) {
-    const std::optional<std::u16string> line = decoded_as(first_line(bytes), std::string(encoding));
-    if (line && is_header(*line)) {
-      const std::string name(encoding);
-      return "looks like " + name + " (its first line names the columns when read as " + name +
-             (encoding == "GB18030" ? ", which covers GBK and GB2312" : "") + "): use --encoding " +
-             name;
+    const std::size_t end = piece->rfind('\n');
+    if (end == std::string_view::npos) {
+      pending_.append(*piece);
+      continue;
     }
+    std::string_view lines = piece->substr(0, end + 1);
+    if (!pending_.empty()) {
+      pending_.append(lines);
+      lines = pending_;
+    }
+    if (Status decoded = decode_utf8_lines(lines, text); !decoded) {
+      return std::move(decoded).error();
+    }
+    pending_.assign(piece->substr(end + 1));
+    return true;
   }
-  std::vector<std::string> readable;
-  for (const std::string_view encoding : kGuessedEncodings) {
-    if (decoded_as(bytes, std::string(encoding))) readable.emplace_back(encoding);
-  }
-  if (!readable.empty()) {
-    std::string list = readable.front();
-    for (std::size_t i = 1; i < readable.size(); ++i) list += " and as " + readable[i];
-    return "the file is not UTF-8, but reads without a fault as " + list +
-           ": name the encoding it was saved in with --encoding";
-  }
-  return "the file is not UTF-8: name the encoding it was saved in with --encoding (GB18030, "
-         "Big5, UTF-16, ...)";
 }
 
-Error error_at(std::string_view source_name, std::size_t line, const std::string& reason) {
-  return Error{ErrorCode::InvalidInput,
-               std::string(source_name) + ":" + std::to_string(line) + ": " + reason};
+Status TextDecoder::decode_utf8_lines(std::string_view lines, std::u16string& text) {
+  Result<std::u16string> decoded = from_utf8(lines);
+  if (!decoded) return not_utf8(lines, decoded.error());
+  line_ += static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
+  // UTF-16 without a byte-order mark can pass for UTF-8, with a NUL beside every ASCII letter.
+  // The whole file is judged first, so that a fault further on is told with its guess.
+  if (std::exchange(first_lines_, false) && guess_ &&
+      first_line(lines).find('\0') != std::string_view::npos) {
+    std::u16string rest;
+    for (;;) {
+      Result<bool> more = read_utf8(rest);
+      if (!more) return std::move(more).error();
+      if (!*more) break;
+      rest.clear();
+    }
+    return error(1, std::string("the line holds NUL bytes: ") + kUtf16WithoutMark);
+  }
+  text.append(*decoded);
+  return Done{};
 }
 
-Result<std::u16string> decode_utf8(std::string_view bytes, bool guess, const HeaderTest& is_header,
-                                   std::string_view source_name) {
-  Result<std::u16string> text = from_utf8(bytes);
-  if (text) {
-    // UTF-16 without a byte-order mark can pass for UTF-8, with a NUL beside every ASCII letter.
-    if (guess && first_line(bytes).find('\0') != std::string_view::npos) {
-      return error_at(source_name, 1,
-                      std::string("the line holds NUL bytes: ") + kUtf16WithoutMark);
-    }
-    return text;
-  }
-  // The line for the message: no UTF-8 sequence holds a line feed, so the fault lies in one.
-  std::size_t line = 1;
-  std::string reason = text.error().message;
-  for (std::string_view rest = bytes;; ++line) {
+// The line for the message: no UTF-8 sequence holds a line feed, so the fault lies in one.
+Error TextDecoder::not_utf8(std::string_view lines, const Error& fault) {
+  std::size_t line = line_;
+  std::string reason = fault.message;
+  for (std::string_view rest = lines;; ++line) {
     const std::size_t end = rest.find('\n');
     Result<std::u16string> decoded = from_utf8(rest.substr(0, end));
     if (!decoded) {
@@ -160,39 +250,51 @@ Result<std::u16string> decode_utf8(std::string_view bytes, bool guess, const Hea
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }
-  if (guess) reason += ": " + guess_encoding(bytes, is_header);
-  return error_at(source_name, line, reason);
+  if (guess_) reason += ": " + guess_encoding(*bytes_, is_header_);
+  return error(line, reason);
 }
 
-}  // namespace
-
-bool is_known_encoding(const std::string& encoding) {
-  return is_utf8_name(encoding) || Conversion(encoding).is_open();
+// Converts what has been read; the bytes of a character cut by the piece's end wait for the rest.
+Result<bool> TextDecoder::read_converted(std::u16string& text) {
+  for (;;) {
+    Result<std::string_view> piece = bytes_->read();
+    if (!piece) return std::move(piece).error();
+    if (piece->empty()) {
+      ended_ = true;
+      if (pending_.empty()) return false;
+      return error(line_, "the file ends inside a character of " + encoding_);
+    }
+    std::string_view input = *piece;
+    if (!pending_.empty()) {
+      pending_.append(input);
+      input = pending_;
+    }
+    Conversion::Outcome outcome = conversion_->convert(input);
+    line_ += static_cast<std::size_t>(std::count(outcome.text.begin(), outcome.text.end(), '\n'));
+    if (outcome.failed && !outcome.cut_short) {
+      const std::uint64_t at = decoded_ + *outcome.failed;
+      std::string shown(input.substr(*outcome.failed, 4));
+      while (shown.size() < 4) {
+        Result<std::string_view> more = bytes_->read();
+        if (!more || more->empty()) break;
+        shown.append(more->substr(0, 4 - shown.size()));
+      }
+      return error(line_, "not valid " + encoding_ + " at byte " + std::to_string(at + 1) +
+                              " of the file (" + hex_bytes(shown) + ")");
+    }
+    const std::size_t used = outcome.failed.value_or(input.size());
+    decoded_ += used;
+    pending_ = std::string(input.substr(used));
+    Result<std::u16string> decoded = from_utf8(outcome.text);
+    if (!decoded) return error(1, "iconv gave invalid UTF-8 from " + encoding_);
+    if (decoded->empty()) continue;
+    text.append(*decoded);
+    return true;
+  }
 }
 
-Result<std::u16string> decode_text(std::string_view bytes, const std::string& encoding,
-                                   const HeaderTest& is_header, std::string_view source_name) {
-  if (encoding.empty() || is_utf8_name(encoding)) {
-    return decode_utf8(bytes, encoding.empty(), is_header, source_name);
-  }
-  Conversion conversion(encoding);
-  if (!conversion.is_open()) {
-    return Error{ErrorCode::InvalidInput, "--encoding: unknown encoding " + encoding};
-  }
-  Conversion::Outcome outcome = conversion.convert(bytes);
-  if (outcome.failed) {
-    const std::size_t line =
-        1 + static_cast<std::size_t>(std::count(outcome.text.begin(), outcome.text.end(), '\n'));
-    const std::size_t at = *outcome.failed;
-    return error_at(source_name, line,
-                    outcome.cut_short
-                        ? "the file ends inside a character of " + encoding
-                        : "not valid " + encoding + " at byte " + std::to_string(at + 1) +
-                              " of the file (" + hex_bytes(bytes.substr(at, 4)) + ")");
-  }
-  Result<std::u16string> text = from_utf8(outcome.text);
-  if (!text) return error_at(source_name, 1, "iconv gave invalid UTF-8 from " + encoding);
-  return text;
+Error TextDecoder::error(std::size_t line, const std::string& reason) const {
+  return Error{ErrorCode::InvalidInput, source_name_ + ":" + std::to_string(line) + ": " + reason};
 }
 
 }  // namespace velkaro::tools

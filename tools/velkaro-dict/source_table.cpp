@@ -74,43 +74,64 @@ Result<std::array<std::size_t, kFieldCount>> read_header(const std::vector<std::
 
 }  // namespace
 
-Result<std::vector<std::vector<jet::Cell>>> read_source_table(std::string_view bytes,
-                                                              std::string_view source_name,
-                                                              const SourceOptions& options) {
-  const auto error = [source_name](std::size_t line, const std::string& reason) {
-    return Error{ErrorCode::InvalidInput,
-                 std::string(source_name) + ":" + std::to_string(line) + ": " + reason};
-  };
-  Result<std::u16string> text =
-      decode_text(bytes, options.encoding, names_every_field, source_name);
-  if (!text) return std::move(text).error();
-  std::array<std::size_t, kFieldCount> position{};
+SourceTableReader::SourceTableReader(std::unique_ptr<TextDecoder> decoder,
+                                     std::string source_name)
+    : decoder_(std::move(decoder)),
+      source_name_(std::move(source_name)),
+      spec_(dictionary::dictionary_table_spec()),
+      row_(kFieldCount) {}
+
+Result<SourceTableReader> SourceTableReader::open(ByteSource& bytes, std::string source_name,
+                                                  const SourceOptions& options) {
+  SourceTableReader reader(
+      std::make_unique<TextDecoder>(bytes, options.encoding, names_every_field, source_name),
+      source_name);
+  std::array<std::size_t, kFieldCount>& position = reader.position_;
   const auto header = [&position](const std::vector<std::u16string>& columns) -> Status {
     auto found = read_header(columns);
     if (!found) return std::move(found).error();
     position = *found;
     return Done{};
   };
-  Result<TextTable> table = parse_text_table(*text, options.format, source_name, header);
+  TextDecoder& decoder = *reader.decoder_;
+  auto table = TextTableReader::open(
+      [&decoder](std::u16string& text) { return decoder.read(text); }, options.format,
+      std::move(source_name), header);
   if (!table) return std::move(table).error();
-  std::u16string().swap(*text);  // the cells hold their own copies
+  reader.table_.emplace(std::move(*table));
+  return reader;
+}
 
-  const jet::TableSpec spec = dictionary::dictionary_table_spec();
-  std::vector<std::vector<jet::Cell>> rows;
-  rows.reserve(table->rows.size());
-  for (std::size_t r = 0; r < table->rows.size(); ++r) {
-    std::vector<jet::Cell>& cells = table->rows[r];
-    std::vector<jet::Cell>& row = rows.emplace_back(kFieldCount);
-    for (std::size_t f = 0; f < kFieldCount; ++f) {
-      row[f] = std::move(cells[position[f]]);
-      const jet::ColumnSpec& column = spec.columns[f];
-      if (Status fits = jet::check_cell(column, row[f]); !fits) {
-        return error(table->lines[r], to_utf8(column.name) + ": " + fits.error().message);
-      }
+Result<bool> SourceTableReader::next() {
+  Result<bool> read = table_->next();
+  if (!read || !*read) return read;
+  std::vector<jet::Cell>& cells = table_->row();
+  for (std::size_t f = 0; f < kFieldCount; ++f) {
+    // Swapped, so that each cell's storage is used again for the next row.
+    std::swap(row_[f], cells[position_[f]]);
+    const jet::ColumnSpec& column = spec_.columns[f];
+    if (Status fits = jet::check_cell(column, row_[f]); !fits) {
+      return Error{ErrorCode::InvalidInput, source_name_ + ":" + std::to_string(table_->line()) +
+                                                ": " + to_utf8(column.name) + ": " +
+                                                fits.error().message};
     }
-    cells = {};  // the text table's copy is no longer needed
   }
-  return rows;
+  return true;
+}
+
+Result<std::vector<std::vector<jet::Cell>>> read_source_table(std::string_view bytes,
+                                                              std::string_view source_name,
+                                                              const SourceOptions& options) {
+  BytesInMemory source(bytes);
+  auto reader = SourceTableReader::open(source, std::string(source_name), options);
+  if (!reader) return std::move(reader).error();
+  std::vector<std::vector<jet::Cell>> rows;
+  for (;;) {
+    Result<bool> row = reader->next();
+    if (!row) return std::move(row).error();
+    if (!*row) return rows;
+    rows.push_back(reader->row());
+  }
 }
 
 }  // namespace velkaro::tools

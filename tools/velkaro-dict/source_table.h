@@ -3,12 +3,19 @@
 // CSV (table_text.h) whose header names the five fields, each once, in any order; UTF-8 unless
 // another encoding is named (encoding.h).
 
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/result.h"
 #include "dictionary/jet/writer.h"
+#include "dictionary/store.h"
+#include "tools/velkaro-dict/byte_source.h"
+#include "tools/velkaro-dict/encoding.h"
 #include "tools/velkaro-dict/table_text.h"
 
 namespace velkaro::tools {
@@ -18,9 +25,34 @@ struct SourceOptions {
   std::string encoding;  // empty: UTF-8
 };
 
-// Decodes and parses the bytes of a source file; the rows come out with their cells in the
-// order of dictionary::dictionary_table_spec(), each checked to fit its column.
-// Errors read "SOURCE:LINE: reason", with `source_name` as SOURCE.
+// Reads a source one row at a time: decodes its bytes and parses them piece by piece, so that
+// memory holds a piece of the source and a row, whatever the source's size. The rows come out
+// with their cells in the order of dictionary::dictionary_table_spec(), each checked to fit its
+// column. Errors read "SOURCE:LINE: reason", with `source_name` as SOURCE, except those of
+// `bytes`, which pass as they are.
+class SourceTableReader {
+ public:
+  // Reads from the current place of `bytes`, which must outlive the reader.
+  static Result<SourceTableReader> open(ByteSource& bytes, std::string source_name,
+                                        const SourceOptions& options);
+
+  // Reads the next row; false at the end of the table.
+  Result<bool> next();
+  // The row last read.
+  const std::vector<jet::Cell>& row() const noexcept { return row_; }
+
+ private:
+  SourceTableReader(std::unique_ptr<TextDecoder> decoder, std::string source_name);
+
+  std::unique_ptr<TextDecoder> decoder_;  // where the table's text comes from
+  std::optional<TextTableReader> table_;
+  std::string source_name_;
+  jet::TableSpec spec_;
+  std::array<std::size_t, dictionary::kFieldCount> position_{};  // each field's column
+  std::vector<jet::Cell> row_;
+};
+
+// The whole table of the bytes of a source file, read as SourceTableReader reads it.
 Result<std::vector<std::vector<jet::Cell>>> read_source_table(std::string_view bytes,
                                                               std::string_view source_name,
                                                               const SourceOptions& options);

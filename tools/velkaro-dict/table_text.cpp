@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "base/utf8.h"
 
@@ -64,20 +65,22 @@ std::string hex(char16_t unit) {
   return buffer;
 }
 
-// A TSV cell's text with its escapes resolved, or Null.
-Result<jet::Cell> tsv_cell(std::u16string_view cell) {
-  if (cell == kNullCell) return jet::Cell{};
-  std::u16string text;
-  text.reserve(cell.size());
-  for (std::size_t i = 0; i < cell.size(); ++i) {
-    if (cell[i] != u'\\') {
-      text += cell[i];
-      continue;
-    }
+// A TSV cell's text with its escapes resolved, or Null, written over `out`.
+Status read_tsv_cell(std::u16string_view cell, jet::Cell& out) {
+  if (cell == kNullCell) {
+    out.reset();
+    return Done{};
+  }
+  std::u16string& text = out ? *out : out.emplace();
+  text.clear();
+  std::size_t run = 0;  // start of the units not yet copied
+  for (std::size_t i = cell.find(u'\\'); i != std::u16string_view::npos;
+       i = cell.find(u'\\', run)) {
+    text.append(cell.substr(run, i - run));
     if (i + 1 == cell.size()) {
       return Error{ErrorCode::InvalidInput, "a backslash ends the cell (write \\\\ for one)"};
     }
-    switch (cell[++i]) {
+    switch (cell[i + 1]) {
       case u'\\': text += u'\\'; break;
       case u't': text += u'\t'; break;
       case u'n': text += u'\n'; break;
@@ -85,116 +88,199 @@ Result<jet::Cell> tsv_cell(std::u16string_view cell) {
       case u'N': return Error{ErrorCode::InvalidInput, "\\N (Null) must be the whole cell"};
       default:
         return Error{ErrorCode::InvalidInput, "unknown escape \\" +
-                                                  to_utf8(cell.substr(i, 1)) +
+                                                  to_utf8(cell.substr(i + 1, 1)) +
                                                   " (known: \\\\ \\t \\n \\r, and \\N for Null)"};
     }
+    run = i + 2;
   }
-  return jet::Cell{std::move(text)};
+  text.append(cell.substr(run));
+  return Done{};
 }
 
-// A CSV cell's text, or Null.
-jet::Cell csv_cell(std::u16string_view cell) {
-  if (cell == kNullCell) return jet::Cell{};
+// A CSV cell's text, or Null, written over `out`.
+void read_csv_cell(std::u16string_view cell, jet::Cell& out) {
+  if (cell == kNullCell) {
+    out.reset();
+    return;
+  }
   if (is_backslashes_and_n(cell)) cell.remove_prefix(1);
-  return jet::Cell{std::u16string(cell)};
+  if (out) {
+    out->assign(cell);
+  } else {
+    out.emplace(cell);
+  }
 }
 
-// Splits the text into records and cells, as the header comment of table_text.h describes.
-class RecordReader {
- public:
-  RecordReader(std::u16string_view text, TextFormat format, std::string_view source_name)
-      : text_(text), separator_(separator(format)), source_name_(source_name) {
-    if (!text_.empty() && text_.front() == kByteOrderMark) text_.remove_prefix(1);
+Status read_cell(TextFormat format, std::u16string_view text, jet::Cell& out) {
+  if (format == TextFormat::Csv) {
+    read_csv_cell(text, out);
+    return Done{};
   }
+  return read_tsv_cell(text, out);
+}
 
-  bool at_end() const noexcept { return position_ == text_.size(); }
+// A cell as it stands in the text, quotes removed.
+struct RawCell {
+  std::u16string_view text;
+  bool quoted;
+};
+
+}  // namespace
+
+// Splits the text into records and cells, as the header comment of table_text.h describes. The
+// text comes in pieces: a record that runs past the text at hand is read again from its start
+// once more text has come.
+class TextTableReader::Records {
+ public:
+  Records(TextPieces more, TextFormat format, std::string source_name)
+      : more_(std::move(more)),
+        separator_(separator(format)),
+        source_name_(std::move(source_name)) {}
+
   std::size_t line() const noexcept { return line_; }
 
-  // The next record's cells as they stand in the text, quotes removed; `quoted` tells for each
-  // whether it was quoted.
-  Status read(std::vector<std::u16string>& cells, std::vector<bool>& quoted) {
-    cells.clear();
-    quoted.clear();
-    for (;;) {
-      std::u16string& cell = cells.emplace_back();
-      const bool is_quoted = position_ < text_.size() && text_[position_] == kQuote;
-      quoted.push_back(is_quoted);
-      if (is_quoted) {
-        if (Status read = read_quoted(cell); !read) return read;
-      } else {
-        read_plain(cell);
-      }
-      if (at_end()) return Done{};
-      const char16_t next = text_[position_++];
-      if (next == u'\n') {
-        ++line_;
-        return Done{};
-      }
-      // read_quoted and read_plain stop only at the end, a separator or a line feed
+  // Reads the next record; false at the end of the text.
+  Result<bool> read() {
+    if (!started_) {
+      if (Status filled = fill(); !filled) return std::move(filled).error();
+      if (!text_.empty() && text_.front() == kByteOrderMark) position_ = 1;
+      started_ = true;
     }
+    for (;;) {
+      if (position_ == text_.size() && ended_) return false;
+      if (position_ < text_.size()) {
+        Result<bool> complete = find_record();
+        if (!complete) return std::move(complete).error();
+        if (*complete) break;
+      }
+      if (Status filled = fill(); !filled) return std::move(filled).error();
+    }
+    cells_.clear();
+    for (const Span& span : spans_) {
+      cells_.push_back({span.quoted ? undouble_quotes(span) : text_of(span), span.quoted});
+    }
+    return true;
   }
+  // The cells of the record last read, valid until the next read.
+  const std::vector<RawCell>& cells() const noexcept { return cells_; }
 
   Error error(std::size_t line, const std::string& reason) const {
     return Error{ErrorCode::InvalidInput,
-                 std::string(source_name_) + ":" + std::to_string(line) + ": " + reason};
+                 source_name_ + ":" + std::to_string(line) + ": " + reason};
   }
 
  private:
-  void read_plain(std::u16string& cell) {
-    const char16_t stops[] = {separator_, u'\n'};
-    std::size_t end = text_.find_first_of(std::u16string_view(stops, 2), position_);
-    if (end == std::u16string_view::npos) end = text_.size();
-    std::u16string_view part = text_.substr(position_, end - position_);
-    const bool ends_record = end == text_.size() || text_[end] == u'\n';
-    if (ends_record && !part.empty() && part.back() == u'\r') part.remove_suffix(1);
-    cell.assign(part);
-    position_ = end;
+  // A cell's place in text_; a quoted one's without its quotes, "" still doubled.
+  struct Span {
+    std::size_t begin;
+    std::size_t end;
+    bool quoted;
+  };
+
+  std::u16string_view text_of(const Span& span) const {
+    return std::u16string_view(text_).substr(span.begin, span.end - span.begin);
   }
 
-  Status read_quoted(std::u16string& cell) {
-    const std::size_t first_line = line_;
-    ++position_;  // the opening quotation mark
+  // Makes each "" of a quoted cell one ", in place: the record is read and never read again.
+  std::u16string_view undouble_quotes(const Span& span) {
+    std::size_t to = span.begin;
+    for (std::size_t from = span.begin; from < span.end; ++from) {
+      text_[to++] = text_[from];
+      if (text_[from] == kQuote) ++from;
+    }
+    return std::u16string_view(text_).substr(span.begin, to - span.begin);
+  }
+
+  // Finds the cells of the record at position_ and moves past it; false when the text at hand
+  // ends before it can tell where the record ends.
+  Result<bool> find_record() {
+    spans_.clear();
+    std::size_t at = position_;
+    std::size_t line = line_;
+    const std::size_t size = text_.size();
     for (;;) {
-      const std::size_t quote = text_.find(kQuote, position_);
-      if (quote == std::u16string_view::npos) {
-        return error(first_line,
-                     "the quoted cell that begins here is not closed (a cell that begins "
-                     "with \" is quoted; a quotation mark inside it is written \"\")");
+      Span span{};
+      if (at < size && text_[at] == kQuote) {
+        const std::size_t first_line = line;
+        span = {at + 1, 0, true};
+        for (std::size_t from = at + 1;;) {
+          const std::size_t quote = text_.find(kQuote, from);
+          if (quote == std::u16string::npos) {
+            if (!ended_) return false;
+            return error(first_line,
+                         "the quoted cell that begins here is not closed (a cell that begins "
+                         "with \" is quoted; a quotation mark inside it is written \"\")");
+          }
+          if (quote + 1 == size && !ended_) return false;  // "" or the closing mark
+          if (quote + 1 < size && text_[quote + 1] == kQuote) {
+            from = quote + 2;
+            continue;
+          }
+          span.end = quote;
+          at = quote + 1;
+          break;
+        }
+        line += static_cast<std::size_t>(
+            std::count(text_.begin() + static_cast<std::ptrdiff_t>(span.begin),
+                       text_.begin() + static_cast<std::ptrdiff_t>(span.end), u'\n'));
+        // A line end of CR LF, or a CR that ends the file.
+        if (at + 1 >= size && !ended_) return false;
+        if (at < size && text_[at] == u'\r' && (at + 1 == size || text_[at + 1] == u'\n')) ++at;
+        if (at < size && text_[at] != separator_ && text_[at] != u'\n') {
+          return error(line,
+                       "text after the closing quotation mark of a quoted cell (a cell that "
+                       "begins with \" is quoted; a quotation mark inside it is written \"\")");
+        }
+      } else {
+        const char16_t stops[] = {separator_, u'\n'};
+        std::size_t stop = text_.find_first_of(std::u16string_view(stops, 2), at);
+        if (stop == std::u16string::npos) {
+          if (!ended_) return false;
+          stop = size;
+        }
+        span = {at, stop, false};
+        const bool ends_record = stop == size || text_[stop] == u'\n';
+        if (ends_record && stop > at && text_[stop - 1] == u'\r') --span.end;
+        at = stop;
       }
-      const std::u16string_view part = text_.substr(position_, quote - position_);
-      line_ += static_cast<std::size_t>(std::count(part.begin(), part.end(), u'\n'));
-      cell += part;
-      position_ = quote + 1;
-      if (position_ < text_.size() && text_[position_] == kQuote) {
-        cell += kQuote;
-        ++position_;
-        continue;
+      spans_.push_back(span);
+      if (at == size) break;  // the end of the text
+      if (text_[at++] == u'\n') {
+        ++line;
+        break;
       }
-      break;
+      // a separator: another cell follows
     }
-    // A line end of CR LF, or a CR that ends the file.
-    if (text_.substr(position_).starts_with(u"\r\n") || text_.substr(position_) == u"\r") {
-      ++position_;
-    }
-    if (at_end() || text_[position_] == separator_ || text_[position_] == u'\n') return Done{};
-    return error(line_,
-                 "text after the closing quotation mark of a quoted cell (a cell that "
-                 "begins with \" is quoted; a quotation mark inside it is written \"\")");
+    position_ = at;
+    line_ = line;
+    return true;
   }
 
-  std::u16string_view text_;
+  // Drops the text read, then adds pieces until the text not yet read has doubled (so that a
+  // long record is read again only a few times) or the text ends.
+  Status fill() {
+    text_.erase(0, position_);
+    position_ = 0;
+    const std::size_t unread = text_.size();
+    while (!ended_ && text_.size() <= 2 * unread) {
+      Result<bool> more = more_(text_);
+      if (!more) return std::move(more).error();
+      ended_ = !*more;
+    }
+    return Done{};
+  }
+
+  TextPieces more_;
   char16_t separator_;
-  std::string_view source_name_;
+  std::string source_name_;
+  std::u16string text_;  // from position_ on, the text not yet read
   std::size_t position_ = 0;
-  std::size_t line_ = 1;
+  std::size_t line_ = 1;  // the line at position_
+  bool started_ = false;
+  bool ended_ = false;  // no more pieces
+  std::vector<Span> spans_;
+  std::vector<RawCell> cells_;
 };
-
-Result<jet::Cell> cell_of(TextFormat format, std::u16string_view text) {
-  if (format == TextFormat::Csv) return csv_cell(text);
-  return tsv_cell(text);
-}
-
-}  // namespace
 
 std::optional<TextFormat> text_format_named(std::string_view name) {
   if (name == "tsv") return TextFormat::Tsv;
@@ -232,55 +318,84 @@ Status append_cell(std::string& out, TextFormat format, bool present, std::u16st
   return Done{};
 }
 
-Result<TextTable> parse_text_table(std::u16string_view text, TextFormat format,
-                                   std::string_view source_name, const ColumnsCheck& check) {
-  RecordReader reader(text, format, source_name);
-  if (reader.at_end()) return reader.error(1, "empty file; the first line must name the columns");
+TextTableReader::TextTableReader(std::unique_ptr<Records> records, TextFormat format)
+    : records_(std::move(records)), format_(format) {}
+TextTableReader::TextTableReader(TextTableReader&&) noexcept = default;
+TextTableReader& TextTableReader::operator=(TextTableReader&&) noexcept = default;
+TextTableReader::~TextTableReader() = default;
 
-  TextTable table;
-  std::vector<std::u16string> cells;
-  std::vector<bool> quoted;
-  if (Status read = reader.read(cells, quoted); !read) return std::move(read).error();
-  for (const std::u16string& name : cells) {
-    Result<jet::Cell> cell = cell_of(format, name);
-    if (!cell) return reader.error(1, "column name: " + cell.error().message);
-    if (!*cell) return reader.error(1, "a column name is \\N (Null)");
-    table.columns.push_back(std::move(**cell));
+Result<TextTableReader> TextTableReader::open(TextPieces text, TextFormat format,
+                                              std::string source_name, const ColumnsCheck& check) {
+  TextTableReader reader(std::make_unique<Records>(std::move(text), format, std::move(source_name)),
+                         format);
+  Records& records = *reader.records_;
+  Result<bool> header = records.read();
+  if (!header) return std::move(header).error();
+  if (!*header) return records.error(1, "empty file; the first line must name the columns");
+  for (const RawCell& name : records.cells()) {
+    jet::Cell cell;
+    if (Status read = read_cell(format, name.text, cell); !read) {
+      return records.error(1, "column name: " + read.error().message);
+    }
+    if (!cell) return records.error(1, "a column name is \\N (Null)");
+    reader.columns_.push_back(std::move(*cell));
   }
   if (check) {
-    if (Status fits = check(table.columns); !fits) return reader.error(1, fits.error().message);
+    if (Status fits = check(reader.columns_); !fits) return records.error(1, fits.error().message);
   }
+  reader.row_.resize(reader.columns_.size());
+  return reader;
+}
 
-  std::size_t blank_lines = 0;  // blank lines not yet followed by a row
-  while (!reader.at_end()) {
-    const std::size_t line = reader.line();
-    if (Status read = reader.read(cells, quoted); !read) return std::move(read).error();
-    if (cells.size() == 1 && cells.front().empty() && !quoted.front()) {
-      ++blank_lines;
+Result<bool> TextTableReader::next() {
+  for (;;) {
+    const std::size_t line = records_->line();
+    Result<bool> read = records_->read();
+    if (!read) return std::move(read).error();
+    if (!*read) return false;
+    const std::vector<RawCell>& cells = records_->cells();
+    if (cells.size() == 1 && cells.front().text.empty() && !cells.front().quoted) {
+      ++blank_lines_;
       continue;
     }
-    if (blank_lines > 0) {
-      return reader.error(line - blank_lines,
-                          "a blank line between rows (blank lines are skipped only at the end)");
+    if (blank_lines_ > 0) {
+      return records_->error(line - blank_lines_,
+                             "a blank line between rows (blank lines are skipped only at the end)");
     }
-    if (cells.size() != table.columns.size()) {
-      return reader.error(line, std::to_string(cells.size()) +
-                                    (cells.size() == 1 ? " cell" : " cells") +
-                                    "; the header names " + std::to_string(table.columns.size()) +
-                                    (table.columns.size() == 1 ? " column" : " columns"));
+    if (cells.size() != columns_.size()) {
+      return records_->error(line, std::to_string(cells.size()) +
+                                       (cells.size() == 1 ? " cell" : " cells") +
+                                       "; the header names " + std::to_string(columns_.size()) +
+                                       (columns_.size() == 1 ? " column" : " columns"));
     }
-    std::vector<jet::Cell>& row = table.rows.emplace_back();
-    row.reserve(cells.size());
     for (std::size_t c = 0; c < cells.size(); ++c) {
-      Result<jet::Cell> cell = cell_of(format, cells[c]);
-      if (!cell) {
-        return reader.error(line, to_utf8(table.columns[c]) + ": " + cell.error().message);
+      if (Status cell = read_cell(format_, cells[c].text, row_[c]); !cell) {
+        return records_->error(line, to_utf8(columns_[c]) + ": " + cell.error().message);
       }
-      row.push_back(std::move(*cell));
     }
-    table.lines.push_back(line);
+    line_ = line;
+    return true;
   }
-  return table;
+}
+
+Result<TextTable> parse_text_table(std::u16string_view text, TextFormat format,
+                                   std::string_view source_name, const ColumnsCheck& check) {
+  const TextPieces whole = [text, given = false](std::u16string& out) mutable -> Result<bool> {
+    if (std::exchange(given, true)) return false;
+    out.append(text);
+    return true;
+  };
+  auto reader = TextTableReader::open(whole, format, std::string(source_name), check);
+  if (!reader) return std::move(reader).error();
+  TextTable table;
+  table.columns = reader->columns();
+  for (;;) {
+    Result<bool> row = reader->next();
+    if (!row) return std::move(row).error();
+    if (!*row) return table;
+    table.rows.push_back(reader->row());
+    table.lines.push_back(reader->line());
+  }
 }
 
 }  // namespace velkaro::tools

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,19 +42,58 @@ char separator(TextFormat format) noexcept;
 // surrogate, which UTF-8 cannot carry; the message does not name the cell's place.
 Status append_cell(std::string& out, TextFormat format, bool present, std::u16string_view text);
 
-// A table read from its text form, before its columns mean anything.
+// A test of the header's names, made before any row is read.
+using ColumnsCheck = std::function<Status(const std::vector<std::u16string>& columns)>;
+
+// Where the text of a table comes from: appends the next piece of it to `text`; false once the
+// text has ended.
+using TextPieces = std::function<Result<bool>(std::u16string& text)>;
+
+// Reads a table from its text form one row at a time, holding the text of one piece or one
+// record, whichever is longer. A byte-order mark at the text's start is skipped. Errors read
+// "SOURCE:LINE: reason", or "SOURCE:LINE: COLUMN: reason" for a cell, with `source_name` as
+// SOURCE; those of `text` pass as they are.
+class TextTableReader {
+ public:
+  // Reads the header line, then tests it with `check`.
+  static Result<TextTableReader> open(TextPieces text, TextFormat format, std::string source_name,
+                                      const ColumnsCheck& check = nullptr);
+  TextTableReader(TextTableReader&&) noexcept;
+  TextTableReader& operator=(TextTableReader&&) noexcept;
+  ~TextTableReader();
+
+  // The header's names.
+  const std::vector<std::u16string>& columns() const noexcept { return columns_; }
+
+  // Reads the next row; false at the end of the table.
+  Result<bool> next();
+  // The row last read, with one cell per column. Its cells may be taken (or swapped) away: the
+  // next row is written over what they are then.
+  std::vector<jet::Cell>& row() noexcept { return row_; }
+  // The line on which the row last read begins.
+  std::size_t line() const noexcept { return line_; }
+
+ private:
+  class Records;
+
+  TextTableReader(std::unique_ptr<Records> records, TextFormat format);
+
+  std::unique_ptr<Records> records_;
+  TextFormat format_;
+  std::vector<std::u16string> columns_;
+  std::vector<jet::Cell> row_;
+  std::size_t line_ = 1;
+  std::size_t blank_lines_ = 0;  // blank lines not yet followed by a row
+};
+
+// A table read whole from its text form, before its columns mean anything.
 struct TextTable {
   std::vector<std::u16string> columns;       // the header's names
   std::vector<std::vector<jet::Cell>> rows;  // each with one cell per column
   std::vector<std::size_t> lines;            // the line on which each row begins
 };
 
-// A test of the header's names, made before any row is read.
-using ColumnsCheck = std::function<Status(const std::vector<std::u16string>& columns)>;
-
-// Parses `text` (a byte-order mark at its start is skipped). Errors read
-// "SOURCE:LINE: reason", or "SOURCE:LINE: COLUMN: reason" for a cell, with `source_name` as
-// SOURCE.
+// Parses the whole of `text`, as TextTableReader does.
 Result<TextTable> parse_text_table(std::u16string_view text, TextFormat format,
                                    std::string_view source_name,
                                    const ColumnsCheck& check = nullptr);
