@@ -42,8 +42,16 @@ class ProgramStyle final : public QProxyStyle {
 
 }  // namespace
 
-std::filesystem::path program_folder() {
-  return to_path(QCoreApplication::applicationDirPath());
+Result<std::filesystem::path> program_folder() {
+  // The program file with every symbolic link resolved, as Qt's applicationDirPath gives it, but
+  // without a QApplication, so that the dictionary's open can begin before one exists.
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", error);
+  if (error) {
+    return Error{ErrorCode::FileUnreadable,
+                 "cannot find the program file through /proc/self/exe: " + error.message()};
+  }
+  return program.parent_path();
 }
 
 QString display_path(const std::filesystem::path& path) {
