@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QIconEngine>
+#include <QImage>
 #include <QImageReader>
 #include <QPixmap>
 #include <QLibraryInfo>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QTranslator>
+#include <future>
 
 #include "app/accessibility.h"
 #include "app/fonts.h"
@@ -16,16 +19,50 @@
 namespace velkaro::app {
 namespace {
 
-QIcon velkaro_icon() {
-  QIcon icon;
+// The icon's pictures, read as PNG only: guessing the format would load every image format
+// plugin.
+QList<QImage> read_icon_images() {
+  QList<QImage> images;
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-    // Read as PNG only: guessing the format would load every image format plugin.
     QImageReader reader(QStringLiteral(":/icons/velkaro-%1.png").arg(size), "png");
     reader.setAutoDetectImageFormat(false);
-    icon.addPixmap(QPixmap::fromImageReader(&reader));
+    images.append(reader.read());
   }
-  return icon;
+  return images;
 }
+
+// The program's icon, its pictures decoded on a thread of their own while the window is built
+// (they take milliseconds); the first use of the icon, when the window is first shown, waits for
+// them. Pixmaps are made on the thread that uses the icon, as they must be.
+class IconReadInParallel final : public QIconEngine {
+ public:
+  IconReadInParallel() : images_(std::async(std::launch::async, read_icon_images).share()) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().pixmap(size, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().actualSize(size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return icon().availableSizes(mode, state);
+  }
+  QIconEngine* clone() const override { return new IconReadInParallel(*this); }
+
+ private:
+  const QIcon& icon() {
+    if (icon_.isNull()) {
+      for (const QImage& image : images_.get()) icon_.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon_;
+  }
+
+  std::shared_future<QList<QImage>> images_;
+  QIcon icon_;
+};
 
 // The default style, but the menu bar's overflow button has no icon. The button shows only when
 // the menus do not fit, which our one menu always does, and its icon is read by guessing its
@@ -42,8 +79,16 @@ class ProgramStyle final : public QProxyStyle {
 
 }  // namespace
 
-std::filesystem::path program_folder() {
-  return to_path(QCoreApplication::applicationDirPath());
+Result<std::filesystem::path> program_folder() {
+  // The program file with every symbolic link resolved, as Qt's applicationDirPath gives it, but
+  // without a QApplication, so that the dictionary's open can begin before one exists.
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", error);
+  if (error) {
+    return Error{ErrorCode::FileUnreadable,
+                 "cannot find the program file through /proc/self/exe: " + error.message()};
+  }
+  return program.parent_path();
 }
 
 QString display_path(const std::filesystem::path& path) {
@@ -58,7 +103,7 @@ bool prepare_application(QApplication& application) {
   QApplication::setApplicationName(QStringLiteral("Velkaro"));
   QApplication::setDesktopFileName(QStringLiteral("org.velkaro.Velkaro"));
   QApplication::setStyle(new ProgramStyle);
-  QApplication::setWindowIcon(velkaro_icon());
+  QApplication::setWindowIcon(QIcon(new IconReadInParallel));
   install_font_substitutes();
   install_accessible_interfaces();
   auto* translator = new QTranslator(&application);

@@ -4,14 +4,17 @@
 #include <QString>
 #include <filesystem>
 
+#include "base/result.h"
+
 class QApplication;
 
 namespace velkaro::app {
 
 inline const QString kMainWindowCaption = QStringLiteral("Velkaro<字音词典编辑组 编>");
 
-// The folder of the program file; every file the program reads lies below it.
-std::filesystem::path program_folder();
+// The folder of the program file; every file the program reads lies below it. Needs no
+// QApplication.
+Result<std::filesystem::path> program_folder();
 
 // A path as the user reads it, and back.
 QString display_path(const std::filesystem::path& path);

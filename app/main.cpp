@@ -1,6 +1,7 @@
 // Velkaro: a desktop dictionary of character readings.
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 
@@ -12,6 +13,13 @@
 
 int main(int /*argc*/, char* argv[]) {
   std::future<void> fonts = velkaro::app::read_font_configuration();
+  velkaro::Result<std::filesystem::path> folder = velkaro::app::program_folder();
+  if (!folder) {
+    std::fprintf(stderr, "velkaro: %s\n", folder.error().message.c_str());
+    return EXIT_FAILURE;
+  }
+  // The dictionary opens while Qt connects to the display and the window is built.
+  velkaro::app::Opening opening = velkaro::app::begin_opening(*folder);
   // The program takes no command-line arguments, and Qt is given none of them either, so that
   // none of its own options (-reverse, -platform, -style, …) applies: the platform comes from
   // the environment (QT_QPA_PLATFORM) as for any Qt program.
@@ -21,13 +29,12 @@ int main(int /*argc*/, char* argv[]) {
   velkaro::app::prepare_application(application);
   fonts.wait();
 
-  const std::filesystem::path folder = velkaro::app::program_folder();
-  velkaro::Result<velkaro::app::Started> started = velkaro::app::start(folder);
+  velkaro::Result<velkaro::app::Started> started = velkaro::app::start(std::move(opening));
   if (!started) return EXIT_FAILURE;  // the message box has told the user why
 
   velkaro::app::DesktopUrlOpener browser;
   velkaro::app::LazyHelpDisplay help;
-  velkaro::app::HelpMenu help_menu(folder, started->settings.update_page, help, browser);
+  velkaro::app::HelpMenu help_menu(*folder, started->settings.update_page, help, browser);
   velkaro::app::MainWindow& window = *started->window;
   help_menu.connect_menu(&window, window.help_topics_action(), window.about_action(),
                          window.update_action());

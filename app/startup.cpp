@@ -21,25 +21,33 @@ void show_start_failure(const StartMessage& message) {
 
 }  // namespace
 
-Result<Started> start(const std::filesystem::path& program_folder) {
-  std::variant<Settings, SettingsError> read = read_settings(program_folder);
-  if (const auto* error = std::get_if<SettingsError>(&read)) {
+Opening begin_opening(std::filesystem::path program_folder) {
+  Opening opening;
+  opening.program_folder = std::move(program_folder);
+  opening.settings = read_settings(opening.program_folder);
+  if (const auto* settings = std::get_if<Settings>(&opening.settings)) {
+    opening.store = std::async(std::launch::async,
+                               [folder = opening.program_folder, password = settings->password] {
+                                 return dictionary::Store::open(folder, password);
+                               });
+  }
+  return opening;
+}
+
+Result<Started> start(Opening opening) {
+  const std::filesystem::path& program_folder = opening.program_folder;
+  if (const auto* error = std::get_if<SettingsError>(&opening.settings)) {
     const StartMessage message = settings_message(settings_path(program_folder), *error);
     show_start_failure(message);
     const ErrorCode code =
         error->rule == SettingsRule::Readable ? error->file_error.code : ErrorCode::InvalidInput;
     return Error{code, message.detail.toStdString()};
   }
-  Settings& settings = std::get<Settings>(read);
+  Settings& settings = std::get<Settings>(opening.settings);
 
-  // The Load step's open, which touches no widget, runs while the window is built; the window
-  // is shown only once the store is open.
-  std::future<Result<dictionary::Store>> opening =
-      std::async(std::launch::async, [&program_folder, password = settings.password] {
-        return dictionary::Store::open(program_folder, password);
-      });
+  // The window is built while the store opens, and shown only once the store is open.
   auto window = std::make_unique<MainWindow>(program_folder);
-  Result<dictionary::Store> store = opening.get();
+  Result<dictionary::Store> store = opening.store.get();
   if (!store) {
     show_start_failure(dictionary_message(dictionary::dictionary_path(program_folder),
                                           store.error(), settings, settings_path(program_folder)));
@@ -49,6 +57,10 @@ Result<Started> start(const std::filesystem::path& program_folder) {
   window->use_store(std::move(store).value());
   window->show_for_start();
   return Started{std::move(window), std::move(settings)};
+}
+
+Result<Started> start(const std::filesystem::path& program_folder) {
+  return start(begin_opening(program_folder));
 }
 
 }  // namespace velkaro::app

@@ -3,7 +3,9 @@
 // and only then is the window shown.
 
 #include <filesystem>
+#include <future>
 #include <memory>
+#include <variant>
 
 #include "app/main_window.h"
 #include "app/settings.h"
@@ -16,9 +18,24 @@ struct Started {
   Settings settings;
 };
 
-// Starts the program on the files below `program_folder`. When the settings or the dictionary
-// cannot be read, a message box names the file and the reason (never the password); it has
-// been closed by the time the error is returned, and no window is left.
+// The settings read and the dictionary being opened on a thread of its own (the Load step's open,
+// which needs neither the QApplication nor a widget), so that the open overlaps the connection
+// to the display and the building of the window. No open begins when the settings are unusable.
+struct Opening {
+  std::filesystem::path program_folder;
+  std::variant<Settings, SettingsError> settings;
+  std::future<Result<dictionary::Store>> store;  // invalid when the settings are unusable
+};
+
+// Reads the settings below `program_folder` and begins the open. Needs no QApplication.
+Opening begin_opening(std::filesystem::path program_folder);
+
+// Starts the program once `opening` has begun. When the settings or the dictionary cannot be
+// read, a message box names the file and the reason (never the password); it has been closed by
+// the time the error is returned, and no window is left.
+Result<Started> start(Opening opening);
+
+// start(begin_opening(program_folder)).
 Result<Started> start(const std::filesystem::path& program_folder);
 
 }  // namespace velkaro::app

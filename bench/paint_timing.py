@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What the user waits for, timed by X events under a virtual X server of its own.
 
-Usage: bench/paint_timing.py BUILD_DIR [--runs N] [--keep DIR] [--no-million]
+Usage: bench/paint_timing.py BUILD_DIR [--runs N] [--keep DIR] [--no-million] [--start-only]
 
   start   from starting a program to the first paint of its window (the X server's damage
           event), and to its map: the program on the sample dictionary and on 1,000,000 rows,
@@ -10,6 +10,7 @@ Usage: bench/paint_timing.py BUILD_DIR [--runs N] [--keep DIR] [--no-million]
   lookup  from pressing Return in an input box (sent with XTEST) to the last repaint before the
           window falls quiet, on 100,000 rows: glyph lookups with 7, 197 and 1,970 hits and a
           reading lookup with 5,000 candidates; the first Return after start, and once more.
+          --start-only leaves the lookups out (and the 100,000 rows they need).
 
 The dictionaries are written as text tables and built with `BUILD_DIR/bin/velkaro-dict build`:
 a character, a pinyin-like reading, notes of 100-400 characters and short examples and sources
@@ -134,8 +135,9 @@ class Display:
         self.server.wait()
 
 
-def spread(samples):
-    return f"{statistics.median(samples):8.1f} [{min(samples):.1f}–{max(samples):.1f}]"
+def spread(samples, digits=1):
+    return (f"{statistics.median(samples):8.{digits}f} "
+            f"[{min(samples):.{digits}f}–{max(samples):.{digits}f}]")
 
 
 def measure_start(display, build, programs, runs):
@@ -165,6 +167,7 @@ def main():
     parser.add_argument("--runs", type=int, default=21)
     parser.add_argument("--keep", type=Path, help="keep the dictionaries in this folder")
     parser.add_argument("--no-million", action="store_true", help="skip the 1,000,000 rows")
+    parser.add_argument("--start-only", action="store_true", help="skip the lookups")
     options = parser.parse_args()
     build = options.build.resolve()
 
@@ -173,7 +176,7 @@ def main():
         work.mkdir(parents=True, exist_ok=True)
         runtime = Path(scratch) / "runtime"
         runtime.mkdir(mode=0o700)
-        hundred_k = program_folder(build, work, 100_000)
+        hundred_k = None if options.start_only else program_folder(build, work, 100_000)
         programs = {"bare Qt window": build / "bin" / "minimal_window",
                     "velkaro, sample (29,674 rows)": build / "bin" / "velkaro"}
         if not options.no_million:
@@ -182,10 +185,12 @@ def main():
         display = Display(runtime)
         try:
             starts = measure_start(display, build, programs, options.runs)
-            lookups = {f"glyph lookup, {count:,} hits": (2, glyph)
-                       for glyph, count in SEARCHED.items()}
-            lookups[f"reading lookup, {READING_ROWS:,} candidates"] = (3, READING)
-            returns = measure_lookups(display, build, hundred_k, lookups, options.runs)
+            returns = {}
+            if hundred_k:
+                lookups = {f"glyph lookup, {count:,} hits": (2, glyph)
+                           for glyph, count in SEARCHED.items()}
+                lookups[f"reading lookup, {READING_ROWS:,} candidates"] = (3, READING)
+                returns = measure_lookups(display, build, hundred_k, lookups, options.runs)
         finally:
             display.stop()
 
@@ -196,7 +201,9 @@ def main():
         paints = [r["paint"] for r in samples]
         ratios = [p / b for p, b in zip(paints, bare)]
         print(f"{name:34} {spread(paints):>22} {spread([r['map'] for r in samples]):>22} "
-              f"{spread(ratios):>22} {samples[0]['libraries']:>9}")
+              f"{spread(ratios, 2):>22} {samples[0]['libraries']:>9}")
+    if not returns:
+        return 0
     print()
     print(f"Return to last repaint on 100,000 rows, ms: median [min–max] of {options.runs} runs")
     print(f"{'':34} {'first Return':>22} {'again':>22}")
