@@ -1,11 +1,31 @@
-// Store::open: table 表1 of the dictionary file read into the five column buffers.
+// Store::open: table 表1 of the dictionary file read and checked row by row, 字形 and 拼音
+// decoded into their column buffers, the notes kept in the file where it stores them whole.
 
+#include <functional>
 #include <string>
 
 #include "dictionary/dictionary_table.h"
+#include "dictionary/jet/values.h"
 #include "dictionary/store.h"
 
 namespace velkaro::dictionary {
+
+namespace {
+
+// The fields a scan compares, for every row: decoded at open into contiguous buffers. The other
+// fields are only shown, for the rows a lookup finds.
+bool is_compared(Field field) noexcept { return field == Field::Glyph || field == Field::Reading; }
+
+// True when `bytes` lie inside `file` (rather than in a copy, as a chained memo's joined pieces
+// do) and are plain UTF-16LE: no compressed text, an even number of bytes.
+bool is_kept_whole_in(std::span<const std::uint8_t> file, jet::ByteView bytes) {
+  const std::less_equal<const std::uint8_t*> before;
+  const std::uint8_t* begin = bytes.span().data();
+  return bytes.size() != 0 && bytes.size() % 2 == 0 && !jet::is_compressed(bytes) &&
+         before(file.data(), begin) && before(begin + bytes.size(), file.data() + file.size());
+}
+
+}  // namespace
 
 Result<Store> Store::open(const std::filesystem::path& program_folder,
                           std::u16string_view password) {
@@ -16,48 +36,46 @@ Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string
   Result<DictionaryTable> dictionary = open_dictionary_table(file, password);
   if (!dictionary) return std::move(dictionary).error();
   const jet::Table& table = dictionary->table;
+  const std::span<const std::uint8_t> bytes = table.pages().all().span();
 
-  // Each buffer is reserved first for the stored size of its values, a bound on their code
-  // units, so loading never holds a grown copy (the unused part of a reservation is never
-  // touched, so it costs no memory). Every stored byte has one value: stored sizes adding up to
-  // more than the file means values that share their storage, which only a damaged (or
-  // hostile) file has.
   const std::size_t rows = table.row_count();
   std::array<const jet::ColumnInfo*, kFieldCount> fields{};
-  for (const Field field : kAllFields) {
-    fields[static_cast<std::size_t>(field)] = &dictionary->column(field);
-  }
-  std::array<std::size_t, kFieldCount> units{};
-  std::size_t all_units = 0;
-  for (std::size_t row = 0; row < rows; ++row) {
-    Result<jet::TableRow> values = table.row(row);
-    if (!values) return std::move(values).error();
-    for (std::size_t field = 0; field < kFieldCount; ++field) {
-      Result<std::optional<std::size_t>> size = values->stored_size(*fields[field]);
-      if (!size) return std::move(size).error();
-      units[field] += size->value_or(0);
-      all_units += size->value_or(0);
-    }
-    if (all_units > dictionary->file_size) {
-      return Error{ErrorCode::Damaged, file.string() +
-                                           ": damaged: the texts of table 表1 are larger than "
-                                           "the file (rows share their values' storage)"};
-    }
-  }
   std::array<Column, kFieldCount> columns;
-  for (std::size_t field = 0; field < kFieldCount; ++field) {
-    columns[field].reserve(rows, units[field]);
+  for (const Field field : kAllFields) {
+    const auto at = static_cast<std::size_t>(field);
+    fields[at] = &dictionary->column(field);
+    columns[at].reserve(rows, 0);
+    columns[at].keep_texts_in(bytes);
   }
+  // Every value is read here, so that a later read of the store cannot fail: each value's place
+  // and length is checked, a long value followed to its bytes, and a text that is not kept in
+  // place (compressed, chained, 字形 and 拼音) decoded. Every stored byte has one value: stored
+  // sizes adding up to more than the file means values that share their storage, which only a
+  // damaged (or hostile) file has, and which would let the decoded texts outgrow any bound.
+  std::size_t all_bytes = 0;
+  std::vector<std::uint8_t> scratch;
   for (std::size_t row = 0; row < rows; ++row) {
     Result<jet::TableRow> values = table.row(row);
     if (!values) return std::move(values).error();
     for (std::size_t field = 0; field < kFieldCount; ++field) {
+      Result<std::optional<jet::ByteView>> stored = values->bytes(*fields[field], scratch);
+      if (!stored) return std::move(stored).error();
+      all_bytes += *stored ? (*stored)->size() : 0;
+      if (all_bytes > dictionary->file_size) {
+        return Error{ErrorCode::Damaged, file.string() +
+                                             ": damaged: the texts of table 表1 are larger than "
+                                             "the file (rows share their values' storage)"};
+      }
+      if (*stored && !is_compared(kAllFields[field]) && is_kept_whole_in(bytes, **stored)) {
+        columns[field].append_kept((*stored)->span());
+        continue;
+      }
       Status appended = columns[field].append_written(
           [&](std::u16string& out) { return values->append_text(*fields[field], out); });
       if (!appended) return std::move(appended).error();
     }
   }
-  return Store(std::move(columns));
+  return Store(std::move(columns), table.shared_pages());
 }
 
 }  // namespace velkaro::dictionary

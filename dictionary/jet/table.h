@@ -82,6 +82,8 @@ class Table {
 
   // The file the table lies in.
   const PageFile& pages() const noexcept { return *file_; }
+  // The same, shared: for a reader that keeps views of the file's bytes beyond the table.
+  const std::shared_ptr<const PageFile>& shared_pages() const noexcept { return file_; }
 
  private:
   Table(std::shared_ptr<const PageFile> file, std::u16string name) noexcept

@@ -43,7 +43,7 @@ std::vector<std::array<Cell, kFieldCount>> scan(Store& store) {
     std::array<Cell, kFieldCount> row;
     for (const Field field : kAllFields) {
       const FieldValue value = store.current()->read(field);
-      if (!value.is_null()) row[static_cast<std::size_t>(field)] = std::u16string(value.text());
+      if (!value.is_null()) row[static_cast<std::size_t>(field)] = value.to_u16string();
     }
     rows.push_back(row);
   }
