@@ -53,9 +53,9 @@ class FieldValue {
   std::u16string to_u16string() const;
   // True when the code units are those of `text` (Null has none).
   bool has_units_of(std::u16string_view text) const noexcept {
+    // Unit by unit: the texts a scan compares are a few units long, too short for a call of
+    // memcmp to pay.
     if (size_ != text.size()) return false;
-    if (size_ == 0) return true;  // either may have no data at all
-    if (in_machine_order()) return std::memcmp(bytes_, text.data(), 2 * size_) == 0;
     for (std::size_t i = 0; i < size_; ++i) {
       if (unit(i) != text[i]) return false;
     }

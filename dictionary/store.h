@@ -55,6 +55,13 @@ class Column {
   void keep_texts_in(std::span<const std::uint8_t> file) noexcept { file_ = file; }
   // Appends the text whose UTF-16LE bytes `text` are, inside the bytes keep_texts_in gave.
   void append_kept(std::span<const std::uint8_t> text);
+  // True when row `row`'s text is kept in the file.
+  bool is_kept(std::size_t row) const noexcept {
+    return entries_[row].size != kNull && (entries_[row].size & kKept) != 0;
+  }
+  // Sets row `row` (< size()) to what `write` appends, as append_written does.
+  template <class Write>
+  Status replace_written(std::size_t row, Write&& write);
   void reserve(std::size_t rows, std::size_t units);
 
   std::size_t size() const noexcept { return entries_.size(); }
@@ -76,6 +83,9 @@ class Column {
   static constexpr std::uint32_t kKept = 0x8000'0000;
   static constexpr std::size_t kMaxUnits = kKept - 1;
 
+  template <class Write>
+  Result<Entry> written(Write&& write);
+
   std::u16string units_;               // the column's own texts, back to back
   std::span<const std::uint8_t> file_;  // where the kept texts lie
   std::vector<Entry> entries_;          // one a row
@@ -83,6 +93,22 @@ class Column {
 
 template <class Write>
 Status Column::append_written(Write&& write) {
+  Result<Entry> entry = written(std::forward<Write>(write));
+  if (!entry) return std::move(entry).error();
+  entries_.push_back(*entry);
+  return Done{};
+}
+
+template <class Write>
+Status Column::replace_written(std::size_t row, Write&& write) {
+  Result<Entry> entry = written(std::forward<Write>(write));
+  if (!entry) return std::move(entry).error();
+  entries_[row] = *entry;
+  return Done{};
+}
+
+template <class Write>
+Result<Column::Entry> Column::written(Write&& write) {
   const std::size_t begin = units_.size();
   Result<bool> present = write(units_);
   if (!present) {
@@ -92,10 +118,8 @@ Status Column::append_written(Write&& write) {
   assert(*present || units_.size() == begin);
   assert(units_.size() - begin <= kMaxUnits);
   assert(units_.size() <= std::numeric_limits<std::uint32_t>::max());
-  entries_.push_back(*present ? Entry{static_cast<std::uint32_t>(begin),
-                                      static_cast<std::uint32_t>(units_.size() - begin)}
-                              : Entry{0, kNull});
-  return Done{};
+  if (!*present) return Entry{0, kNull};
+  return Entry{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(units_.size() - begin)};
 }
 
 class Store;

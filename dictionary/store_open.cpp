@@ -16,14 +16,19 @@ namespace {
 // fields are only shown, for the rows a lookup finds.
 bool is_compared(Field field) noexcept { return field == Field::Glyph || field == Field::Reading; }
 
-// True when `bytes` lie inside `file` (rather than in a copy, as a chained memo's joined pieces
-// do) and are plain UTF-16LE: no compressed text, an even number of bytes.
-bool is_kept_whole_in(std::span<const std::uint8_t> file, jet::ByteView bytes) {
+// True when `bytes` can be a text kept where it lies: inside `file` (rather than in a copy, as a
+// chained memo's joined pieces are), not empty, an even number of bytes. Whether they are plain
+// UTF-16LE or compressed text is told by their first bytes, read apart (see below).
+bool can_be_kept(std::span<const std::uint8_t> file, jet::ByteView bytes) {
   const std::less_equal<const std::uint8_t*> before;
   const std::uint8_t* begin = bytes.span().data();
-  return bytes.size() != 0 && bytes.size() % 2 == 0 && !jet::is_compressed(bytes) &&
-         before(file.data(), begin) && before(begin + bytes.size(), file.data() + file.size());
+  return bytes.size() != 0 && bytes.size() % 2 == 0 && before(file.data(), begin) &&
+         before(begin + bytes.size(), file.data() + file.size());
 }
+
+// The compressed-text marker FF FE read as a UTF-16LE unit.
+constexpr char16_t kCompressedMarkerUnit =
+    static_cast<char16_t>(jet::kCompressedTextMarker[0] | jet::kCompressedTextMarker[1] << 8);
 
 }  // namespace
 
@@ -66,13 +71,27 @@ Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string
                                              ": damaged: the texts of table 表1 are larger than "
                                              "the file (rows share their values' storage)"};
       }
-      if (*stored && !is_compared(kAllFields[field]) && is_kept_whole_in(bytes, **stored)) {
+      if (*stored && !is_compared(kAllFields[field]) && can_be_kept(bytes, **stored)) {
         columns[field].append_kept((*stored)->span());
         continue;
       }
       Status appended = columns[field].append_written(
           [&](std::u16string& out) { return values->append_text(*fields[field], out); });
       if (!appended) return std::move(appended).error();
+    }
+  }
+  // Kept texts that are compressed, decoded now. Their first bytes, spread over the whole file,
+  // are read in a pass of their own, where many reads are in flight at once, rather than one by
+  // one behind each row's checks.
+  for (std::size_t field = 0; field < kFieldCount; ++field) {
+    Column& column = columns[field];
+    for (std::size_t row = 0; row < rows; ++row) {
+      if (!column.is_kept(row) || column.at(row).unit(0) != kCompressedMarkerUnit) continue;
+      Result<jet::TableRow> values = table.row(row);
+      if (!values) return std::move(values).error();
+      Status decoded = column.replace_written(
+          row, [&](std::u16string& out) { return values->append_text(*fields[field], out); });
+      if (!decoded) return std::move(decoded).error();
     }
   }
   return Store(std::move(columns), table.shared_pages());

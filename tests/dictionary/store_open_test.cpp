@@ -79,6 +79,49 @@ TEST(StoreOpen, FieldsAreFoundByNameWhateverStandsBetween) {
   EXPECT_EQ(scan(*store), expected);  // a second scan sees the same rows
 }
 
+// The notes are kept in the file where it stores them as plain UTF-16LE (in the row, in a row of
+// long values, at odd offsets as well as even ones) and decoded where it does not (compressed,
+// chained): both read alike, and compare and hash alike with the same text in memory.
+TEST(StoreOpen, NotesReadTheSameWhereverTheFileStoresThem) {
+  const std::vector<Cell> notes = {
+      u"形音",                            // in the row
+      u"abc#d",                           // in the row, compressed
+      std::u16string(200, u'义'),         // in a row of long values
+      std::u16string(300, u'x'),          // there, compressed
+      std::u16string(3000, u'例'),        // in a chain of rows
+      std::u16string(1100, u'x'),         // too long to compress: plain
+      u"",
+      std::nullopt,
+  };
+  std::vector<std::vector<Cell>> rows;
+  std::vector<std::array<Cell, kFieldCount>> expected;
+  for (std::size_t i = 0; i < 3 * notes.size(); ++i) {
+    // A compressed 字形 of five bytes puts the values after it at odd offsets.
+    const Cell glyph = i % 2 == 0 ? Cell(u"abc") : Cell(u"字");
+    const Cell& a = notes[i % notes.size()];
+    const Cell& b = notes[(i + 1) % notes.size()];
+    const Cell& c = notes[(i + 2) % notes.size()];
+    rows.push_back({glyph, a, u"zi4", b, c});
+    expected.push_back({glyph, a, u"zi4", b, c});
+  }
+  const auto folder = program_folder("kept_notes");
+  write(folder, dictionary_table_spec(), rows);
+  Result<Store> store = Store::open(folder, u"fendaqor");
+  ASSERT_TRUE(store) << store.error().message;
+  EXPECT_EQ(scan(*store), expected);
+  for (std::size_t row = 0; row < expected.size(); ++row) {
+    for (const Field field : kAllFields) {
+      const Cell& cell = expected[row][static_cast<std::size_t>(field)];
+      const FieldValue value = store->column(field).at(row);
+      const FieldValue in_memory = cell ? FieldValue(*cell) : FieldValue::null();
+      EXPECT_TRUE(same_value(value, in_memory)) << "row " << row;
+      EXPECT_EQ(hash_value(value), hash_value(in_memory)) << "row " << row;
+      EXPECT_EQ(is_non_empty(value), cell && !cell->empty()) << "row " << row;
+      if (cell) EXPECT_TRUE(equals(*cell, value)) << "row " << row;
+    }
+  }
+}
+
 TEST(StoreOpen, AnEmptyTableGivesNoCurrentRow) {
   const auto folder = program_folder("empty");
   write(folder, dictionary_table_spec(), {});
