@@ -76,7 +76,7 @@ Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string
         continue;
       }
       Status appended = columns[field].append_written(
-          [&](std::u16string& out) { return values->append_text(*fields[field], out); });
+          [&](std::u16string& out) { return values->append_text(*fields[field], *stored, out); });
       if (!appended) return std::move(appended).error();
     }
   }
