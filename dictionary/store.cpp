@@ -25,6 +25,20 @@ void Column::append(FieldValue value) {
       {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(value.size())});
 }
 
+void Column::append(Column&& rows) {
+  assert(rows.file_.data() == file_.data() || rows.file_.empty() || file_.empty());
+  const std::size_t offset = units_.size();
+  assert(offset + rows.units_.size() <= std::numeric_limits<std::uint32_t>::max());
+  units_.append(rows.units_);
+  for (Entry entry : rows.entries_) {
+    if (entry.size != kNull && (entry.size & kKept) == 0) {
+      entry.begin += static_cast<std::uint32_t>(offset);
+    }
+    entries_.push_back(entry);
+  }
+  rows = Column();
+}
+
 void Column::append_kept(std::span<const std::uint8_t> text) {
   const std::size_t begin = static_cast<std::size_t>(text.data() - file_.data());
   assert(text.size() % 2 == 0 && text.size() / 2 <= kMaxUnits);

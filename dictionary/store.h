@@ -45,6 +45,9 @@ inline constexpr std::u16string_view kTableName = u"表1";
 class Column {
  public:
   void append(FieldValue value);
+  // Appends the rows of `rows`, a column that keeps texts in the same file, and empties it
+  // (reserve() the rows first).
+  void append(Column&& rows);
   // Appends one row whose text `write(units)` appends to `units`, the texts of the column's own
   // buffer so far; `write` gives a Result<bool>, false for Null. An error leaves the column as it
   // was.

@@ -122,6 +122,32 @@ TEST(StoreOpen, NotesReadTheSameWhereverTheFileStoresThem) {
   }
 }
 
+// A table large enough to be read in parts, on several threads: every row in table order, the
+// texts decoded in each part (拼音) and kept in the file (形音义) joined without a gap.
+TEST(StoreOpen, ALargeTableReadsWholeAndInOrder) {
+  constexpr std::size_t kRows = 320'000;
+  const auto row_of = [](std::size_t row) -> std::array<Cell, kFieldCount> {
+    const std::string digits = std::to_string(row);
+    const std::u16string number(digits.begin(), digits.end());
+    return {std::u16string(1, static_cast<char16_t>(0x4E00 + row % 20'000)),
+            row % 7 == 0 ? Cell() : Cell(u"注" + number), u"zi" + number,
+            row % 5 == 0 ? Cell(u"") : Cell(std::u16string(1 + row % 3, u'例')), std::nullopt};
+  };
+  std::vector<std::vector<Cell>> rows;
+  for (std::size_t row = 0; row < kRows; ++row) {
+    const std::array<Cell, kFieldCount> cells = row_of(row);
+    rows.emplace_back(cells.begin(), cells.end());
+  }
+  const auto folder = program_folder("large");
+  write(folder, dictionary_table_spec(), rows);
+  rows.clear();
+  Result<Store> store = Store::open(folder, u"fendaqor");
+  ASSERT_TRUE(store) << store.error().message;
+  const std::vector<std::array<Cell, kFieldCount>> read = scan(*store);
+  ASSERT_EQ(read.size(), kRows);
+  for (std::size_t row = 0; row < kRows; ++row) ASSERT_EQ(read[row], row_of(row)) << "row " << row;
+}
+
 TEST(StoreOpen, AnEmptyTableGivesNoCurrentRow) {
   const auto folder = program_folder("empty");
   write(folder, dictionary_table_spec(), {});
