@@ -1,11 +1,19 @@
-// Each lookup over a dictionary of 100,000 rows, beside a raw loop over the same column buffers
-// that does only the per-row comparison.
+// Each lookup over a dictionary of 100,000 rows, opened from a writer-made file as the program
+// opens it (the notes kept in the mapped file), beside a raw loop over the same columns that does
+// only the per-row comparison.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/jet/writer.h"
 #include "dictionary/store.h"
 #include "lookup/lookups.h"
 #include "lookup/memory_window.h"
@@ -15,7 +23,6 @@ namespace {
 
 using dictionary::Column;
 using dictionary::Field;
-using dictionary::FieldValue;
 using dictionary::Store;
 
 constexpr std::size_t kRows = 100'000;
@@ -47,7 +54,8 @@ Store make_dictionary() {
     return text;
   };
 
-  std::array<Column, dictionary::kFieldCount> columns;
+  std::vector<std::vector<jet::Cell>> rows;
+  rows.reserve(kRows);
   for (std::size_t row = 0; row < kRows; ++row) {
     const std::u16string glyph = row % 10'000 == 0
                                      ? std::u16string(kGlyph)
@@ -57,13 +65,24 @@ Store make_dictionary() {
       reading.append(initials[initial_of(random)]).append(finals[final_of(random)]);
       reading += static_cast<char16_t>(u'0' + tone_of(random));
     }
-    columns[static_cast<std::size_t>(Field::Glyph)].append(FieldValue(glyph));
-    columns[static_cast<std::size_t>(Field::Notes)].append(FieldValue(note()));
-    columns[static_cast<std::size_t>(Field::Reading)].append(FieldValue(reading));
-    columns[static_cast<std::size_t>(Field::Examples)].append(FieldValue(note()));
-    columns[static_cast<std::size_t>(Field::Sources)].append(FieldValue(note()));
+    std::u16string notes = note();
+    std::u16string examples = note();
+    rows.push_back({glyph, std::move(notes), reading, std::move(examples), note()});
   }
-  return Store(std::move(columns));
+  // The file is removed once open: the store keeps it mapped.
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("velkaro-lookup-bench-" + std::to_string(getpid()) + ".mdb");
+  const std::u16string password = u"bench";
+  const Status written =
+      jet::write_database_file(file, dictionary::dictionary_table_spec(), rows, {password});
+  Result<Store> store = written ? Store::open_file(file, password) : Result<Store>(written.error());
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  if (!store) {
+    std::fprintf(stderr, "lookup_bench: %s\n", store.error().message.c_str());
+    std::exit(1);
+  }
+  return std::move(store).value();
 }
 
 Store& dictionary_store() {

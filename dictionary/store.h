@@ -1,7 +1,9 @@
 #pragma once
 // The dictionary store: table 表1 of the dictionary file, its five fields, and the one row
-// cursor the lookups walk. All rows are loaded at open; each field is kept in one contiguous
-// buffer so that a scan touches only the fields it reads.
+// cursor the lookups walk. Every row is read and checked at open. The fields a scan compares
+// (字形, 拼音) are decoded into one contiguous buffer each, so that a scan touches only the fields
+// it reads; the notes stay in the mapped file where it stores them as plain UTF-16LE, the column
+// holding only where each lies and its length.
 
 #include <array>
 #include <cassert>
@@ -9,7 +11,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,31 +40,78 @@ std::optional<Field> field_from_name(std::u16string_view name) noexcept;
 
 inline constexpr std::u16string_view kTableName = u"表1";
 
-// All values of one field, in row order.
+// All values of one field, in row order: each text in the column's own buffer, or kept where the
+// dictionary file stores it (UTF-16LE), in bytes that the store keeps mapped.
 class Column {
  public:
   void append(FieldValue value);
-  // Appends one row whose text `write(units)` appends to `units`, the texts of all rows so far;
-  // `write` gives a Result<bool>, false for Null. An error leaves the column as it was.
+  // Appends the rows of `rows`, a column that keeps texts in the same file, and empties it
+  // (reserve() the rows first).
+  void append(Column&& rows);
+  // Appends one row whose text `write(units)` appends to `units`, the texts of the column's own
+  // buffer so far; `write` gives a Result<bool>, false for Null. An error leaves the column as it
+  // was.
   template <class Write>
   Status append_written(Write&& write);
+  // Lets append_kept keep texts that lie in `file` (at most 2 GiB), which must outlive the
+  // column.
+  void keep_texts_in(std::span<const std::uint8_t> file) noexcept { file_ = file; }
+  // Appends the text whose UTF-16LE bytes `text` are, inside the bytes keep_texts_in gave.
+  void append_kept(std::span<const std::uint8_t> text);
+  // True when row `row`'s text is kept in the file.
+  bool is_kept(std::size_t row) const noexcept {
+    return entries_[row].size != kNull && (entries_[row].size & kKept) != 0;
+  }
+  // Sets row `row` (< size()) to what `write` appends, as append_written does.
+  template <class Write>
+  Status replace_written(std::size_t row, Write&& write);
   void reserve(std::size_t rows, std::size_t units);
 
-  std::size_t size() const noexcept { return null_.size(); }
+  std::size_t size() const noexcept { return entries_.size(); }
   FieldValue at(std::size_t row) const noexcept {
-    if (null_[row] != 0) return FieldValue::null();
-    const std::uint32_t begin = row == 0 ? 0 : ends_[row - 1];
-    return FieldValue(std::u16string_view(units_.data() + begin, ends_[row] - begin));
+    const Entry entry = entries_[row];
+    if (entry.size == kNull) return FieldValue::null();
+    if ((entry.size & kKept) != 0) {
+      return FieldValue::little_endian(file_.data() + entry.begin, entry.size & ~kKept);
+    }
+    return FieldValue(std::u16string_view(units_.data() + entry.begin, entry.size));
   }
 
  private:
-  std::u16string units_;              // the texts of all rows, back to back
-  std::vector<std::uint32_t> ends_;   // ends_[r]: end of row r's text in units_
-  std::vector<std::uint8_t> null_;    // 1 where row r is Null
+  struct Entry {
+    std::uint32_t begin;  // code units into units_, or bytes into file_ for a kept text
+    std::uint32_t size;   // code units, kKept added for a kept text; kNull for Null
+  };
+  static constexpr std::uint32_t kNull = 0xFFFF'FFFF;
+  static constexpr std::uint32_t kKept = 0x8000'0000;
+  static constexpr std::size_t kMaxUnits = kKept - 1;
+
+  template <class Write>
+  Result<Entry> written(Write&& write);
+
+  std::u16string units_;               // the column's own texts, back to back
+  std::span<const std::uint8_t> file_;  // where the kept texts lie
+  std::vector<Entry> entries_;          // one a row
 };
 
 template <class Write>
 Status Column::append_written(Write&& write) {
+  Result<Entry> entry = written(std::forward<Write>(write));
+  if (!entry) return std::move(entry).error();
+  entries_.push_back(*entry);
+  return Done{};
+}
+
+template <class Write>
+Status Column::replace_written(std::size_t row, Write&& write) {
+  Result<Entry> entry = written(std::forward<Write>(write));
+  if (!entry) return std::move(entry).error();
+  entries_[row] = *entry;
+  return Done{};
+}
+
+template <class Write>
+Result<Column::Entry> Column::written(Write&& write) {
   const std::size_t begin = units_.size();
   Result<bool> present = write(units_);
   if (!present) {
@@ -68,10 +119,10 @@ Status Column::append_written(Write&& write) {
     return std::move(present).error();
   }
   assert(*present || units_.size() == begin);
+  assert(units_.size() - begin <= kMaxUnits);
   assert(units_.size() <= std::numeric_limits<std::uint32_t>::max());
-  ends_.push_back(static_cast<std::uint32_t>(units_.size()));
-  null_.push_back(*present ? 0 : 1);
-  return Done{};
+  if (!*present) return Entry{0, kNull};
+  return Entry{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(units_.size() - begin)};
 }
 
 class Store;
@@ -100,6 +151,8 @@ class Store {
 
   // A store over rows already in memory; every column must have the same size.
   explicit Store(std::array<Column, kFieldCount> columns);
+  // The same over columns that keep texts in the bytes that `file` holds.
+  Store(std::array<Column, kFieldCount> columns, std::shared_ptr<const void> file);
 
   // Every row of the dictionary, tens of MiB: moved, never copied.
   Store(Store&&) noexcept = default;
@@ -125,6 +178,7 @@ class Store {
   }
 
  private:
+  std::shared_ptr<const void> file_;  // the mapped file, where texts are kept
   std::array<Column, kFieldCount> columns_;
   std::size_t row_count_ = 0;
   std::size_t position_ = 0;

@@ -1,11 +1,110 @@
-// Store::open: table 表1 of the dictionary file read into the five column buffers.
+// Store::open: table 表1 of the dictionary file read and checked row by row, 字形 and 拼音
+// decoded into their column buffers, the notes kept in the file where it stores them whole.
 
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "dictionary/dictionary_table.h"
+#include "dictionary/jet/values.h"
 #include "dictionary/store.h"
 
 namespace velkaro::dictionary {
+
+namespace {
+
+// The fields a scan compares, for every row: decoded at open into contiguous buffers. The other
+// fields are only shown, for the rows a lookup finds.
+bool is_compared(Field field) noexcept { return field == Field::Glyph || field == Field::Reading; }
+
+// True when `bytes` can be a text kept where it lies: inside `file` (rather than in a copy, as a
+// chained memo's joined pieces are), not empty, an even number of bytes. Whether they are plain
+// UTF-16LE or compressed text is told by their first bytes, read apart (see below).
+bool can_be_kept(std::span<const std::uint8_t> file, jet::ByteView bytes) {
+  const std::less_equal<const std::uint8_t*> before;
+  const std::uint8_t* begin = bytes.span().data();
+  return bytes.size() != 0 && bytes.size() % 2 == 0 && before(file.data(), begin) &&
+         before(begin + bytes.size(), file.data() + file.size());
+}
+
+Error texts_larger_than_file(const std::string& label) {
+  return Error{ErrorCode::Damaged, label +
+                                       ": damaged: the texts of table 表1 are larger than the "
+                                       "file (rows share their values' storage)"};
+}
+
+// The compressed-text marker FF FE read as a UTF-16LE unit.
+constexpr char16_t kCompressedMarkerUnit =
+    static_cast<char16_t>(jet::kCompressedTextMarker[0] | jet::kCompressedTextMarker[1] << 8);
+
+// A large table is read in parts, each on a thread of its own, of at least this many rows: a
+// smaller table is read on the calling thread alone.
+constexpr std::size_t kMinRowsPerPart = 150'000;
+constexpr std::size_t kMaxParts = 4;
+
+// Rows [begin, end) of table 表1, read into columns of their own.
+struct Part {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::array<Column, kFieldCount> columns;
+  std::size_t stored_bytes = 0;  // of all values read
+  std::optional<Error> error;    // the first damage found, which ends the part
+};
+
+// Every value is read here, so that a later read of the store cannot fail: each value's place
+// and length is checked, a long value followed to its bytes, and a text that is not kept in
+// place (compressed, chained, 字形 and 拼音) decoded. Every stored byte has one value: stored
+// sizes adding up to more than the file means values that share their storage, which only a
+// damaged (or hostile) file has, and which would let the decoded texts outgrow any bound.
+Status read_part(const DictionaryTable& dictionary, const std::string& label, Part& part) {
+  const jet::Table& table = dictionary.table;
+  const std::span<const std::uint8_t> bytes = table.pages().all().span();
+  std::array<const jet::ColumnInfo*, kFieldCount> fields{};
+  for (const Field field : kAllFields) {
+    const auto at = static_cast<std::size_t>(field);
+    fields[at] = &dictionary.column(field);
+    part.columns[at].keep_texts_in(bytes);
+  }
+  std::vector<std::uint8_t> scratch;
+  for (std::size_t row = part.begin; row < part.end; ++row) {
+    Result<jet::TableRow> values = table.row(row);
+    if (!values) return std::move(values).error();
+    for (std::size_t field = 0; field < kFieldCount; ++field) {
+      Result<std::optional<jet::ByteView>> stored = values->bytes(*fields[field], scratch);
+      if (!stored) return std::move(stored).error();
+      part.stored_bytes += *stored ? (*stored)->size() : 0;
+      if (part.stored_bytes > dictionary.file_size) return texts_larger_than_file(label);
+      Column& column = part.columns[field];
+      if (*stored && !is_compared(kAllFields[field]) && can_be_kept(bytes, **stored)) {
+        column.append_kept((*stored)->span());
+        continue;
+      }
+      Status appended = column.append_written(
+          [&](std::u16string& out) { return values->append_text(*fields[field], *stored, out); });
+      if (!appended) return std::move(appended).error();
+    }
+  }
+  // Kept texts that are compressed, decoded now. Their first bytes, spread over the whole file,
+  // are read in a pass of their own, where many reads are in flight at once, rather than one by
+  // one behind each row's checks.
+  for (std::size_t field = 0; field < kFieldCount; ++field) {
+    Column& column = part.columns[field];
+    for (std::size_t row = 0; row < part.end - part.begin; ++row) {
+      if (!column.is_kept(row) || column.at(row).unit(0) != kCompressedMarkerUnit) continue;
+      Result<jet::TableRow> values = table.row(part.begin + row);
+      if (!values) return std::move(values).error();
+      Status decoded = column.replace_written(
+          row, [&](std::u16string& out) { return values->append_text(*fields[field], out); });
+      if (!decoded) return std::move(decoded).error();
+    }
+  }
+  return Done{};
+}
+
+}  // namespace
 
 Result<Store> Store::open(const std::filesystem::path& program_folder,
                           std::u16string_view password) {
@@ -15,49 +114,43 @@ Result<Store> Store::open(const std::filesystem::path& program_folder,
 Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string_view password) {
   Result<DictionaryTable> dictionary = open_dictionary_table(file, password);
   if (!dictionary) return std::move(dictionary).error();
-  const jet::Table& table = dictionary->table;
+  const std::size_t rows = dictionary->table.row_count();
 
-  // Each buffer is reserved first for the stored size of its values, a bound on their code
-  // units, so loading never holds a grown copy (the unused part of a reservation is never
-  // touched, so it costs no memory). Every stored byte has one value: stored sizes adding up to
-  // more than the file means values that share their storage, which only a damaged (or
-  // hostile) file has.
-  const std::size_t rows = table.row_count();
-  std::array<const jet::ColumnInfo*, kFieldCount> fields{};
-  for (const Field field : kAllFields) {
-    fields[static_cast<std::size_t>(field)] = &dictionary->column(field);
+  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t part_count =
+      std::clamp<std::size_t>(rows / kMinRowsPerPart, 1, std::min(kMaxParts, threads));
+  std::vector<Part> parts(part_count);
+  for (std::size_t i = 0; i < part_count; ++i) {
+    parts[i].begin = rows * i / part_count;
+    parts[i].end = rows * (i + 1) / part_count;
+    for (Column& column : parts[i].columns) column.reserve(parts[i].end - parts[i].begin, 0);
   }
-  std::array<std::size_t, kFieldCount> units{};
-  std::size_t all_units = 0;
-  for (std::size_t row = 0; row < rows; ++row) {
-    Result<jet::TableRow> values = table.row(row);
-    if (!values) return std::move(values).error();
-    for (std::size_t field = 0; field < kFieldCount; ++field) {
-      Result<std::optional<std::size_t>> size = values->stored_size(*fields[field]);
-      if (!size) return std::move(size).error();
-      units[field] += size->value_or(0);
-      all_units += size->value_or(0);
+  const auto read = [&](Part& part) {
+    if (Status done = read_part(*dictionary, file.string(), part); !done) {
+      part.error = std::move(done).error();
     }
-    if (all_units > dictionary->file_size) {
-      return Error{ErrorCode::Damaged, file.string() +
-                                           ": damaged: the texts of table 表1 are larger than "
-                                           "the file (rows share their values' storage)"};
-    }
+  };
+  {
+    std::vector<std::jthread> readers;
+    for (std::size_t i = 1; i < part_count; ++i) readers.emplace_back(read, std::ref(parts[i]));
+    read(parts[0]);
   }
-  std::array<Column, kFieldCount> columns;
-  for (std::size_t field = 0; field < kFieldCount; ++field) {
-    columns[field].reserve(rows, units[field]);
+  // The first damage in table order, as one thread would have found it.
+  std::size_t stored_bytes = 0;
+  for (Part& part : parts) {
+    if (part.error) return std::move(*part.error);
+    stored_bytes += part.stored_bytes;
   }
-  for (std::size_t row = 0; row < rows; ++row) {
-    Result<jet::TableRow> values = table.row(row);
-    if (!values) return std::move(values).error();
-    for (std::size_t field = 0; field < kFieldCount; ++field) {
-      Status appended = columns[field].append_written(
-          [&](std::u16string& out) { return values->append_text(*fields[field], out); });
-      if (!appended) return std::move(appended).error();
+  if (stored_bytes > dictionary->file_size) return texts_larger_than_file(file.string());
+
+  std::array<Column, kFieldCount> columns = std::move(parts[0].columns);
+  for (std::size_t field = 0; part_count > 1 && field < kFieldCount; ++field) {
+    columns[field].reserve(rows, 0);
+    for (std::size_t i = 1; i < part_count; ++i) {
+      columns[field].append(std::move(parts[i].columns[field]));
     }
   }
-  return Store(std::move(columns));
+  return Store(std::move(columns), dictionary->table.shared_pages());
 }
 
 }  // namespace velkaro::dictionary

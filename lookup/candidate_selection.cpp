@@ -21,7 +21,7 @@ void select_candidate(dictionary::Store& store, WindowOperations& window) {
     if (!dictionary::equals(selected, row.read(Field::Glyph))) continue;
 
     // A Null reading is listed as "", like in the glyph lookup.
-    window.append(ListBox::List2, row.read(Field::Reading).text());
+    window.append(ListBox::List2, row.read(Field::Reading).to_u16string());
     show_note_if_non_empty(window, TextBox::Text3, row.read(Field::Notes));
     show_note_if_non_empty(window, TextBox::Text4, row.read(Field::Examples));
     show_note_if_non_empty(window, TextBox::Text5, row.read(Field::Sources));

@@ -27,7 +27,7 @@ void glyph_lookup(dictionary::Store& store, WindowOperations& window) {
 
     show_note(window, TextBox::Text3, notes);
     // A Null reading is listed as "", so the character still counts as found.
-    window.append(ListBox::List2, row.read(Field::Reading).text());
+    window.append(ListBox::List2, row.read(Field::Reading).to_u16string());
     show_note_if_non_empty(window, TextBox::Text4, row.read(Field::Examples));
     show_note_if_non_empty(window, TextBox::Text5, row.read(Field::Sources));
   }

@@ -24,7 +24,7 @@ void reading_lookup(dictionary::Store& store, WindowOperations& window) {
     if (!dictionary::equals_upper_cased(key, row.read(Field::Reading))) continue;
     // A Null character would be a candidate that leads nowhere: it is left out.
     const FieldValue glyph = row.read(Field::Glyph);
-    if (!glyph.is_null()) window.append(ListBox::List1, glyph.text());
+    if (!glyph.is_null()) window.append(ListBox::List1, glyph.to_u16string());
   }
 
   if (window.count(ListBox::List1) == 0) window.prompt(u"无此读音");

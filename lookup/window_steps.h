@@ -20,7 +20,7 @@ inline void clear_for_lookup(WindowOperations& window, TextBox other_input) {
 // Sets `box` to the note, reads the box back and sets it to the display form of what it holds.
 // `note` must be a text (callers test it first).
 inline void show_note(WindowOperations& window, TextBox box, dictionary::FieldValue note) {
-  window.set_text(box, note.text());
+  window.set_text(box, note.to_u16string());
   window.set_text(box, dictionary::display_form(window.text(box)));
 }
 

@@ -307,8 +307,13 @@ Result<bool> TableRow::append_text(const ColumnInfo& column, std::u16string& out
   std::vector<std::uint8_t> scratch;
   Result<std::optional<ByteView>> stored = bytes(column, scratch);
   if (!stored) return std::move(stored).error();
-  if (!*stored) return false;
-  if (!append_text_units(**stored, out)) {
+  return append_text(column, *stored, out);
+}
+
+Result<bool> TableRow::append_text(const ColumnInfo& column, std::optional<ByteView> stored,
+                                   std::u16string& out) const {
+  if (!stored) return false;
+  if (!append_text_units(*stored, out)) {
     return damaged_value(column, "the text has an odd number of bytes");
   }
   return true;

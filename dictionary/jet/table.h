@@ -32,6 +32,9 @@ class TableRow {
   // As Table::append_text and Table::stored_size for this row.
   Result<bool> append_text(const ColumnInfo& column, std::u16string& out) const;
   Result<std::optional<std::size_t>> stored_size(const ColumnInfo& column) const;
+  // append_text for bytes that bytes() gave for `column`.
+  Result<bool> append_text(const ColumnInfo& column, std::optional<ByteView> stored,
+                           std::u16string& out) const;
 
  private:
   friend class Table;
@@ -82,6 +85,8 @@ class Table {
 
   // The file the table lies in.
   const PageFile& pages() const noexcept { return *file_; }
+  // The same, shared: for a reader that keeps views of the file's bytes beyond the table.
+  const std::shared_ptr<const PageFile>& shared_pages() const noexcept { return file_; }
 
  private:
   Table(std::shared_ptr<const PageFile> file, std::u16string name) noexcept

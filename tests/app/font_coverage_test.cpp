@@ -41,7 +41,7 @@ TEST(FontCoverageTest, EveryCharacterOfTheSampleDictionaryHasAGlyph) {
   for (const dictionary::Field field : dictionary::kAllFields) {
     const dictionary::Column& column = store->column(field);
     for (std::size_t row = 0; row < column.size(); ++row) {
-      const std::u16string_view text = column.at(row).text();
+      const std::u16string text = column.at(row).to_u16string();
       for (const char32_t c : QStringView(text).toUcs4()) characters.insert(c);
     }
   }

@@ -43,7 +43,7 @@ std::vector<std::array<Cell, kFieldCount>> scan(Store& store) {
     std::array<Cell, kFieldCount> row;
     for (const Field field : kAllFields) {
       const FieldValue value = store.current()->read(field);
-      if (!value.is_null()) row[static_cast<std::size_t>(field)] = std::u16string(value.text());
+      if (!value.is_null()) row[static_cast<std::size_t>(field)] = value.to_u16string();
     }
     rows.push_back(row);
   }
@@ -77,6 +77,75 @@ TEST(StoreOpen, FieldsAreFoundByNameWhateverStandsBetween) {
   };
   EXPECT_EQ(scan(*store), expected);
   EXPECT_EQ(scan(*store), expected);  // a second scan sees the same rows
+}
+
+// The notes are kept in the file where it stores them as plain UTF-16LE (in the row, in a row of
+// long values, at odd offsets as well as even ones) and decoded where it does not (compressed,
+// chained): both read alike, and compare and hash alike with the same text in memory.
+TEST(StoreOpen, NotesReadTheSameWhereverTheFileStoresThem) {
+  const std::vector<Cell> notes = {
+      u"形音",                            // in the row
+      u"abc#d",                           // in the row, compressed
+      std::u16string(200, u'义'),         // in a row of long values
+      std::u16string(300, u'x'),          // there, compressed
+      std::u16string(3000, u'例'),        // in a chain of rows
+      std::u16string(1100, u'x'),         // too long to compress: plain
+      u"",
+      std::nullopt,
+  };
+  std::vector<std::vector<Cell>> rows;
+  std::vector<std::array<Cell, kFieldCount>> expected;
+  for (std::size_t i = 0; i < 3 * notes.size(); ++i) {
+    // A compressed 字形 of five bytes puts the values after it at odd offsets.
+    const Cell glyph = i % 2 == 0 ? Cell(u"abc") : Cell(u"字");
+    const Cell& a = notes[i % notes.size()];
+    const Cell& b = notes[(i + 1) % notes.size()];
+    const Cell& c = notes[(i + 2) % notes.size()];
+    rows.push_back({glyph, a, u"zi4", b, c});
+    expected.push_back({glyph, a, u"zi4", b, c});
+  }
+  const auto folder = program_folder("kept_notes");
+  write(folder, dictionary_table_spec(), rows);
+  Result<Store> store = Store::open(folder, u"fendaqor");
+  ASSERT_TRUE(store) << store.error().message;
+  EXPECT_EQ(scan(*store), expected);
+  for (std::size_t row = 0; row < expected.size(); ++row) {
+    for (const Field field : kAllFields) {
+      const Cell& cell = expected[row][static_cast<std::size_t>(field)];
+      const FieldValue value = store->column(field).at(row);
+      const FieldValue in_memory = cell ? FieldValue(*cell) : FieldValue::null();
+      EXPECT_TRUE(same_value(value, in_memory)) << "row " << row;
+      EXPECT_EQ(hash_value(value), hash_value(in_memory)) << "row " << row;
+      EXPECT_EQ(is_non_empty(value), cell && !cell->empty()) << "row " << row;
+      if (cell) EXPECT_TRUE(equals(*cell, value)) << "row " << row;
+    }
+  }
+}
+
+// A table large enough to be read in parts, on several threads: every row in table order, the
+// texts decoded in each part (拼音) and kept in the file (形音义) joined without a gap.
+TEST(StoreOpen, ALargeTableReadsWholeAndInOrder) {
+  constexpr std::size_t kRows = 320'000;
+  const auto row_of = [](std::size_t row) -> std::array<Cell, kFieldCount> {
+    const std::string digits = std::to_string(row);
+    const std::u16string number(digits.begin(), digits.end());
+    return {std::u16string(1, static_cast<char16_t>(0x4E00 + row % 20'000)),
+            row % 7 == 0 ? Cell() : Cell(u"注" + number), u"zi" + number,
+            row % 5 == 0 ? Cell(u"") : Cell(std::u16string(1 + row % 3, u'例')), std::nullopt};
+  };
+  std::vector<std::vector<Cell>> rows;
+  for (std::size_t row = 0; row < kRows; ++row) {
+    const std::array<Cell, kFieldCount> cells = row_of(row);
+    rows.emplace_back(cells.begin(), cells.end());
+  }
+  const auto folder = program_folder("large");
+  write(folder, dictionary_table_spec(), rows);
+  rows.clear();
+  Result<Store> store = Store::open(folder, u"fendaqor");
+  ASSERT_TRUE(store) << store.error().message;
+  const std::vector<std::array<Cell, kFieldCount>> read = scan(*store);
+  ASSERT_EQ(read.size(), kRows);
+  for (std::size_t row = 0; row < kRows; ++row) ASSERT_EQ(read[row], row_of(row)) << "row " << row;
 }
 
 TEST(StoreOpen, AnEmptyTableGivesNoCurrentRow) {

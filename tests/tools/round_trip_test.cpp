@@ -30,7 +30,7 @@ Rows dictionary_rows(const std::string& file, std::u16string_view password) {
     std::vector<Cell>& cells = rows.emplace_back();
     for (const dictionary::Field field : dictionary::kAllFields) {
       const dictionary::FieldValue value = store->column(field).at(row);
-      cells.push_back(value.is_null() ? Cell() : Cell(std::u16string(value.text())));
+      cells.push_back(value.is_null() ? Cell() : Cell(value.to_u16string()));
     }
   }
   return rows;

@@ -124,7 +124,7 @@ std::vector<bool> moved_rows(const std::vector<std::size_t>& match) {
 }
 
 std::string shown(FieldValue value) {
-  return value.is_null() ? std::string("Null") : json_string(value.text());
+  return value.is_null() ? std::string("Null") : json_string(value.to_u16string());
 }
 
 struct Counts {

@@ -196,28 +196,29 @@ class Verifier {
     };
 
     const FieldValue glyph = value(Field::Glyph, index);
+    const std::u16string glyph_text = glyph.to_u16string();
     if (glyph.is_null()) {
       report(Field::Glyph, "null",
              "字形 is Null: no lookup finds this row, and the reading lookup lists no candidate "
              "for it");
-    } else if (glyph.text().empty()) {
+    } else if (glyph_text.empty()) {
       report(Field::Glyph, "empty",
              "字形 is empty: the glyph lookup never finds this row, and the reading lookup lists "
              "an empty candidate for it");
-    } else if (const std::optional<std::string> blank = blank_at_an_end(glyph.text())) {
+    } else if (const std::optional<std::string> blank = blank_at_an_end(glyph_text)) {
       report(Field::Glyph, "blank-at-end",
-             "字形 " + json_string(glyph.text()) + " " + *blank +
+             "字形 " + json_string(glyph_text) + " " + *blank +
                  ": the glyph lookup finds this row only when the blank is typed too");
     } else {
       char16_t unpaired = 0;
-      const std::optional<std::size_t> characters = character_count(glyph.text(), unpaired);
+      const std::optional<std::size_t> characters = character_count(glyph_text, unpaired);
       if (!characters) {
         report(Field::Glyph, "not-one-character",
-               "字形 " + json_string(glyph.text()) + " holds an unpaired surrogate (" +
+               "字形 " + json_string(glyph_text) + " holds an unpaired surrogate (" +
                    code_point(unpaired) + "), which is no character");
       } else if (*characters != 1) {
         report(Field::Glyph, "not-one-character",
-               "字形 " + json_string(glyph.text()) + " has " + std::to_string(*characters) +
+               "字形 " + json_string(glyph_text) + " has " + std::to_string(*characters) +
                    " characters: the glyph lookup finds this row only when all of them are "
                    "typed");
       }
@@ -231,30 +232,31 @@ class Verifier {
     }
 
     const FieldValue reading = value(Field::Reading, index);
+    const std::u16string reading_text = reading.to_u16string();
     if (reading.is_null()) {
       report(Field::Reading, "null",
              "拼音 is Null: the reading lookup never finds this row, and the glyph lookup lists "
              "an empty reading for it");
-    } else if (reading.text().empty()) {
+    } else if (reading_text.empty()) {
       report(Field::Reading, "empty", "拼音 is empty: the reading lookup never finds this row");
     } else {
-      if (const std::optional<std::string> blank = blank_at_an_end(reading.text())) {
+      if (const std::optional<std::string> blank = blank_at_an_end(reading_text)) {
         report(Field::Reading, "blank-at-end",
-               "拼音 " + json_string(reading.text()) + " " + *blank +
+               "拼音 " + json_string(reading_text) + " " + *blank +
                    ": the reading lookup finds this row only when the blank is typed too");
       }
-      const Result<fs::path> name = audio::recording_file_name(reading.text());
+      const Result<fs::path> name = audio::recording_file_name(reading_text);
       if (!name) {
         report(Field::Reading, "no-file-name",
-               "拼音 " + json_string(reading.text()) +
+               "拼音 " + json_string(reading_text) +
                    " cannot name a recording file: " + name.error().message);
-      } else if (sound_ && readings_.insert(reading.text()).second) {
-        const std::optional<fs::path> recording = sound_->recording_of(reading.text());
+      } else if (sound_ && readings_.insert(reading_text).second) {
+        const std::optional<fs::path> recording = sound_->recording_of(reading_text);
         if (recording) {
           played_.insert(*recording);
         } else {
           report(Field::Reading, "no-recording",
-                 "拼音 " + json_string(reading.text()) + " has no recording: no " +
+                 "拼音 " + json_string(reading_text) + " has no recording: no " +
                      (sound_->path() / *name).string() +
                      " in any letter case (said once, at the first row with this reading)");
         }
@@ -296,8 +298,8 @@ class Verifier {
   Reporter& report_;
   const std::optional<audio::RecordingFolder>& sound_;
   std::unordered_set<std::size_t, RowHash, SameRow> seen_rows_;
-  std::unordered_set<std::u16string_view> readings_;  // readings whose recording was looked for
-  std::set<fs::path> played_;                         // recordings some reading plays
+  std::unordered_set<std::u16string> readings_;  // readings whose recording was looked for
+  std::set<fs::path> played_;                    // recordings some reading plays
 };
 
 // The problems found, or the trouble that kept the check from being made.
