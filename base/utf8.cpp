@@ -1,8 +1,26 @@
 #include "base/utf8.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace velkaro {
+
+std::optional<char16_t> lone_surrogate(std::u16string_view text) noexcept {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (is_high_surrogate(text[i]) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
+      ++i;
+    } else if (is_high_surrogate(text[i]) || is_low_surrogate(text[i])) {
+      return text[i];
+    }
+  }
+  return std::nullopt;
+}
+
+std::string code_unit_name(char16_t unit) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(unit));
+  return buffer;
+}
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 // Conversions between UTF-16 (the text of a database) and UTF-8 (files, messages, terminals).
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,12 @@ constexpr bool is_high_surrogate(char32_t unit) noexcept {
 constexpr bool is_low_surrogate(char32_t unit) noexcept {
   return unit >= 0xDC00 && unit <= 0xDFFF;
 }
+
+// The first unit of `text` that is half of no surrogate pair, or nothing.
+std::optional<char16_t> lone_surrogate(std::u16string_view text) noexcept;
+
+// "U+XXXX", the name of a code unit in messages.
+std::string code_unit_name(char16_t unit);
 
 // UTF-8 of `text`; a lone surrogate becomes U+FFFD.
 std::string to_utf8(std::u16string_view text);

@@ -1,7 +1,6 @@
 #include "tools/velkaro-dict/table_text.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "base/utf8.h"
@@ -13,19 +12,6 @@ namespace {
 constexpr std::u16string_view kNullCell = u"\\N";
 constexpr char16_t kQuote = u'"';
 constexpr char16_t kByteOrderMark = 0xFEFF;
-
-// The first unit of `text` that is half of no surrogate pair.
-std::optional<char16_t> lone_surrogate(std::u16string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (is_high_surrogate(text[i]) && i + 1 < text.size() &&
-        is_low_surrogate(text[i + 1])) {
-      ++i;
-    } else if (is_high_surrogate(text[i]) || is_low_surrogate(text[i])) {
-      return text[i];
-    }
-  }
-  return std::nullopt;
-}
 
 // One or more backslashes followed by N: the texts that CSV writes with one more backslash.
 bool is_backslashes_and_n(std::u16string_view text) {
@@ -57,12 +43,6 @@ void append_text(std::string& out, TextFormat format, bool quoted, std::u16strin
     run = i + 1;
   }
   append_utf8(out, text.substr(run));
-}
-
-std::string hex(char16_t unit) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%04X", static_cast<unsigned>(unit));
-  return buffer;
 }
 
 // A TSV cell's text with its escapes resolved, or Null, written over `out`.
@@ -304,7 +284,7 @@ Status append_cell(std::string& out, TextFormat format, bool present, std::u16st
     return Done{};
   }
   if (const std::optional<char16_t> unit = lone_surrogate(text)) {
-    return Error{ErrorCode::InvalidInput, "holds a lone surrogate (U+" + hex(*unit) +
+    return Error{ErrorCode::InvalidInput, "holds a lone surrogate (" + code_unit_name(*unit) +
                                               "), which UTF-8 cannot carry; export the table "
                                               "with --format jsonl to keep it"};
   }

@@ -3,7 +3,6 @@
 // Reads a dictionary as the program does and reports, one line a problem, what keeps a row from
 // being found or shown as an editor meant, and with --sound what is wrong in the recordings.
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -66,32 +65,18 @@ constexpr bool is_blank(char16_t unit) noexcept {
          unit == 0x202F || unit == 0x205F || unit == 0x3000;
 }
 
-std::string code_point(char16_t unit) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(unit));
-  return buffer;
-}
-
 // "begins with a blank (U+3000)", "ends with ...", or nothing.
 std::optional<std::string> blank_at_an_end(std::u16string_view text) {
-  if (is_blank(text.front())) return "begins with a blank (" + code_point(text.front()) + ")";
-  if (is_blank(text.back())) return "ends with a blank (" + code_point(text.back()) + ")";
+  if (is_blank(text.front())) return "begins with a blank (" + code_unit_name(text.front()) + ")";
+  if (is_blank(text.back())) return "ends with a blank (" + code_unit_name(text.back()) + ")";
   return std::nullopt;
 }
 
-// The characters of `text`, a surrogate pair counted once; nothing when a surrogate is unpaired.
-std::optional<std::size_t> character_count(std::u16string_view text, char16_t& unpaired) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i, ++count) {
-    if (is_high_surrogate(text[i]) && i + 1 < text.size() &&
-        is_low_surrogate(text[i + 1])) {
-      ++i;
-    } else if (is_high_surrogate(text[i]) || is_low_surrogate(text[i])) {
-      unpaired = text[i];
-      return std::nullopt;
-    }
-  }
-  return count;
+// The characters of `text`, which holds no lone surrogate: a surrogate pair counts once.
+std::size_t character_count(std::u16string_view text) {
+  const auto pairs = std::count_if(text.begin(), text.end(),
+                                   [](char16_t unit) { return is_high_surrogate(unit); });
+  return text.size() - static_cast<std::size_t>(pairs);
 }
 
 // The JSON text of a message or a path, which are UTF-8 (the folder's name is checked).
@@ -210,15 +195,13 @@ class Verifier {
              "字形 " + json_string(glyph_text) + " " + *blank +
                  ": the glyph lookup finds this row only when the blank is typed too");
     } else {
-      char16_t unpaired = 0;
-      const std::optional<std::size_t> characters = character_count(glyph_text, unpaired);
-      if (!characters) {
+      if (const std::optional<char16_t> unpaired = lone_surrogate(glyph_text)) {
         report(Field::Glyph, "not-one-character",
                "字形 " + json_string(glyph_text) + " holds an unpaired surrogate (" +
-                   code_point(unpaired) + "), which is no character");
-      } else if (*characters != 1) {
+                   code_unit_name(*unpaired) + "), which is no character");
+      } else if (const std::size_t characters = character_count(glyph_text); characters != 1) {
         report(Field::Glyph, "not-one-character",
-               "字形 " + json_string(glyph_text) + " has " + std::to_string(*characters) +
+               "字形 " + json_string(glyph_text) + " has " + std::to_string(characters) +
                    " characters: the glyph lookup finds this row only when all of them are "
                    "typed");
       }
