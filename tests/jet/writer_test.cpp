@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -50,8 +51,10 @@ std::u16string to_u16(int number) {
   return text;
 }
 
+// Named by the process too, so that test runs of two builds at once keep apart.
 std::filesystem::path temporary_file(const std::string& name) {
-  return std::filesystem::path(::testing::TempDir()) / ("writer_test_" + name + ".mdb");
+  return std::filesystem::path(::testing::TempDir()) /
+         ("writer_test_" + std::to_string(::getpid()) + "_" + name + ".mdb");
 }
 
 // A new, empty folder in the test's temporary folder.
