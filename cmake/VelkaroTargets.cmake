@@ -38,22 +38,29 @@ function(velkaro_install_link)
   install(FILES ${link} DESTINATION ${directory} ${ARG_UNPARSED_ARGUMENTS})
 endfunction()
 
+# velkaro_compress(FILE TARGET DESCRIPTION)
+# FILE.gz, made by the target TARGET (part of all) as Debian wants it: gzip -9n, no name or time
+# stamp inside.
+function(velkaro_compress file target description)
+  add_custom_command(
+    OUTPUT ${file}.gz
+    COMMAND gzip -9nkf ${file}
+    DEPENDS ${file}
+    COMMENT "Compressing ${description}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${file}.gz)
+endfunction()
+
 # velkaro_add_manual_page(NAME.SECTION.in)
-# Fills in the project's version and release date, compresses the page as Debian wants it
-# (gzip -9n: no name or time stamp inside) and installs it into MANDIR/manSECTION.
+# Fills in the project's version and release date, compresses the page (velkaro_compress) and
+# installs it into MANDIR/manSECTION.
 function(velkaro_add_manual_page source)
   cmake_path(GET source STEM LAST_ONLY page)
   cmake_path(GET page EXTENSION LAST_ONLY section)
   string(SUBSTRING ${section} 1 -1 section)
   set(text ${CMAKE_CURRENT_BINARY_DIR}/${page})
   configure_file(${source} ${text} @ONLY)
-  add_custom_command(
-    OUTPUT ${text}.gz
-    COMMAND gzip -9nkf ${text}
-    DEPENDS ${text}
-    COMMENT "Compressing the manual page ${page}"
-    VERBATIM)
-  add_custom_target(manual_page_${page} ALL DEPENDS ${text}.gz)
+  velkaro_compress(${text} manual_page_${page} "the manual page ${page}")
   install(FILES ${text}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endfunction()
 
