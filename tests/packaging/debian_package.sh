@@ -84,8 +84,7 @@ if [ -n "$pictures" ]; then
   echo "wrote $pictures/installed-main-window.png"
 fi
 stop_program
-velkaro-dict lookup "$folder/data/字库.mdb" --password fendaqor --glyph 日 |
-  grep -q '"List2":\["jat6"\]' || fail "velkaro-dict lookup on the packaged sample"
+check_sample_dictionary velkaro-dict "$folder/data/字库.mdb"
 echo "ok: /usr/bin/velkaro shows its window over the sample, velkaro-dict looks up in it"
 
 mkdir "$work/user"

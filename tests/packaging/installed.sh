@@ -2,6 +2,7 @@
 # of what an installation puts on the machine, and the user's own files made as a user would.
 
 app_id=org.velkaro.Velkaro
+sample_password=fendaqor
 user_password=mima-2026
 
 fail() {
@@ -49,6 +50,12 @@ make_user_files() {
   "$2" build "$1/mine.tsv" "$1/字库.mdb" --password "$user_password"
   printf '[dictionary]\npassword = %s\n' "$user_password" > "$1/velkaro.ini"
   sox -n -r 8000 -c 1 -b 16 "$1/zi6.wav" synth 0.2 sine 440
+}
+
+# velkaro-dict $1 finds a row of the sample in the dictionary $2.
+check_sample_dictionary() {
+  "$1" lookup "$2" --password "$sample_password" --glyph 日 | grep -q '"List2":\["jat6"\]' ||
+    fail "velkaro-dict lookup on the sample $2"
 }
 
 # velkaro-dict $1 finds the user's row in the dictionary $2.

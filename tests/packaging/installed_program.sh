@@ -36,8 +36,7 @@ check_desktop_files "$installed"
 
 start_program "$installed/bin/velkaro"
 stop_program
-"$installed/bin/velkaro-dict" lookup "$folder/data/字库.mdb" --password fendaqor --glyph 日 |
-  grep -q '"List2":\["jat6"\]' || fail "velkaro-dict lookup on the sample"
+check_sample_dictionary "$installed/bin/velkaro-dict" "$folder/data/字库.mdb"
 echo "ok: the installed program starts on its folder and velkaro-dict looks up in it"
 
 mkdir "$work/user"
