@@ -193,7 +193,7 @@ def structure(jet, tdef):
 def flip_anywhere(jet, tdef, rng):
     data = bytearray(jet.data)
     for _ in range(rng.choice((1, 1, 2, 4))):
-        data[rng.randrange(len(data))] ^= 1 << rng.randrange(8)
+        flip_bit(data, rng.randrange(len(data)), rng)
     return data
 
 
@@ -205,7 +205,7 @@ def set_byte_anywhere(jet, tdef, rng):
 
 def header_flip(jet, tdef, rng):
     data = bytearray(jet.data)
-    data[rng.randrange(0x14, 0x98)] ^= 1 << rng.randrange(8)
+    flip_bit(data, rng.randrange(0x14, 0x98), rng)
     return data
 
 
