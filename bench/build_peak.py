@@ -15,7 +15,6 @@ time to the refusal, its message and whether anything was left in the output's f
 The tables are made in a temporary folder, or kept in DIR with --keep and reused from there.
 """
 
-import argparse
 import re
 import statistics
 import subprocess
@@ -24,7 +23,7 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from paint_timing import write_table  # noqa: E402
+from paint_timing import table_options, work_folder, write_table  # noqa: E402
 
 OVERSIZED_ROWS, OVERSIZED_NOTE = 50_000, 24_000
 
@@ -61,18 +60,13 @@ def timed_build(tool, source, output):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("build", type=Path)
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--keep", type=Path, help="keep the tables in this folder")
-    parser.add_argument("--no-million", action="store_true", help="skip the 1,000,000 rows")
+    parser = table_options(__doc__.splitlines()[0], runs=5, kept="tables")
     parser.add_argument("--no-oversized", action="store_true", help="skip the oversized table")
     options = parser.parse_args()
     tool = str(options.build.resolve() / "bin" / "velkaro-dict")
 
     with tempfile.TemporaryDirectory() as scratch:
-        work = options.keep.resolve() if options.keep else Path(scratch)
-        work.mkdir(parents=True, exist_ok=True)
+        work = work_folder(options, scratch)
         sizes = [("100,000 rows", 100_000)]
         if not options.no_million:
             sizes.append(("1,000,000 rows", 1_000_000))

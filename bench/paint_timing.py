@@ -71,6 +71,24 @@ def write_table(path, rows):
                                  text(rng.randrange(13))]) + "\n")
 
 
+def table_options(description, runs, kept):
+    """The options of a benchmark on generated tables: BUILD_DIR, --runs (default `runs`),
+    --keep DIR for the `kept` files, --no-million."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("build", type=Path)
+    parser.add_argument("--runs", type=int, default=runs)
+    parser.add_argument("--keep", type=Path, help=f"keep the {kept} in this folder")
+    parser.add_argument("--no-million", action="store_true", help="skip the 1,000,000 rows")
+    return parser
+
+
+def work_folder(options, scratch):
+    """The folder of the generated files: --keep's, made if need be, else `scratch`."""
+    work = options.keep.resolve() if options.keep else Path(scratch)
+    work.mkdir(parents=True, exist_ok=True)
+    return work
+
+
 def program_folder(build, work, rows):
     """A program folder: a copy of the program beside data/字库.mdb of `rows` rows."""
     folder = work / f"rows-{rows}"
@@ -162,18 +180,13 @@ def measure_lookups(display, build, program, lookups, runs):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("build", type=Path)
-    parser.add_argument("--runs", type=int, default=21)
-    parser.add_argument("--keep", type=Path, help="keep the dictionaries in this folder")
-    parser.add_argument("--no-million", action="store_true", help="skip the 1,000,000 rows")
+    parser = table_options(__doc__.splitlines()[0], runs=21, kept="dictionaries")
     parser.add_argument("--start-only", action="store_true", help="skip the lookups")
     options = parser.parse_args()
     build = options.build.resolve()
 
     with tempfile.TemporaryDirectory() as scratch:
-        work = options.keep.resolve() if options.keep else Path(scratch)
-        work.mkdir(parents=True, exist_ok=True)
+        work = work_folder(options, scratch)
         runtime = Path(scratch) / "runtime"
         runtime.mkdir(mode=0o700)
         hundred_k = None if options.start_only else program_folder(build, work, 100_000)
