@@ -4,17 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
 
 namespace velkaro::app {
-namespace {
 
-std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
-
-}  // namespace
+std::string quoted_path(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
 RegularFile::RegularFile(int descriptor, std::filesystem::path path) noexcept
     : descriptor_(descriptor), path_(std::move(path)) {}
@@ -39,23 +37,23 @@ Result<RegularFile> RegularFile::open(const std::filesystem::path& path) {
   if (descriptor < 0) {
     const int number = errno;
     if (number == ENOENT || number == ENOTDIR) {
-      return Error{ErrorCode::FileMissing, quoted(path) + ": no such file"};
+      return Error{ErrorCode::FileMissing, quoted_path(path) + ": no such file"};
     }
     return Error{ErrorCode::FileUnreadable,
-                 quoted(path) + ": cannot be read: " + std::strerror(number)};
+                 quoted_path(path) + ": cannot be read: " + std::strerror(number)};
   }
   RegularFile file(descriptor, path);
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) {
     return Error{ErrorCode::FileUnreadable,
-                 quoted(path) + ": cannot be read: " + std::strerror(errno)};
+                 quoted_path(path) + ": cannot be read: " + std::strerror(errno)};
   }
   if (S_ISDIR(status.st_mode)) {
-    return Error{ErrorCode::IsFolder, quoted(path) + ": is a folder, not a file"};
+    return Error{ErrorCode::IsFolder, quoted_path(path) + ": is a folder, not a file"};
   }
   if (!S_ISREG(status.st_mode)) {
     return Error{ErrorCode::NotRegularFile,
-                 quoted(path) + ": is not a regular file (a FIFO, device or socket) and is not read"};
+                 quoted_path(path) + ": is not a regular file (a FIFO, device or socket) and is not read"};
   }
   return file;
 }
@@ -74,7 +72,7 @@ Result<QByteArray> RegularFile::read(std::size_t at_most) {
     }
     if (got < 0) {
       return Error{ErrorCode::FileUnreadable,
-                   quoted(path_) + ": cannot be read: " + std::strerror(errno)};
+                   quoted_path(path_) + ": cannot be read: " + std::strerror(errno)};
     }
     bytes.resize(had + got);
     if (got == 0) break;

@@ -6,10 +6,14 @@
 #include <QByteArray>
 #include <cstddef>
 #include <filesystem>
+#include <string>
 
 #include "base/result.h"
 
 namespace velkaro::app {
+
+// `path` in double quotes, as an error message names a file.
+std::string quoted_path(const std::filesystem::path& path);
 
 class RegularFile {
  public:

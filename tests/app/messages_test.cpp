@@ -26,6 +26,15 @@ void expect_layout(const StartMessage& message, const QString& headline,
   EXPECT_TRUE(message.advice.contains(u'请')) << "says what to do: " << message.advice;
 }
 
+// `message` says each of `says` in its advice, and that advice is none of those `seen` before,
+// which it joins.
+void expect_own_advice(const StartMessage& message, const QStringList& says,
+                       QSet<QString>& seen) {
+  for (const QString& part : says) EXPECT_TRUE(message.advice.contains(part)) << message.advice;
+  EXPECT_FALSE(seen.contains(message.advice)) << "shared with another case: " << message.advice;
+  seen.insert(message.advice);
+}
+
 TEST(MessagesTest, EachKindOfDictionaryFailureHasItsOwnChineseAdvice) {
   const struct {
     ErrorCode code;
@@ -49,10 +58,8 @@ TEST(MessagesTest, EachKindOfDictionaryFailureHasItsOwnChineseAdvice) {
     const Error error{c.code, kDictionary.string() + ": the engine's detail"};
     const StartMessage message = dictionary_message(kDictionary, error, settings, kSettings);
     expect_layout(message, QStringLiteral("无法打开词典文件："), kDictionary);
-    for (const QString& part : c.says) EXPECT_TRUE(message.advice.contains(part)) << message.advice;
+    expect_own_advice(message, c.says, advice);
     EXPECT_EQ(message.detail, QString::fromStdString(error.message));
-    EXPECT_FALSE(advice.contains(message.advice)) << "shared with another kind: " << message.advice;
-    advice.insert(message.advice);
   }
   EXPECT_FALSE(advice.contains(QStringLiteral("请检查权限"))) << "a folder is no permission problem";
 }
@@ -116,12 +123,10 @@ TEST(MessagesTest, EachBrokenSettingsRuleNamesTheLineTheKeyAndTheRule) {
     error.page = QStringLiteral("ftp://example.org/%20x");
     const StartMessage message = settings_message(kSettings, error);
     expect_layout(message, QStringLiteral("设置文件有误："), kSettings);
-    for (const QString& part : c.says) EXPECT_TRUE(message.advice.contains(part)) << message.advice;
+    expect_own_advice(message, c.says, advice);
     EXPECT_TRUE(message.detail.startsWith(u'"' + display_path(kSettings) + QStringLiteral("\": ")))
         << message.detail;
     EXPECT_TRUE(message.detail.contains(c.detail)) << message.detail;
-    EXPECT_FALSE(advice.contains(message.advice)) << "shared with another rule: " << message.advice;
-    advice.insert(message.advice);
   }
 }
 
