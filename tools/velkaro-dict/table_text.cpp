@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/utf8.h"
+#include "tools/velkaro-dict/source_error.h"
 
 namespace velkaro::tools {
 
@@ -145,8 +146,7 @@ class TextTableReader::Records {
   const std::vector<RawCell>& cells() const noexcept { return cells_; }
 
   Error error(std::size_t line, const std::string& reason) const {
-    return Error{ErrorCode::InvalidInput,
-                 source_name_ + ":" + std::to_string(line) + ": " + reason};
+    return source_error(source_name_, line, reason);
   }
 
  private:
