@@ -1,7 +1,6 @@
 // velkaro-dict build SOURCE OUTPUT.mdb [--password TEXT | --password-file FILE]
 //                    [--format tsv|csv] [--encoding NAME]
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -114,10 +113,7 @@ void add_build_command(CLI::App& app, int& status) {
   build->footer(kFormatHelp);
   build->callback([arguments, &status] {
     Status result = run_build(*arguments);
-    if (!result) {
-      std::cerr << "velkaro-dict: " << result.error().message << '\n';
-      status = 1;
-    }
+    if (!result) status = report_failure(result.error(), 1);
   });
 }
 
