@@ -119,19 +119,4 @@ Result<bool> SourceTableReader::next() {
   return true;
 }
 
-Result<std::vector<std::vector<jet::Cell>>> read_source_table(std::string_view bytes,
-                                                              std::string_view source_name,
-                                                              const SourceOptions& options) {
-  BytesInMemory source(bytes);
-  auto reader = SourceTableReader::open(source, std::string(source_name), options);
-  if (!reader) return std::move(reader).error();
-  std::vector<std::vector<jet::Cell>> rows;
-  for (;;) {
-    Result<bool> row = reader->next();
-    if (!row) return std::move(row).error();
-    if (!*row) return rows;
-    rows.push_back(reader->row());
-  }
-}
-
 }  // namespace velkaro::tools
