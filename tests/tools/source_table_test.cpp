@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/source_rows.h"
+#include "tests/tools/tables_read_whole.h"
 
 namespace velkaro::tools {
 namespace {

@@ -358,24 +358,4 @@ Result<bool> TextTableReader::next() {
   }
 }
 
-Result<TextTable> parse_text_table(std::u16string_view text, TextFormat format,
-                                   std::string_view source_name, const ColumnsCheck& check) {
-  const TextPieces whole = [text, given = false](std::u16string& out) mutable -> Result<bool> {
-    if (std::exchange(given, true)) return false;
-    out.append(text);
-    return true;
-  };
-  auto reader = TextTableReader::open(whole, format, std::string(source_name), check);
-  if (!reader) return std::move(reader).error();
-  TextTable table;
-  table.columns = reader->columns();
-  for (;;) {
-    Result<bool> row = reader->next();
-    if (!row) return std::move(row).error();
-    if (!*row) return table;
-    table.rows.push_back(reader->row());
-    table.lines.push_back(reader->line());
-  }
-}
-
 }  // namespace velkaro::tools
