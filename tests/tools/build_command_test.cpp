@@ -24,7 +24,7 @@
 #include "tests/jet/reader_fixture.h"
 #include "tests/tools/scratch_folder.h"
 #include "tests/tools/velkaro_dict.h"
-#include "tools/velkaro-dict/source_table.h"
+#include "tests/tools/tables_read_whole.h"
 
 namespace velkaro::tools {
 namespace {

@@ -11,8 +11,8 @@
 #include "dictionary/jet/database.h"
 #include "dictionary/store.h"
 #include "tests/tools/scratch_folder.h"
+#include "tests/tools/tables_read_whole.h"
 #include "tests/tools/velkaro_dict.h"
-#include "tools/velkaro-dict/table_text.h"
 
 namespace velkaro::tools {
 namespace {

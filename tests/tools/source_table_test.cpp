@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/tables_read_whole.h"
+
 namespace velkaro::tools {
 namespace {
 
@@ -43,22 +45,6 @@ const std::string kBig5Row = "\xA4\x40\t\xA4\x42\t\xA6\x6E\t\t\n";
 // Each table is read whole, and from pieces of one and of three bytes, which cut characters of
 // UTF-8, UTF-16 and GB18030, records and quoted cells.
 constexpr std::size_t kPieceSizes[] = {std::string_view::npos, 1, 3};
-
-// The rows of `text`, read from pieces of `piece_size` bytes.
-Result<std::vector<std::vector<Cell>>> read_in_pieces(std::string_view text,
-                                                      const SourceOptions& options,
-                                                      std::size_t piece_size) {
-  BytesInMemory bytes(text, piece_size);
-  auto reader = SourceTableReader::open(bytes, "in.tsv", options);
-  if (!reader) return std::move(reader).error();
-  std::vector<std::vector<Cell>> rows;
-  for (;;) {
-    Result<bool> row = reader->next();
-    if (!row) return std::move(row).error();
-    if (!*row) return rows;
-    rows.push_back(reader->row());
-  }
-}
 
 struct GoodTable {
   const char* name;
@@ -159,7 +145,7 @@ TEST(SourceTableTest, ReadsGoodTables) {
   for (const GoodTable& good : cases) {
     for (const std::size_t piece_size : kPieceSizes) {
       SCOPED_TRACE(std::string(good.name) + ", pieces of " + std::to_string(piece_size));
-      auto rows = read_in_pieces(good.text, good.options, piece_size);
+      auto rows = read_source_table(good.text, "in.tsv", good.options, piece_size);
       ASSERT_TRUE(rows) << rows.error().message;
       EXPECT_EQ(*rows, good.rows);
     }
@@ -249,7 +235,7 @@ TEST(SourceTableTest, BadLinesNameTheLineAndTheReason) {
   for (const BadTable& bad : cases) {
     for (const std::size_t piece_size : kPieceSizes) {
       SCOPED_TRACE(std::string(bad.name) + ", pieces of " + std::to_string(piece_size));
-      auto rows = read_in_pieces(bad.text, bad.options, piece_size);
+      auto rows = read_source_table(bad.text, "in.tsv", bad.options, piece_size);
       ASSERT_FALSE(rows);
       EXPECT_EQ(rows.error().code, ErrorCode::InvalidInput);
       EXPECT_EQ(rows.error().message.substr(0, std::string(bad.message).size()), bad.message);

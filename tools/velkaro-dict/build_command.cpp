@@ -1,10 +1,7 @@
 // velkaro-dict build SOURCE OUTPUT.mdb [--password TEXT | --password-file FILE]
 //                    [--format tsv|csv] [--encoding NAME]
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "dictionary/dictionary_table_spec.h"
 #include "dictionary/jet/writer.h"
@@ -65,10 +62,8 @@ struct BuildArguments {
 Status run_build(const BuildArguments& arguments) {
   auto bytes = FileBytes::open(arguments.source);
   if (!bytes) return std::move(bytes).error();
-  // Device and inode compared, so a link or a hard link to SOURCE counts too. A failure to
-  // look is left to the output, which examines the same name.
-  std::error_code unexamined;
-  if (std::filesystem::equivalent(arguments.source, arguments.output, unexamined)) {
+  // A failure to examine OUTPUT is left to the writer, which examines the same name.
+  if (bytes->is_same_file(arguments.output)) {
     return Error{ErrorCode::InvalidInput, arguments.output + ": is the same file as SOURCE " +
                                               arguments.source + "; write the database elsewhere"};
   }
@@ -114,10 +109,7 @@ void add_build_command(CLI::App& app, int& status) {
   build->footer(kFormatHelp);
   build->callback([arguments, &status] {
     Status result = run_build(*arguments);
-    if (!result) {
-      std::cerr << "velkaro-dict: " << result.error().message << '\n';
-      status = 1;
-    }
+    if (!result) status = report_failure(result.error(), 1);
   });
 }
 

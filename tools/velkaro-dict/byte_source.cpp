@@ -40,17 +40,23 @@ Result<FileBytes> FileBytes::open(const std::string& path) {
                  path + ": is " + std::string(jet::file_type_name(status.st_mode)) +
                      "; SOURCE must be a regular file"};
   }
+  file.device_ = status.st_dev;
+  file.inode_ = status.st_ino;
   return file;
 }
 
 FileBytes::FileBytes(FileBytes&& other) noexcept
     : path_(std::move(other.path_)),
       descriptor_(std::exchange(other.descriptor_, -1)),
+      device_(other.device_),
+      inode_(other.inode_),
       piece_(std::move(other.piece_)) {}
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
   std::swap(path_, other.path_);
   std::swap(descriptor_, other.descriptor_);
+  std::swap(device_, other.device_);
+  std::swap(inode_, other.inode_);
   std::swap(piece_, other.piece_);
   return *this;
 }
@@ -71,6 +77,12 @@ Result<std::string_view> FileBytes::read() {
 Status FileBytes::rewind() {
   if (::lseek(descriptor_, 0, SEEK_SET) != 0) return error("cannot read the file", errno);
   return Done{};
+}
+
+bool FileBytes::is_same_file(const std::string& path) const {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && status.st_dev == device_ &&
+         status.st_ino == inode_;
 }
 
 Error FileBytes::error(const char* what, int error_number) const {

@@ -2,6 +2,8 @@
 // The bytes of a text table, read from the start in pieces, so that a table of any size is read
 // with a buffer of one piece.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -51,12 +53,18 @@ class FileBytes final : public ByteSource {
   Result<std::string_view> read() override;
   Status rewind() override;
 
+  // Whether `path` names this file, also through a link or a hard link (device and inode
+  // compared); false when `path` cannot be examined.
+  bool is_same_file(const std::string& path) const;
+
  private:
   explicit FileBytes(std::string path) : path_(std::move(path)) {}
   Error error(const char* what, int error_number) const;
 
   std::string path_;
   int descriptor_ = -1;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
   std::vector<char> piece_;
 };
 

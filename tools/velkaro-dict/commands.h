@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/result.h"
+
 namespace velkaro::tools {
 
 void add_build_command(CLI::App& app, int& status);
@@ -13,5 +15,8 @@ void add_export_command(CLI::App& app, int& status);
 void add_lookup_command(CLI::App& app, int& status);
 void add_verify_command(CLI::App& app, int& status);
 void add_diff_command(CLI::App& app, int& status);
+
+// Prints "velkaro-dict: MESSAGE" on standard error; gives `status`, the exit status of the failure.
+int report_failure(const Error& error, int status);
 
 }  // namespace velkaro::tools

@@ -4,7 +4,6 @@
 // moved in table order.
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -274,8 +273,7 @@ void add_diff_command(CLI::App& app, int& status) {
     Result<Counts> counts = run_diff(*arguments, out);
     if (Status printed = out.finish(); !printed && counts) counts = std::move(printed).error();
     if (!counts) {
-      std::cerr << "velkaro-dict: " << counts.error().message << '\n';
-      status = 2;
+      status = report_failure(counts.error(), 2);
       return;
     }
     status = counts->total() == 0 ? 0 : 1;

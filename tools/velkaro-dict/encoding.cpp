@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "tools/velkaro-dict/source_error.h"
 
 namespace velkaro::tools {
 
@@ -294,7 +295,7 @@ Result<bool> TextDecoder::read_converted(std::u16string& text) {
 }
 
 Error TextDecoder::error(std::size_t line, const std::string& reason) const {
-  return Error{ErrorCode::InvalidInput, source_name_ + ":" + std::to_string(line) + ": " + reason};
+  return source_error(source_name_, line, reason);
 }
 
 }  // namespace velkaro::tools

@@ -2,7 +2,6 @@
 //                          [--format jsonl|tsv|csv]
 #include <algorithm>
 #include <array>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,10 +123,7 @@ void add_export_command(CLI::App& app, int& status) {
   command->callback([arguments, &status] {
     StandardOutput out;
     const Status result = out.finish(run_export(*arguments, out));
-    if (!result) {
-      std::cerr << "velkaro-dict: " << result.error().message << '\n';
-      status = 1;
-    }
+    if (!result) status = report_failure(result.error(), 1);
   });
 }
 

@@ -1,6 +1,5 @@
 // velkaro-dict lookup: runs a lookup on a dictionary file over an in-memory window that starts
 // empty, and prints the window's state afterwards as one JSON object.
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,10 +114,7 @@ void add_lookup_command(CLI::App& app, int& status) {
   command->callback([options, &status] {
     StandardOutput out;
     const Status result = out.finish(run_lookup(*options, out));
-    if (!result) {
-      std::cerr << "velkaro-dict: " << result.error().message << '\n';
-      status = 1;
-    }
+    if (!result) status = report_failure(result.error(), 1);
   });
 }
 

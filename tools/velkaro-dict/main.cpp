@@ -14,8 +14,7 @@ int print(std::string text) {
   out.text() = std::move(text);
   const velkaro::Status printed = out.finish();
   if (printed) return 0;
-  std::cerr << "velkaro-dict: " << printed.error().message << '\n';
-  return 1;
+  return velkaro::tools::report_failure(printed.error(), 1);
 }
 
 // The arguments in the reversed order CLI11's parse takes. "--NAME=" (an empty value written
@@ -53,6 +52,11 @@ std::string command_names(const CLI::App& app) {
 }
 
 }  // namespace
+
+int velkaro::tools::report_failure(const Error& error, int status) {
+  std::cerr << "velkaro-dict: " << error.message << '\n';
+  return status;
+}
 
 int main(int argc, char** argv) {
   CLI::App app{"Build, export, check, compare and query Velkaro dictionary files (Jet 4 .mdb)."};

@@ -10,6 +10,7 @@
 #include "dictionary/dictionary_table_spec.h"
 #include "dictionary/store.h"
 #include "tools/velkaro-dict/encoding.h"
+#include "tools/velkaro-dict/source_error.h"
 
 namespace velkaro::tools {
 
@@ -111,27 +112,11 @@ Result<bool> SourceTableReader::next() {
     std::swap(row_[f], cells[position_[f]]);
     const jet::ColumnSpec& column = spec_.columns[f];
     if (Status fits = jet::check_cell(column, row_[f]); !fits) {
-      return Error{ErrorCode::InvalidInput, source_name_ + ":" + std::to_string(table_->line()) +
-                                                ": " + to_utf8(column.name) + ": " +
-                                                fits.error().message};
+      return source_error(source_name_, table_->line(),
+                          to_utf8(column.name) + ": " + fits.error().message);
     }
   }
   return true;
-}
-
-Result<std::vector<std::vector<jet::Cell>>> read_source_table(std::string_view bytes,
-                                                              std::string_view source_name,
-                                                              const SourceOptions& options) {
-  BytesInMemory source(bytes);
-  auto reader = SourceTableReader::open(source, std::string(source_name), options);
-  if (!reader) return std::move(reader).error();
-  std::vector<std::vector<jet::Cell>> rows;
-  for (;;) {
-    Result<bool> row = reader->next();
-    if (!row) return std::move(row).error();
-    if (!*row) return rows;
-    rows.push_back(reader->row());
-  }
 }
 
 }  // namespace velkaro::tools

@@ -52,9 +52,4 @@ class SourceTableReader {
   std::vector<jet::Cell> row_;
 };
 
-// The whole table of the bytes of a source file, read as SourceTableReader reads it.
-Result<std::vector<std::vector<jet::Cell>>> read_source_table(std::string_view bytes,
-                                                              std::string_view source_name,
-                                                              const SourceOptions& options);
-
 }  // namespace velkaro::tools

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/utf8.h"
+#include "tools/velkaro-dict/source_error.h"
 
 namespace velkaro::tools {
 
@@ -145,8 +146,7 @@ class TextTableReader::Records {
   const std::vector<RawCell>& cells() const noexcept { return cells_; }
 
   Error error(std::size_t line, const std::string& reason) const {
-    return Error{ErrorCode::InvalidInput,
-                 source_name_ + ":" + std::to_string(line) + ": " + reason};
+    return source_error(source_name_, line, reason);
   }
 
  private:
@@ -355,26 +355,6 @@ Result<bool> TextTableReader::next() {
     }
     line_ = line;
     return true;
-  }
-}
-
-Result<TextTable> parse_text_table(std::u16string_view text, TextFormat format,
-                                   std::string_view source_name, const ColumnsCheck& check) {
-  const TextPieces whole = [text, given = false](std::u16string& out) mutable -> Result<bool> {
-    if (std::exchange(given, true)) return false;
-    out.append(text);
-    return true;
-  };
-  auto reader = TextTableReader::open(whole, format, std::string(source_name), check);
-  if (!reader) return std::move(reader).error();
-  TextTable table;
-  table.columns = reader->columns();
-  for (;;) {
-    Result<bool> row = reader->next();
-    if (!row) return std::move(row).error();
-    if (!*row) return table;
-    table.rows.push_back(reader->row());
-    table.lines.push_back(reader->line());
   }
 }
 

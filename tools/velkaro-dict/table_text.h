@@ -86,16 +86,4 @@ class TextTableReader {
   std::size_t blank_lines_ = 0;  // blank lines not yet followed by a row
 };
 
-// A table read whole from its text form, before its columns mean anything.
-struct TextTable {
-  std::vector<std::u16string> columns;       // the header's names
-  std::vector<std::vector<jet::Cell>> rows;  // each with one cell per column
-  std::vector<std::size_t> lines;            // the line on which each row begins
-};
-
-// Parses the whole of `text`, as TextTableReader does.
-Result<TextTable> parse_text_table(std::u16string_view text, TextFormat format,
-                                   std::string_view source_name,
-                                   const ColumnsCheck& check = nullptr);
-
 }  // namespace velkaro::tools

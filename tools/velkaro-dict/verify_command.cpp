@@ -3,7 +3,6 @@
 // Reads a dictionary as the program does and reports, one line a problem, what keeps a row from
 // being found or shown as an editor meant, and with --sound what is wrong in the recordings.
 #include <algorithm>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -341,8 +340,7 @@ void add_verify_command(CLI::App& app, int& status) {
     Result<std::size_t> problems = run_verify(*arguments, out);
     if (Status printed = out.finish(); !printed && problems) problems = std::move(printed).error();
     if (!problems) {
-      std::cerr << "velkaro-dict: " << problems.error().message << '\n';
-      status = 2;
+      status = report_failure(problems.error(), 2);
       return;
     }
     status = *problems == 0 ? 0 : 1;
