@@ -1,21 +1,16 @@
 #include "dictionary/jet/file_bytes.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <system_error>
 #include <utility>
-
-#if __has_include(<sys/mman.h>)
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#define VELKARO_MAP_FILES 1
-#else
-#include <fstream>
-#endif
 
 namespace {
 #ifdef MAP_POPULATE
@@ -43,9 +38,7 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
 }
 
 FileBytes::~FileBytes() {
-#ifdef VELKARO_MAP_FILES
   if (mapped_) munmap(data_, size_);
-#endif
 }
 
 FileBytes FileBytes::copy_of(std::span<const std::uint8_t> bytes) {
@@ -59,13 +52,11 @@ FileBytes FileBytes::copy_of(std::span<const std::uint8_t> bytes) {
 }
 
 Result<std::span<std::uint8_t>> FileBytes::make_writable() {
-#ifdef VELKARO_MAP_FILES
   // A private mapping: each page written to becomes the process's own copy.
   if (mapped_ && ::mprotect(data_, size_, PROT_READ | PROT_WRITE) != 0) {
     return Error{ErrorCode::FileUnreadable,
                  std::string("cannot copy the file in memory: ") + std::strerror(errno)};
   }
-#endif
   return std::span<std::uint8_t>(data_, size_);
 }
 
@@ -104,9 +95,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
 }
 
 InputFile::~InputFile() {
-#ifdef VELKARO_MAP_FILES
   if (descriptor_ >= 0) ::close(descriptor_);
-#endif
 }
 
 Error InputFile::unreadable(int number) const {
@@ -123,7 +112,6 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
   }
   if (error) return Error{ErrorCode::FileUnreadable, path.string() + ": " + error.message()};
   if (!std::filesystem::is_regular_file(status)) return not_a_file(path, status.type());
-#ifdef VELKARO_MAP_FILES
   // Without blocking, and checked again: the name may name something else by now.
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
@@ -136,16 +124,10 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
   if (!S_ISREG(opened.st_mode)) return not_a_file(path, std::filesystem::file_type::unknown);
   file.size_ = static_cast<std::uint64_t>(opened.st_size);
   return file;
-#else
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return Error{ErrorCode::FileUnreadable, path.string() + ": " + error.message()};
-  return InputFile(path, -1, size);
-#endif
 }
 
 Result<std::vector<std::uint8_t>> InputFile::read_start(std::size_t count) const {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(count, size_)));
-#ifdef VELKARO_MAP_FILES
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t got = ::pread(descriptor_, bytes.data() + done, bytes.size() - done,
@@ -156,12 +138,6 @@ Result<std::vector<std::uint8_t>> InputFile::read_start(std::size_t count) const
     done += static_cast<std::size_t>(got);
   }
   bytes.resize(done);
-#else
-  std::ifstream in(path_, std::ios::binary);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) return Error{ErrorCode::FileUnreadable, path_.string() + ": cannot be read"};
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-#endif
   return bytes;
 }
 
@@ -172,7 +148,6 @@ Result<FileBytes> InputFile::read_all(std::size_t max_size) const {
   }
   FileBytes file;
   file.size_ = static_cast<std::size_t>(size_);
-#ifdef VELKARO_MAP_FILES
   if (file.size_ > 0) {
     void* address =
         ::mmap(nullptr, file.size_, PROT_READ, MAP_PRIVATE | kPopulate, descriptor_, 0);
@@ -180,16 +155,6 @@ Result<FileBytes> InputFile::read_all(std::size_t max_size) const {
     file.data_ = static_cast<std::uint8_t*>(address);
     file.mapped_ = true;
   }
-#else
-  file.owned_ =
-      std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(file.size_, 1));
-  file.data_ = file.owned_.get();
-  std::ifstream in(path_, std::ios::binary);
-  in.read(reinterpret_cast<char*>(file.data_), static_cast<std::streamsize>(file.size_));
-  if (static_cast<std::size_t>(in.gcount()) != file.size_) {
-    return Error{ErrorCode::FileUnreadable, path_.string() + ": could not be read in full"};
-  }
-#endif
   return file;
 }
 
