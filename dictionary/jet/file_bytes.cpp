@@ -9,8 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <system_error>
 #include <utility>
+
+#include "dictionary/jet/file_type.h"
 
 namespace {
 #ifdef MAP_POPULATE
@@ -64,19 +65,12 @@ Result<std::span<std::uint8_t>> FileBytes::make_writable() {
 
 namespace {
 
-Error not_a_file(const std::filesystem::path& path, std::filesystem::file_type type) {
-  using std::filesystem::file_type;
-  const char* what = "is not a regular file";
-  switch (type) {
-    case file_type::directory: what = "is a folder"; break;
-    case file_type::fifo: what = "is a FIFO (named pipe)"; break;
-    case file_type::character: what = "is a character device"; break;
-    case file_type::block: what = "is a block device"; break;
-    case file_type::socket: what = "is a socket"; break;
-    default: break;
-  }
-  return Error{type == file_type::directory ? ErrorCode::IsFolder : ErrorCode::NotRegularFile,
-               path.string() + ": " + what + ", not a database file"};
+// IsFolder or NotRegularFile for the st_mode of something that is not a regular file.
+Error not_a_file(const std::filesystem::path& path, mode_t mode) {
+  const bool fifo = S_ISFIFO(mode);
+  return Error{S_ISDIR(mode) ? ErrorCode::IsFolder : ErrorCode::NotRegularFile,
+               path.string() + ": is " + std::string(file_type_name(mode)) +
+                   (fifo ? " (named pipe)" : "") + ", not a database file"};
 }
 
 }  // namespace
@@ -105,13 +99,14 @@ Error InputFile::unreadable(int number) const {
 
 Result<InputFile> InputFile::open(const std::filesystem::path& path) {
   // Looked at before it is opened: opening a FIFO or a device could block or act on it.
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) {
-    return Error{ErrorCode::FileMissing, path.string() + ": no such file"};
+  struct stat found {};
+  if (::stat(path.c_str(), &found) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return Error{ErrorCode::FileMissing, path.string() + ": no such file"};
+    }
+    return Error{ErrorCode::FileUnreadable, path.string() + ": " + std::strerror(errno)};
   }
-  if (error) return Error{ErrorCode::FileUnreadable, path.string() + ": " + error.message()};
-  if (!std::filesystem::is_regular_file(status)) return not_a_file(path, status.type());
+  if (!S_ISREG(found.st_mode)) return not_a_file(path, found.st_mode);
   // Without blocking, and checked again: the name may name something else by now.
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
@@ -121,7 +116,7 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
   InputFile file(path, descriptor, 0);
   struct stat opened {};
   if (::fstat(descriptor, &opened) != 0) return file.unreadable(errno);
-  if (!S_ISREG(opened.st_mode)) return not_a_file(path, std::filesystem::file_type::unknown);
+  if (!S_ISREG(opened.st_mode)) return not_a_file(path, opened.st_mode);
   file.size_ = static_cast<std::uint64_t>(opened.st_size);
   return file;
 }
