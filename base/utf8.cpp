@@ -5,26 +5,23 @@
 
 namespace velkaro {
 
-std::optional<char16_t> lone_surrogate(std::u16string_view text) noexcept {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (is_high_surrogate(text[i]) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
-      ++i;
-    } else if (is_high_surrogate(text[i]) || is_low_surrogate(text[i])) {
-      return text[i];
-    }
-  }
-  return std::nullopt;
-}
-
-std::string code_unit_name(char16_t unit) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(unit));
-  return buffer;
-}
-
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+
+// The code point whose first unit is text[i]: a surrogate pair's, or the unit's own.
+struct CodePoint {
+  char32_t value;
+  std::size_t units;  // 2 for a surrogate pair
+  bool lone;          // a lone surrogate, half of no pair
+};
+CodePoint code_point_at(std::u16string_view text, std::size_t i) noexcept {
+  const char32_t unit = text[i];
+  if (is_high_surrogate(unit) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
+    return {0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00), 2, false};
+  }
+  return {unit, 1, is_high_surrogate(unit) || is_low_surrogate(unit)};
+}
 
 // Writes the UTF-8 of `c` at `p` (room for 4 bytes); gives the end.
 char* encode_utf8(char* p, char32_t c) {
@@ -58,6 +55,21 @@ void append_utf16(std::u16string& out, char32_t c) {
 
 }  // namespace
 
+std::optional<char16_t> lone_surrogate(std::u16string_view text) noexcept {
+  for (std::size_t i = 0; i < text.size();) {
+    const CodePoint point = code_point_at(text, i);
+    if (point.lone) return text[i];
+    i += point.units;
+  }
+  return std::nullopt;
+}
+
+std::string code_unit_name(char16_t unit) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(unit));
+  return buffer;
+}
+
 std::string to_utf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size() * 3);
@@ -70,18 +82,14 @@ void append_utf8(std::string& out, std::u16string_view text) {
   const std::size_t start = out.size();
   out.resize(start + 3 * text.size());
   char* p = out.data() + start;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char32_t unit = text[i];
-    if (unit < 0x80) {
-      *p++ = static_cast<char>(unit);
-    } else if (is_high_surrogate(unit) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
-      p = encode_utf8(p, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
-    } else if (is_high_surrogate(unit) || is_low_surrogate(unit)) {
-      p = encode_utf8(p, kReplacement);
-    } else {
-      p = encode_utf8(p, unit);
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] < 0x80) {
+      *p++ = static_cast<char>(text[i++]);
+      continue;
     }
+    const CodePoint point = code_point_at(text, i);
+    p = encode_utf8(p, point.lone ? kReplacement : point.value);
+    i += point.units;
   }
   out.resize(static_cast<std::size_t>(p - out.data()));
 }

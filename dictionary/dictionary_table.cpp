@@ -16,7 +16,7 @@ Result<DictionaryTable> open_dictionary_table(const std::filesystem::path& file,
   Result<jet::Table> table = database->table(kTableName);
   if (!table) return std::move(table).error();
 
-  DictionaryTable dictionary{std::move(*table), database->size(), {}};
+  DictionaryTable dictionary{std::move(*table), {}};
   const std::vector<jet::ColumnInfo>& columns = dictionary.table.columns();
   for (const Field field : kAllFields) {
     const jet::ColumnInfo* column = dictionary.table.find_column(field_name(field));

@@ -15,7 +15,6 @@ namespace velkaro::dictionary {
 
 struct DictionaryTable {
   jet::Table table;
-  std::size_t file_size = 0;
   std::array<std::size_t, kFieldCount> columns{};  // index in table.columns() of each Field
 
   const jet::ColumnInfo& column(Field field) const {

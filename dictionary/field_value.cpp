@@ -58,15 +58,22 @@ std::size_t hash_value(FieldValue value) noexcept {
 
 char16_t upper_case(char16_t unit) noexcept { return upper_case_unit(unit); }
 
+namespace {
+
+std::u16string upper_cased_in_place(std::u16string text) {
+  for (char16_t& unit : text) unit = upper_case_unit(unit);
+  return text;
+}
+
+}  // namespace
+
 std::u16string upper_cased(std::u16string_view text) {
-  std::u16string result(text);
-  for (char16_t& unit : result) unit = upper_case_unit(unit);
-  return result;
+  return upper_cased_in_place(std::u16string(text));
 }
 
 UpperCasedValue upper_cased(FieldValue value) {
   if (value.is_null()) return {};
-  return {false, upper_cased(value.to_u16string())};
+  return {false, upper_cased_in_place(value.to_u16string())};
 }
 
 bool same_units_upper_cased(std::u16string_view upper_key, FieldValue value) noexcept {

@@ -76,7 +76,7 @@ Status read_part(const DictionaryTable& dictionary, const std::string& label, Pa
       Result<std::optional<jet::ByteView>> stored = values->bytes(*fields[field], scratch);
       if (!stored) return std::move(stored).error();
       part.stored_bytes += *stored ? (*stored)->size() : 0;
-      if (part.stored_bytes > dictionary.file_size) return texts_larger_than_file(label);
+      if (part.stored_bytes > bytes.size()) return texts_larger_than_file(label);
       Column& column = part.columns[field];
       if (*stored && !is_compared(kAllFields[field]) && can_be_kept(bytes, **stored)) {
         column.append_kept((*stored)->span());
@@ -141,7 +141,7 @@ Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string
     if (part.error) return std::move(*part.error);
     stored_bytes += part.stored_bytes;
   }
-  if (stored_bytes > dictionary->file_size) return texts_larger_than_file(file.string());
+  if (stored_bytes > dictionary->table.pages().size()) return texts_larger_than_file(file.string());
 
   std::array<Column, kFieldCount> columns = std::move(parts[0].columns);
   for (std::size_t field = 0; part_count > 1 && field < kFieldCount; ++field) {

@@ -1,21 +1,17 @@
 #include "dictionary/jet/file_bytes.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <string>
-#include <system_error>
-#include <utility>
-
-#if __has_include(<sys/mman.h>)
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#define VELKARO_MAP_FILES 1
-#else
-#include <fstream>
-#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "dictionary/jet/file_type.h"
 
 namespace {
 #ifdef MAP_POPULATE
@@ -43,9 +39,7 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
 }
 
 FileBytes::~FileBytes() {
-#ifdef VELKARO_MAP_FILES
   if (mapped_) munmap(data_, size_);
-#endif
 }
 
 FileBytes FileBytes::copy_of(std::span<const std::uint8_t> bytes) {
@@ -59,13 +53,11 @@ FileBytes FileBytes::copy_of(std::span<const std::uint8_t> bytes) {
 }
 
 Result<std::span<std::uint8_t>> FileBytes::make_writable() {
-#ifdef VELKARO_MAP_FILES
   // A private mapping: each page written to becomes the process's own copy.
   if (mapped_ && ::mprotect(data_, size_, PROT_READ | PROT_WRITE) != 0) {
     return Error{ErrorCode::FileUnreadable,
                  std::string("cannot copy the file in memory: ") + std::strerror(errno)};
   }
-#endif
   return std::span<std::uint8_t>(data_, size_);
 }
 
@@ -73,19 +65,12 @@ Result<std::span<std::uint8_t>> FileBytes::make_writable() {
 
 namespace {
 
-Error not_a_file(const std::filesystem::path& path, std::filesystem::file_type type) {
-  using std::filesystem::file_type;
-  const char* what = "is not a regular file";
-  switch (type) {
-    case file_type::directory: what = "is a folder"; break;
-    case file_type::fifo: what = "is a FIFO (named pipe)"; break;
-    case file_type::character: what = "is a character device"; break;
-    case file_type::block: what = "is a block device"; break;
-    case file_type::socket: what = "is a socket"; break;
-    default: break;
-  }
-  return Error{type == file_type::directory ? ErrorCode::IsFolder : ErrorCode::NotRegularFile,
-               path.string() + ": " + what + ", not a database file"};
+// IsFolder or NotRegularFile for the st_mode of something that is not a regular file.
+Error not_a_file(const std::filesystem::path& path, mode_t mode) {
+  const bool fifo = S_ISFIFO(mode);
+  return Error{S_ISDIR(mode) ? ErrorCode::IsFolder : ErrorCode::NotRegularFile,
+               path.string() + ": is " + std::string(file_type_name(mode)) +
+                   (fifo ? " (named pipe)" : "") + ", not a database file"};
 }
 
 }  // namespace
@@ -104,9 +89,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
 }
 
 InputFile::~InputFile() {
-#ifdef VELKARO_MAP_FILES
   if (descriptor_ >= 0) ::close(descriptor_);
-#endif
 }
 
 Error InputFile::unreadable(int number) const {
@@ -116,14 +99,14 @@ Error InputFile::unreadable(int number) const {
 
 Result<InputFile> InputFile::open(const std::filesystem::path& path) {
   // Looked at before it is opened: opening a FIFO or a device could block or act on it.
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) {
-    return Error{ErrorCode::FileMissing, path.string() + ": no such file"};
+  struct stat found {};
+  if (::stat(path.c_str(), &found) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return Error{ErrorCode::FileMissing, path.string() + ": no such file"};
+    }
+    return Error{ErrorCode::FileUnreadable, path.string() + ": " + std::strerror(errno)};
   }
-  if (error) return Error{ErrorCode::FileUnreadable, path.string() + ": " + error.message()};
-  if (!std::filesystem::is_regular_file(status)) return not_a_file(path, status.type());
-#ifdef VELKARO_MAP_FILES
+  if (!S_ISREG(found.st_mode)) return not_a_file(path, found.st_mode);
   // Without blocking, and checked again: the name may name something else by now.
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
@@ -133,19 +116,13 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path) {
   InputFile file(path, descriptor, 0);
   struct stat opened {};
   if (::fstat(descriptor, &opened) != 0) return file.unreadable(errno);
-  if (!S_ISREG(opened.st_mode)) return not_a_file(path, std::filesystem::file_type::unknown);
+  if (!S_ISREG(opened.st_mode)) return not_a_file(path, opened.st_mode);
   file.size_ = static_cast<std::uint64_t>(opened.st_size);
   return file;
-#else
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return Error{ErrorCode::FileUnreadable, path.string() + ": " + error.message()};
-  return InputFile(path, -1, size);
-#endif
 }
 
 Result<std::vector<std::uint8_t>> InputFile::read_start(std::size_t count) const {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(count, size_)));
-#ifdef VELKARO_MAP_FILES
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t got = ::pread(descriptor_, bytes.data() + done, bytes.size() - done,
@@ -156,12 +133,6 @@ Result<std::vector<std::uint8_t>> InputFile::read_start(std::size_t count) const
     done += static_cast<std::size_t>(got);
   }
   bytes.resize(done);
-#else
-  std::ifstream in(path_, std::ios::binary);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) return Error{ErrorCode::FileUnreadable, path_.string() + ": cannot be read"};
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-#endif
   return bytes;
 }
 
@@ -172,7 +143,6 @@ Result<FileBytes> InputFile::read_all(std::size_t max_size) const {
   }
   FileBytes file;
   file.size_ = static_cast<std::size_t>(size_);
-#ifdef VELKARO_MAP_FILES
   if (file.size_ > 0) {
     void* address =
         ::mmap(nullptr, file.size_, PROT_READ, MAP_PRIVATE | kPopulate, descriptor_, 0);
@@ -180,16 +150,6 @@ Result<FileBytes> InputFile::read_all(std::size_t max_size) const {
     file.data_ = static_cast<std::uint8_t*>(address);
     file.mapped_ = true;
   }
-#else
-  file.owned_ =
-      std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(file.size_, 1));
-  file.data_ = file.owned_.get();
-  std::ifstream in(path_, std::ios::binary);
-  in.read(reinterpret_cast<char*>(file.data_), static_cast<std::streamsize>(file.size_));
-  if (static_cast<std::size_t>(in.gcount()) != file.size_) {
-    return Error{ErrorCode::FileUnreadable, path_.string() + ": could not be read in full"};
-  }
-#endif
   return file;
 }
 

@@ -2,8 +2,8 @@
 // Reading a file from outside: InputFile opens only a regular file and never blocks (a FIFO,
 // device, socket or folder in its place is refused before anything is read), so that a caller
 // can check the file's first bytes before it reads the rest. FileBytes holds the bytes of a
-// whole file in memory: on POSIX systems the file is mapped read-only, which spares copying it;
-// elsewhere it is read. make_writable() allows changes, which stay private to the process.
+// whole file in memory: the file is mapped read-only, which spares copying it. make_writable()
+// allows changes, which stay private to the process. POSIX.
 
 #include <cstddef>
 #include <cstdint>
@@ -65,7 +65,7 @@ class InputFile {
   Error unreadable(int number) const;
 
   std::filesystem::path path_;
-  int descriptor_ = -1;  // POSIX systems; elsewhere the file is opened again for each read
+  int descriptor_ = -1;
   std::uint64_t size_ = 0;
 };
 

@@ -61,15 +61,15 @@ Result<RowLocation> follow_overflow(const PageFile& file, RowLocation stub,
                                     std::uint32_t definition_page, const std::string& what,
                                     std::unordered_set<std::uint32_t>& moved_rows) {
   for (std::size_t hop = 0; hop < kMaxOverflowHops; ++hop) {
-    const std::string row = what + ": an overflow row on page " + str(stub.page);
+    const auto row = [&] { return what + ": an overflow row on page " + str(stub.page); };
     const ByteView bytes = row_bytes(file, stub);
-    if (bytes.size() < 4) return damaged(file, row + " has no pointer");
+    if (bytes.size() < 4) return damaged(file, row() + " has no pointer");
     const std::uint32_t pointer = bytes.u32(0);
-    Result<RowLocation> target = pointed_row(file, pointer, [&] { return row; });
+    Result<RowLocation> target = pointed_row(file, pointer, row);
     if (!target) return target;
     const ByteView page = file.page(target->page);
     if (page.u32(kDataPageOwnerOffset) != definition_page) {
-      return damaged(file, row + " points to a page of another table");
+      return damaged(file, row() + " points to a page of another table");
     }
     const std::uint16_t entry =
         page.u16(kDataPageRowOffsetsOffset + 2 * std::size_t{pointer & 0xFF});
@@ -77,13 +77,15 @@ Result<RowLocation> follow_overflow(const PageFile& file, RowLocation stub,
       stub = *target;
       continue;
     }
-    const std::string body =
-        " points to row " + str(pointer & 0xFF) + " of page " + str(target->page) + ", which ";
+    const auto body = [&] {
+      return row() + " points to row " + str(pointer & 0xFF) + " of page " + str(target->page) +
+             ", which ";
+    };
     if ((entry & kRowFlagDeleted) == 0) {
-      return damaged(file, row + body + "is not marked as moved (it would be read twice)");
+      return damaged(file, body() + "is not marked as moved (it would be read twice)");
     }
     if (!moved_rows.insert(pointer).second) {
-      return damaged(file, row + body + "another overflow row points to as well");
+      return damaged(file, body() + "another overflow row points to as well");
     }
     return target;
   }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,23 @@ TEST(Utf8Test, RoundTripsEveryKindOfCharacter) {
 TEST(Utf8Test, LoneSurrogatesBecomeTheReplacementCharacter) {
   EXPECT_EQ(to_utf8(u"a\xD800" u"b\xDC00"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
   EXPECT_EQ(to_utf8(std::u16string(1, u'\xD83D')), "\xEF\xBF\xBD");
+}
+
+TEST(Utf8Test, FindsTheFirstLoneSurrogateAndNamesIt) {
+  const std::vector<std::pair<std::u16string, std::optional<char16_t>>> cases = {
+      {u"", std::nullopt},
+      {u"a\xD83D\xDE00" u"b", std::nullopt},           // a pair
+      {u"\xD83D\xDE00\xDE00", u'\xDE00'},             // a low half after a pair
+      {u"a\xDC00\xD800", u'\xDC00'},                   // a low half first: no pair
+      {u"ab\xD800", u'\xD800'},                        // a high half at the end
+      {u"\xD800\xD800\xDC00", u'\xD800'},             // a high half before a pair
+  };
+  for (const auto& [text, lone] : cases) {
+    SCOPED_TRACE(to_utf8(text));
+    EXPECT_EQ(lone_surrogate(text), lone);
+  }
+  EXPECT_EQ(code_unit_name(u'\xD800'), "U+D800");
+  EXPECT_EQ(code_unit_name(u'a'), "U+0061");
 }
 
 TEST(Utf8Test, RejectsMalformedInputAtItsFirstBadByte) {

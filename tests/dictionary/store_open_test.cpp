@@ -117,7 +117,9 @@ TEST(StoreOpen, NotesReadTheSameWhereverTheFileStoresThem) {
       EXPECT_TRUE(same_value(value, in_memory)) << "row " << row;
       EXPECT_EQ(hash_value(value), hash_value(in_memory)) << "row " << row;
       EXPECT_EQ(is_non_empty(value), cell && !cell->empty()) << "row " << row;
-      if (cell) EXPECT_TRUE(equals(*cell, value)) << "row " << row;
+      if (cell) {
+        EXPECT_TRUE(equals(*cell, value)) << "row " << row;
+      }
     }
   }
 }

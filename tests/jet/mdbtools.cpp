@@ -83,7 +83,7 @@ std::vector<std::pair<std::string, std::string>> mdb_schema_columns(
 ExportedCell as_exported(const std::optional<std::u16string>& cell) {
   if (!cell || cell->empty()) return std::nullopt;
   std::u16string shown;
-  for (const char16_t unit : *cell) shown += unit >= 0xD800 && unit <= 0xDFFF ? u'?' : unit;
+  for (const char16_t unit : *cell) shown += is_high_surrogate(unit) || is_low_surrogate(unit) ? u'?' : unit;
   return to_utf8(shown);
 }
 
