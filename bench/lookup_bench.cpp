@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dictionary/dictionary_table_spec.h"
-#include "dictionary/jet/writer.h"
+#include "jet/writer.h"
 #include "dictionary/store.h"
 #include "lookup/lookups.h"
 #include "lookup/memory_window.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "dictionary/jet/database.h"
+#include "jet/database.h"
 #include "dictionary/store.h"
 
 namespace velkaro::dictionary {

@@ -2,7 +2,7 @@
 // Table 表1 as the tools write it: the writer's description of its five fields. The read path
 // (dictionary_table.h) needs none of this.
 
-#include "dictionary/jet/writer.h"
+#include "jet/writer.h"
 #include "dictionary/store.h"
 
 namespace velkaro::dictionary {

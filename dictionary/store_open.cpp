@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dictionary/dictionary_table.h"
-#include "dictionary/jet/values.h"
+#include "jet/values.h"
 #include "dictionary/store.h"
 
 namespace velkaro::dictionary {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/jet/format.h"
-#include "dictionary/jet/writer.h"
+#include "jet/format.h"
+#include "jet/writer.h"
 
 namespace jet = velkaro::jet;
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <span>
 
-#include "dictionary/jet/format.h"
-#include "dictionary/jet/header.h"
-#include "dictionary/jet/database.h"
+#include "jet/format.h"
+#include "jet/header.h"
+#include "jet/database.h"
 
 namespace {
 

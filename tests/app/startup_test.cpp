@@ -19,7 +19,7 @@
 #include "app/application.h"
 #include "app/settings.h"
 #include "app/startup.h"
-#include "dictionary/jet/writer.h"
+#include "jet/writer.h"
 #include "tests/app/qt_support.h"
 
 namespace velkaro::app {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "dictionary/dictionary_table_spec.h"
-#include "dictionary/jet/writer.h"
+#include "jet/writer.h"
 #include "dictionary/store.h"
 #include "tests/jet/reader_fixture.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <random>
 
-#include "dictionary/jet/header.h"
-#include "dictionary/jet/rc4.h"
+#include "jet/header.h"
+#include "jet/rc4.h"
 #include "tests/jet/reader_fixture.h"
 
 namespace velkaro::jet {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/jet/format.h"
-#include "dictionary/jet/database.h"
-#include "dictionary/jet/writer.h"
+#include "jet/format.h"
+#include "jet/database.h"
+#include "jet/writer.h"
 
 namespace velkaro::jet::testing {
 

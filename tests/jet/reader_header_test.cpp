@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "dictionary/jet/format.h"
-#include "dictionary/jet/header.h"
-#include "dictionary/jet/rc4.h"
+#include "jet/format.h"
+#include "jet/header.h"
+#include "jet/rc4.h"
 
 namespace velkaro::jet {
 namespace {

@@ -1,5 +1,5 @@
 // The writer's files, read back with mdbtools; header bytes, stored text forms and bad input.
-#include "dictionary/jet/writer.h"
+#include "jet/writer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "dictionary/jet/format.h"
-#include "dictionary/jet/rc4.h"
+#include "jet/format.h"
+#include "jet/rc4.h"
 #include "tests/jet/mdbtools.h"
 #include "tests/jet/reader_fixture.h"
 

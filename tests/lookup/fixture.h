@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dictionary/dictionary_table_spec.h"
-#include "dictionary/jet/writer.h"
+#include "jet/writer.h"
 #include "dictionary/store.h"
 
 namespace velkaro::lookup::testing {

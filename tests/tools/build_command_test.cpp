@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "dictionary/jet/header.h"
+#include "jet/header.h"
 #include "tests/jet/mdbtools.h"
 #include "tests/jet/reader_fixture.h"
 #include "tests/tools/scratch_folder.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/jet/writer.h"
+#include "jet/writer.h"
 #include "tests/tools/velkaro_dict.h"
 
 namespace velkaro::tools {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dictionary/dictionary_table_spec.h"
-#include "dictionary/jet/writer.h"
+#include "jet/writer.h"
 #include "tests/jet/mdbtools.h"
 #include "tests/tools/velkaro_dict.h"
 

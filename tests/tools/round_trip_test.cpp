@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "dictionary/jet/database.h"
+#include "jet/database.h"
 #include "dictionary/store.h"
 #include "tests/tools/scratch_folder.h"
 #include "tests/tools/tables_read_whole.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dictionary/dictionary_table_spec.h"
-#include "dictionary/jet/writer.h"
+#include "jet/writer.h"
 
 namespace velkaro::tools {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "dictionary/dictionary_table_spec.h"
-#include "dictionary/jet/writer.h"
+#include "jet/writer.h"
 #include "tests/tools/velkaro_dict.h"
 
 namespace velkaro::tools {

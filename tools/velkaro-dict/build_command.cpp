@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dictionary/dictionary_table_spec.h"
-#include "dictionary/jet/writer.h"
+#include "jet/writer.h"
 #include "tools/velkaro-dict/byte_source.h"
 #include "tools/velkaro-dict/commands.h"
 #include "tools/velkaro-dict/encoding.h"

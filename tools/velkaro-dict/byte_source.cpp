@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "dictionary/jet/file_type.h"
+#include "base/file_type.h"
 
 namespace velkaro::tools {
 
@@ -37,7 +37,7 @@ Result<FileBytes> FileBytes::open(const std::string& path) {
   if (::fstat(file.descriptor_, &status) != 0) return file.error("cannot read the file", errno);
   if (!S_ISREG(status.st_mode)) {
     return Error{ErrorCode::FileUnreadable,
-                 path + ": is " + std::string(jet::file_type_name(status.st_mode)) +
+                 path + ": is " + std::string(file_type_name(status.st_mode)) +
                      "; SOURCE must be a regular file"};
   }
   file.device_ = status.st_dev;

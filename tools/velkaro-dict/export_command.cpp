@@ -8,7 +8,7 @@
 
 #include "base/utf8.h"
 #include "dictionary/dictionary_table.h"
-#include "dictionary/jet/database.h"
+#include "jet/database.h"
 #include "tools/velkaro-dict/commands.h"
 #include "tools/velkaro-dict/export_format.h"
 #include "tools/velkaro-dict/password_option.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "dictionary/jet/writer.h"
+#include "jet/writer.h"
 #include "dictionary/store.h"
 #include "tools/velkaro-dict/byte_source.h"
 #include "tools/velkaro-dict/encoding.h"

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "dictionary/jet/writer.h"
+#include "jet/writer.h"
 
 namespace velkaro::tools {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dictionary/jet/format.h"
+#include "jet/format.h"
 
 namespace velkaro::jet {
 

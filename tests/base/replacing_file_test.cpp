@@ -1,6 +1,6 @@
 // ReplacingFile: the target changes only on commit, and no temporary file outlives a failure,
 // a dropped file or a signal.
-#include "dictionary/jet/replacing_file.h"
+#include "base/replacing_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace velkaro::jet {
+namespace velkaro {
 namespace {
 
 namespace fs = std::filesystem;
@@ -133,4 +133,4 @@ TEST_F(ReplacingFileTest, ASignalRemovesTheTemporaryFileAndEndsTheProcess) {
 }
 
 }  // namespace
-}  // namespace velkaro::jet
+}  // namespace velkaro

@@ -1,4 +1,4 @@
-#include "dictionary/jet/pages.h"
+#include "jet/pages.h"
 
 #include <utility>
 

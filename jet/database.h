@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "dictionary/jet/pages.h"
-#include "dictionary/jet/table.h"
+#include "jet/pages.h"
+#include "jet/table.h"
 
 namespace velkaro::jet {
 

@@ -1,4 +1,4 @@
-#include "dictionary/jet/writer.h"
+#include "jet/writer.h"
 
 #include <algorithm>
 #include <array>
@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "base/utf8.h"
-#include "dictionary/jet/bytes.h"
-#include "dictionary/jet/format.h"
-#include "dictionary/jet/header.h"
-#include "dictionary/jet/replacing_file.h"
+#include "jet/bytes.h"
+#include "jet/format.h"
+#include "jet/header.h"
+#include "base/replacing_file.h"
 
 // Page plan of a new file:
 //   0 header, 1 global usage map, 2 catalog definition, 3 usage maps of both tables,

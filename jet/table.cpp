@@ -1,11 +1,11 @@
-#include "dictionary/jet/table.h"
+#include "jet/table.h"
 
 #include <algorithm>
 #include <unordered_set>
 
 #include "base/utf8.h"
-#include "dictionary/jet/format.h"
-#include "dictionary/jet/values.h"
+#include "jet/format.h"
+#include "jet/values.h"
 
 namespace velkaro::jet {
 

@@ -1,4 +1,4 @@
-#include "dictionary/jet/header.h"
+#include "jet/header.h"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "dictionary/jet/bytes.h"
-#include "dictionary/jet/format.h"
-#include "dictionary/jet/rc4.h"
+#include "jet/bytes.h"
+#include "jet/format.h"
+#include "jet/rc4.h"
 
 namespace velkaro::jet {
 namespace {

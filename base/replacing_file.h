@@ -21,7 +21,7 @@
 
 #include "base/result.h"
 
-namespace velkaro::jet {
+namespace velkaro {
 
 class ReplacingFile {
  public:
@@ -54,4 +54,4 @@ class ReplacingFile {
   int cleanup_slot_ = -1;       // where the signal handler finds the temporary file
 };
 
-}  // namespace velkaro::jet
+}  // namespace velkaro

@@ -1,14 +1,14 @@
-#include "dictionary/jet/database.h"
+#include "jet/database.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "base/utf8.h"
-#include "dictionary/jet/bytes.h"
-#include "dictionary/jet/file_bytes.h"
-#include "dictionary/jet/format.h"
-#include "dictionary/jet/header.h"
-#include "dictionary/jet/rc4.h"
+#include "jet/bytes.h"
+#include "jet/file_bytes.h"
+#include "jet/format.h"
+#include "jet/header.h"
+#include "jet/rc4.h"
 
 namespace velkaro::jet {
 

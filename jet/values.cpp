@@ -1,4 +1,4 @@
-#include "dictionary/jet/values.h"
+#include "jet/values.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "dictionary/jet/replacing_file.h"
+#include "base/replacing_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,9 +16,9 @@
 #include <system_error>
 #include <utility>
 
-#include "dictionary/jet/file_type.h"
+#include "base/file_type.h"
 
-namespace velkaro::jet {
+namespace velkaro {
 
 namespace {
 
@@ -289,4 +289,4 @@ void ReplacingFile::discard() noexcept {
   if (folder_ >= 0) ::close(std::exchange(folder_, -1));
 }
 
-}  // namespace velkaro::jet
+}  // namespace velkaro

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "base/result.h"
-#include "dictionary/jet/bytes.h"
-#include "dictionary/jet/columns.h"
-#include "dictionary/jet/pages.h"
-#include "dictionary/jet/row_layout.h"
+#include "jet/bytes.h"
+#include "jet/columns.h"
+#include "jet/pages.h"
+#include "jet/row_layout.h"
 
 namespace velkaro::jet {
 

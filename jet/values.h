@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/result.h"
-#include "dictionary/jet/bytes.h"
-#include "dictionary/jet/format.h"
-#include "dictionary/jet/pages.h"
+#include "jet/bytes.h"
+#include "jet/format.h"
+#include "jet/pages.h"
 
 namespace velkaro::jet {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace velkaro::jet {
+namespace velkaro {
 
 // "a regular file", "a folder", "a FIFO", ... for the st_mode of a stat() result.
 inline std::string_view file_type_name(mode_t mode) {
@@ -19,4 +19,4 @@ inline std::string_view file_type_name(mode_t mode) {
   return "not a regular file";
 }
 
-}  // namespace velkaro::jet
+}  // namespace velkaro

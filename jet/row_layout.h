@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "dictionary/jet/bytes.h"
-#include "dictionary/jet/columns.h"
+#include "jet/bytes.h"
+#include "jet/columns.h"
 
 namespace velkaro::jet {
 

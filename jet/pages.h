@@ -10,9 +10,9 @@
 #include <unordered_set>
 
 #include "base/result.h"
-#include "dictionary/jet/bytes.h"
-#include "dictionary/jet/file_bytes.h"
-#include "dictionary/jet/format.h"
+#include "jet/bytes.h"
+#include "jet/file_bytes.h"
+#include "jet/format.h"
 
 namespace velkaro::jet {
 

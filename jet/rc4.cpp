@@ -1,4 +1,4 @@
-#include "dictionary/jet/rc4.h"
+#include "jet/rc4.h"
 
 #include <array>
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "dictionary/jet/file_bytes.h"
+#include "jet/file_bytes.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "dictionary/jet/file_type.h"
+#include "base/file_type.h"
 
 namespace {
 #ifdef MAP_POPULATE
