@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Form2, the About window: the title, the version with the editors' credit, and a notice on
 // the use of the program. A window of its own, with no owner, no menu and no buttons; Esc

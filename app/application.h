@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the whole program shares: its folder, caption, icon, Chinese Qt texts and fonts.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The faces the windows ask for and their stand-ins where those faces are not installed.
 

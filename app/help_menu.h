@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The items of the menu 帮助: 帮助主题 (the help file, through F1), 关于 (the About window) and
 // 更新 (the update page in the user's web browser). Each returns at once and shows no prompt.

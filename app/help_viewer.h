@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Our own viewer of compiled HTML help (.chm) files: chmlib reads the file, a text browser
 // shows its pages, follows their links and keeps the back/forward history.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help module: our help viewer and chmlib, loaded by the program at the first help shown.
 
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Our help viewer, loaded from the help module at the first help shown: chmlib and the viewer
 // are not loaded until then.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The player of recordings, loaded from the sound module at the first recording played: Qt
 // Multimedia, the sound server's client and libsndfile are not loaded until then.

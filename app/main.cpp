@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Velkaro: a desktop dictionary of character readings.
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Form1, the main window: two input boxes and their buttons, the candidates list, three details
 // boxes with their headings, the hidden readings list, and the menu 帮助.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every message that start-up shows, in one table: in Chinese, what is wrong and what to do, as
 // specific as the English detail that follows it after an empty line. No message holds the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Parts of the program that only some uses need, built as modules and loaded at their first
 // use, so that the libraries they link cost nothing at start. A module is found through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // List2, the readings list: it holds the readings that the lookups collect for playback, and is
 // created hidden and never shown. Assistive technology sees it as the user does: invisible,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file that the program reads only when it is a regular file. Whatever else has its name (a
 // folder, a FIFO, a device or a socket) is refused at once: it is opened without blocking and

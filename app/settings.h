@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's two settings, from the optional file velkaro.ini beside the program:
 //

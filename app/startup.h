@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Start-up: Form1 is built, the settings are read, the dictionary is opened (the Load step),
 // and only then is the window shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Playback of the recording of the selected reading: sound/<reading>.wav under the program folder.
 

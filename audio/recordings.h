@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The recordings folder (sound/ beside the program): which file a reading's recording is, found
 // by the exact name or else without regard to letter case. Standard C++ only, no Qt: the

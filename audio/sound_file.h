@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether libsndfile can decode a file, and the open file to decode: the player decodes
 // recordings so and `velkaro-dict verify` checks them so. No Qt.

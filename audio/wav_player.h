@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A player of recordings on Qt's audio output: the file is decoded to PCM and fed to one
 // QAudioSink, which is stopped only once the sink has played its last sample.

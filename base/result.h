@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Errors as values: a Result<T> holds either a T or an Error with a message a person can act on.
 // A failure is returned as `return Error{ErrorCode::Damaged, "..."};`.

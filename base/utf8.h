@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Conversions between UTF-16 (the text of a database) and UTF-8 (files, messages, terminals).
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Wall time and peak memory of `velkaro-dict build`, and its refusal of a table too big.
 
 Usage: bench/build_peak.py BUILD_DIR [--runs N] [--keep DIR] [--no-million] [--no-oversized]

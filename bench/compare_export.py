@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Whole-process timings on one 100,000-row dictionary (notes of 100-400 characters), each
 command beside mdbtools' mdb-export of the same table, run in turns.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each lookup over a dictionary of 100,000 rows, opened from a writer-made file as the program
 // opens it (the notes kept in the mapped file), beside a raw loop over the same columns that does
 // only the per-row comparison.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The baseline of start-up: a bare Qt Widgets window with one label, nothing else.
 #include <QApplication>
 #include <QLabel>

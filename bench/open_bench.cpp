@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Open + load of a 100,000-row dictionary made by the writer (notes of 100-400 characters),
 // beside merely reading the same file's bytes.
 //   open_bench                      run the benchmarks (the file is made in a temporary folder)

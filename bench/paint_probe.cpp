@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times a program's window by the X server's own events: the map of its first top-level window
 // and the damage its drawing causes (the DAMAGE extension), never by polling. Keys are sent with
 // XTEST. Prints one JSON object on stdout; the times are milliseconds.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the user waits for, timed by X events under a virtual X server of its own.
 
 Usage: bench/paint_timing.py BUILD_DIR [--runs N] [--keep DIR] [--no-million] [--start-only]

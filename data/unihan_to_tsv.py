@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Builds the sample dictionary's text table from the Unihan database.
 
 One row per character and Cantonese reading (kCantonese), in code-point order:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Table 表1 of a dictionary file: finding its five fields by name.
 
 #include "dictionary/dictionary_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Table 表1 as the tools write it.
 
 #include "dictionary/dictionary_table_spec.h"

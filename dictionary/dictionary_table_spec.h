@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Table 表1 as the tools write it: the writer's description of its five fields. The read path
 // (dictionary_table.h) needs none of this.

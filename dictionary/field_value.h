@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The value model of a dictionary field: Null or a text of UTF-16 code units ("" is not Null),
 // and the operations the lookups use on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dictionary store: table 表1 of the dictionary file, its five fields, and the one row
 // cursor the lookups walk. Every row is read and checked at open. The fields a scan compares

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Store::open: table 表1 of the dictionary file read and checked row by row, 字形 and 拼音
 // decoded into their column buffers, the notes kept in the file where it stores them whole.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the simple upper-case mapping of the Basic Multilingual Plane as a C++ table.
 
 Usage: upper_case_table.py UnicodeData.txt OUTPUT.inc

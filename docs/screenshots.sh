@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's pictures of the running program under a virtual X server with a window
 # manager (openbox), so that each window has its title bar and frame:
 #   main-window.png, main-window-dark.png  the main window after the reading ngaa6 and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed corpus of the reader's fuzz target into a folder: small writer-made files
 // with every stored form of a value, a password, and rows marked deleted and moved.
 //   make_fuzz_seeds fuzz/corpus

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Seeded mutation campaign: damaged copies of Jet 4 files exported with velkaro-dict.
 
 Usage: mutate_campaign.py VELKARO_DICT [--corpus DIR] [--file FILE ...] [--mutations N]

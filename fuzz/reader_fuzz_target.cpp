@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: a file opened, its catalog read, every user table loaded and every TEXT and
 // MEMO value of every row read. The file's own password is used, so that protected inputs get
 // past the header.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the fuzz target once over every file in the folders (or files) given: the saved crash
 // cases and the seed corpus, replayed by CTest without a fuzzing compiler.
 

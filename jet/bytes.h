@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Little-endian reads from a byte span, and the stores that write them. Callers check the range
 // first (has()); the reads assert it, so a missed check stops a debug or fuzz build instead of

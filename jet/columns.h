@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One column of a table, as its definition describes it: its name, type and where a row keeps
 // its value.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Read-only access to a Jet 4 (Access 2000-2003) database: the header and its password, the
 // pages decoded, the catalog, and the user tables by name. The whole file is read once; every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading a file from outside: InputFile opens only a regular file and never blocks (a FIFO,
 // device, socket or folder in its place is refused before anything is read), so that a caller

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The constants of the Jet 4 file format in one place: page layout, header, table definitions,
 // column entries, data pages, usage maps, text and long values. Offsets are in bytes from the

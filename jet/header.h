@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Page 0 of a Jet 4 file: engine name, version, and the masked region holding the code page,
 // the page-encoding key, the database password and the creation date.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The reader's lowest layer: the file's pages and their types, the slot table of a data page,
 // and the row pointers (pg_row) that lead from a row to another, overflow rows among them.

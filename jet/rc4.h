@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // RC4, the stream cipher of the header mask and of encoded pages. Encoding and decoding are the
 // same operation.

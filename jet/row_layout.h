@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Internal to the reader: how one stored row is laid out (column count, null mask, fixed area,
 // variable-offset table), and the bytes it holds for a column. table.h includes it only because

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The reader's second layer: the values a row stores, decoded. Text is UTF-16LE or the
 // compressed form; a long value (MEMO, OLE) is a 12-byte header in the row followed by its bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Creates a new Jet 4 (Access 2000) database from scratch: one user table of TEXT and MEMO
 // columns with its rows in the order given, a minimal system catalog, and optionally a database

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The three lookups that fill the main window. Each scans every row of the store in table
 // order and reads and changes the window only through WindowOperations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A main window kept in memory: five text boxes, two lists with a selection, and the texts of
 // the prompts shown, in order. It serves velkaro-dict and the tests; a prompt returns at once.

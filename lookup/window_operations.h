@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window operations through which the lookups and the playback read and change the main
 // window. The application implements them on its widgets; tests and tools keep them in memory.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by `cmake --install`: puts the sample dictionary and an empty sound/ into the program folder
 # where none is there yet, so that installing again never replaces the user's own files.
 # Set before: velkaro_program_dir (relative to the prefix) and velkaro_sample (empty for none).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the program's icon, 音 in black brush strokes on beige paper, in the hicolor sizes
 # (velkaro-SIZE.png) and as a scalable picture (velkaro.svg), into this folder. The files are
 # committed; run this only to change them.

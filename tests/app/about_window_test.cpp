@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Form2: caption, client area, frame, its three labels with their places, fonts, colour and
 // texts, and that it is a window of its own.
 

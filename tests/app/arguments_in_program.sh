@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program takes no command-line arguments, Qt's own options included: started with
 # -platform offscreen, -reverse, -style and more, it shows the same window, pixel for pixel, as
 # started with none (under a virtual X server, the platform chosen by the environment).

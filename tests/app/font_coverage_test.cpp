@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every character drawn: each character of the sample dictionary has a glyph in the program's
 // Song face or one of its fallbacks, and List1 gives every row one height whichever face draws
 // its character.

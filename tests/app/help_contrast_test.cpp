@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help pages as our viewer shows them, in a light and a dark desktop palette: every piece
 // of text stands out from what lies behind it by a contrast of at least 4.5 : 1 (WCAG 2).
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The menu 帮助 of the running program, driven under a virtual X server: F1 opens nothing before
 # 帮助主题; 关于 shows "关于 Velkaro"; 帮助主题 opens our help viewer at the default topic; 更新
 # hands the update page from velkaro.ini, as one argument, to the desktop's URL handler (here a

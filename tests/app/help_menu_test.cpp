@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu 帮助 of Form1: F1 before and after 帮助主题, the one About window, 更新, and when the
 // program ends. The help viewer and the web browser are recording fakes, except where the real
 // viewer opens the built help file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built help file and our viewer on it: the default topic, links, history, and files that
 // are missing or damaged.
 

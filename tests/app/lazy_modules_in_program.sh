@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The built program under a virtual X server: once its main window is shown it has mapped
 # neither its help module (chmlib) nor its sound module (Qt Multimedia, libsndfile, the
 # PulseAudio client); they are loaded only when first needed.

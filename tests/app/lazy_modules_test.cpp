@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help viewer and the player come from modules loaded at their first use, and not before:
 // until then neither chmlib nor Qt Multimedia is mapped.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Form1 over a small dictionary in memory: its start state, focus order, geometry and fonts,
 // the hidden readings list, the prompt, and the events bound to the lookups.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of start-up messages: for each kind of failure, Chinese words that say what is wrong
 // and what to do, as specific as the English detail that follows after an empty line.
 

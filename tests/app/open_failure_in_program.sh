@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The built program on folders whose files cannot be used, under a virtual X server: it shows
 # its message box and no main window, and once the box is closed it ends with exit status 1.
 # Usage: tests/app/open_failure_in_program.sh BUILD

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading playback through the real window: a selection in List2, made as the window's own
 // code makes one, hands the selected reading's recording to the window's player.
 

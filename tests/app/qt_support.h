@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the widget tests share: one QApplication set up as the program sets itself up, a small
 // dictionary in memory, and a watcher that records and closes message boxes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file velkaro.ini: defaults, the one way to write any password, and every line
 // or file that must be refused, named by its line and never showing the password.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up on small program folders: a file that cannot be used is named in a message box that
 // says in Chinese what is wrong and what to do, then the English detail, never the password, and
 // no window is left; good files give the empty window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window operations on widgets in one batch: every read during a lookup gives what the
 // in-memory window holds at that step, the widgets change once, when the batch closes, and a
 // prompt shows the window as it is at that moment.

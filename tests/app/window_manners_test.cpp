@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the windows meet a window manager, the keyboard and assistive technology: the prompt is
 // wide enough for its title, Esc closes the About window and the help viewer, the About window
 // is a window, and the hidden readings list offers nothing to see or act on.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plays generated recordings through WavPlayer into a private PulseAudio null sink, records the
 # sink's monitor and checks with sox what came out.
 #   heard_on_null_sink.sh PLAY_RECORDINGS CASE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays recordings through WavPlayer, for the sound test: the first file, then each further
 // file after the given delay, replacing the one before; ends once the last one has been heard.
 //   play_recordings FILE [DELAY_MS FILE]...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ReplacingFile: the target changes only on commit, and no temporary file outlives a failure,
 // a dropped file or a signal.
 #include "base/replacing_file.h"

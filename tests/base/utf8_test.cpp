@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 from and to the UTF-16 of a database.
 #include "base/utf8.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Store::open over files the writer made: the five fields found by name, rows loaded in table
 // order, and each reason an open fails.
 

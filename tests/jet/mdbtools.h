@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading files back with mdbtools, an implementation of the format independent of ours.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Passwords, files that are not Jet 4 databases, and damaged files: each gives its own error,
 // naming the file, and none crashes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a database by its path: what the name leads to is looked at before anything is read,
 // so that a FIFO, a device or a socket never blocks the open, and a large file that is no
 // database is refused by its first page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files for the reader's tests, made with the writer, and the tools to read them back whole or
 // to damage them on purpose.

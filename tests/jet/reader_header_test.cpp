@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RC4 stream, the header mask and the header page's fields.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rows and values read back from files the writer made: every stored form, table order,
 // deleted and moved rows.
 

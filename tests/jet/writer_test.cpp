@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The writer's files, read back with mdbtools; header bytes, stored text forms and bad input.
 #include "jet/writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dictionary stores for the lookup tests, built from a few rows written out in the test.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The order in which each lookup changes the window, seen through a window that records every
 // change. The fixtures hold ASCII text only, so the record reads plainly.
 #include <gtest/gtest.h>

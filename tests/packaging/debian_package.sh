@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package on this machine, as a user meets it: builds it with cpack from the build
 # tree and checks it with lintian; installs it with apt-get; /usr/bin/velkaro shows its main
 # window over the packaged sample (under a virtual X server) and velkaro-dict looks up in it.

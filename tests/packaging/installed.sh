@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the tests of the installed program, after tests/support/virtual_display.sh: checks
 # of what an installation puts on the machine, and the user's own files made as a user would.
 

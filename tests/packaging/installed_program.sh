@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --install` into a temporary DESTDIR: the program folder PREFIX/lib/velkaro holds the
 # program, the help and the sample dictionary; PREFIX/bin/velkaro, a link, starts the program on
 # that folder (under a virtual X server) and PREFIX/bin/velkaro-dict looks up in it; installing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Running a program as the tests do: started directly (posix_spawnp, no shell, so no argument
 // is ever expanded or split), its standard output and standard error captured.

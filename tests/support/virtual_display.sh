@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that start the program: runs the calling script again under a
 # virtual X server (xvfb-run) with its own runtime folder, and finds the program's windows.
 # The caller sets `screen` (e.g. 1024x768x24) before sourcing and passes its arguments on.

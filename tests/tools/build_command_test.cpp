@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built `velkaro-dict build`: exit statuses, messages, the files it leaves, and what
 // mdbtools reads from them; and the sample dictionary of the build tree.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict's command-line conventions: --version, unknown commands and options named, an
 // empty value written --opt=, --password-file, the bash completion and the manual page.
 #include <gtest/gtest.h>

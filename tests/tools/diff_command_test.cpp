@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict diff on pairs of writer-made dictionaries with known changes.
 #include <gtest/gtest.h>
 

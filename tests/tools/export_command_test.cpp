@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict export, run as a program on files made by the writer.
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict lookup, run as a program on a dictionary file made by the writer.
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The round trip through the text tables: `export --format F`, then `build`, then `export` gives
 // the same rows, over writer-made dictionaries; every table of the real Access files in the
 // corpus reads back from its TSV and CSV export as it is stored; `build` picks the format.

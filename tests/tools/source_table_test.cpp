@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text table that `velkaro-dict build` reads, in TSV and CSV and in each encoding: good
 // tables and every kind of bad line, each read whole and in small pieces.
 #include "tools/velkaro-dict/source_table.h"

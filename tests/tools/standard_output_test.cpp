@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict's standard output is checked: a full device, a closed standard output and a pipe
 // without a reader each end every command that prints with a message and exit status 1 (2 for
 // verify and diff).

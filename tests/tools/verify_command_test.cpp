@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict verify on writer-made dictionaries, each with one kind of problem, on a clean one,
 // and against recordings folders made here.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict build SOURCE OUTPUT.mdb [--password TEXT | --password-file FILE]
 //                    [--format tsv|csv] [--encoding NAME]
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bytes of a text table, read from the start in pieces, so that a table of any size is read
 // with a buffer of one piece.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The subcommands of velkaro-dict. Each registers itself on the app; its callback stores the
 // process exit status in `status` (build, export, lookup: 0 success, 1 failure; verify: 0 no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict diff OLD NEW [--password TEXT | --password-file FILE]
 //                           [--new-password TEXT | --new-password-file FILE]
 // What an edition of the dictionary changed: rows added, removed, changed field by field, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The character encoding of a text table: UTF-8 unless named, any other through glibc's iconv
 // (GB18030, which covers GBK and GB2312; Big5; UTF-16 with its byte-order mark; ...).

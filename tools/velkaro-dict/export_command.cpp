@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict export FILE [--password TEXT | --password-file FILE] [--table NAME]
 //                          [--format jsonl|tsv|csv]
 #include <algorithm>

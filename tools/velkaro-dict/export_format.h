@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The formats `velkaro-dict export` writes: JSON Lines (one object a row, keys in column order),
 // and the text tables TSV and CSV that `build` reads back (table_text.h); CSV begins with a

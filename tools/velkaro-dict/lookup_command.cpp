@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict lookup: runs a lookup on a dictionary file over an in-memory window that starts
 // empty, and prints the window's state afterwards as one JSON object.
 #include <memory>

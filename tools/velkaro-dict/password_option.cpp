@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/velkaro-dict/password_option.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A command's database password: --password TEXT, or --password-file FILE, whose first line
 // (without its line ending) is the password, so that it need not show in the process list or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a fault in a text table names its place: "SOURCE:LINE: reason".
 

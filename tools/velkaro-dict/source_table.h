@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The text form of a dictionary table that `velkaro-dict build` reads: a text table in TSV or
 // CSV (table_text.h) whose header names the five fields, each once, in any order; UTF-8 unless

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What velkaro-dict prints on standard output. Every command prints through a StandardOutput, so
 // that every write is checked: the first failure (a full disk, a closed standard output, a

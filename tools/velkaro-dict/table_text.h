@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two text forms of a table that velkaro-dict writes (`export`) and reads (`build`): TSV and
 // CSV. Both have a header line naming the columns, then one row a record, in table order.

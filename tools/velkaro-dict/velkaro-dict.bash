@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for velkaro-dict: its commands, each command's options, and their values.
 
 _velkaro_dict() {

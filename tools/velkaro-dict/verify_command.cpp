@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict verify FILE [--password TEXT | --password-file FILE] [--sound DIR]
 //                          [--format text|jsonl]
 // Reads a dictionary as the program does and reports, one line a problem, what keeps a row from
