@@ -20,6 +20,8 @@ packages=(
   fcitx5-frontend-qt6 xdg-utils
   # app/icons/make_icons.sh
   potrace
+  # velkaro-dict site: the subset web font; its browser tests
+  fonttools python3-fonttools python3-brotli chromium chromium-driver python3-selenium
 )
 
 missing=()

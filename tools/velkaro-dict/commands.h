@@ -16,6 +16,7 @@ void add_export_command(CLI::App& app, int& status);
 void add_lookup_command(CLI::App& app, int& status);
 void add_verify_command(CLI::App& app, int& status);
 void add_diff_command(CLI::App& app, int& status);
+void add_site_command(CLI::App& app, int& status);
 
 // Prints "velkaro-dict: MESSAGE" on standard error; gives `status`, the exit status of the failure.
 int report_failure(const Error& error, int status);

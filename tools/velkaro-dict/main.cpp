@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
   velkaro::tools::add_lookup_command(app, status);
   velkaro::tools::add_verify_command(app, status);
   velkaro::tools::add_diff_command(app, status);
+  velkaro::tools::add_site_command(app, status);
 
   std::vector<std::string> arguments = parse_arguments(argc, argv);
   try {

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tools/velkaro-dict/hits.h"
+
+#include <utility>
+
+#include "lookup/lookups.h"
+
+namespace velkaro::tools {
+
+using dictionary::Column;
+using dictionary::Field;
+using dictionary::kAllFields;
+using dictionary::kFieldCount;
+using lookup::ListBox;
+using lookup::TextBox;
+
+Window window_for(HitLookup lookup, std::u16string_view input) {
+  Window window;
+  if (lookup == HitLookup::Glyph) {
+    window.set_text(TextBox::Text1, input);
+  } else {
+    window.append(ListBox::List1, input);
+    (void)window.select(ListBox::List1, 0);
+  }
+  return window;
+}
+
+void run(HitLookup lookup, dictionary::Store& store, Window& window) {
+  if (lookup == HitLookup::Glyph) {
+    lookup::glyph_lookup(store, window);
+  } else {
+    lookup::select_candidate(store, window);
+  }
+}
+
+dictionary::Store rows_of(const dictionary::Store& store, std::span<const std::size_t> rows) {
+  std::array<Column, kFieldCount> columns;
+  for (const Field field : kAllFields) {
+    Column& column = columns[static_cast<std::size_t>(field)];
+    const Column& source = store.column(field);
+    for (const std::size_t row : rows) column.append(source.at(row));
+  }
+  return dictionary::Store(std::move(columns));
+}
+
+std::vector<Hit> hits(HitLookup lookup, const dictionary::Store& store,
+                      std::span<const std::size_t> rows, std::u16string_view input) {
+  std::vector<Hit> found;
+  for (const std::size_t& row : rows) {
+    dictionary::Store alone = rows_of(store, std::span(&row, 1));
+    Window window = window_for(lookup, input);
+    run(lookup, alone, window);
+    if (window.count(ListBox::List2) == 0) continue;
+    found.push_back(Hit{window.item(ListBox::List2, 0),
+                        {window.text(TextBox::Text3), window.text(TextBox::Text4),
+                         window.text(TextBox::Text5)}});
+  }
+  return found;
+}
+
+}  // namespace velkaro::tools

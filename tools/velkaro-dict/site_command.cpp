@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// velkaro-dict site DICT OUT [--password TEXT | --password-file FILE] [--sound DIR]
+//                            [--title TEXT]
+// Writes the static web edition of a dictionary into the folder OUT (see site_writer.h).
+#include <sys/stat.h>
+
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/utf8.h"
+#include "dictionary/store.h"
+#include "tools/velkaro-dict/commands.h"
+#include "tools/velkaro-dict/password_option.h"
+#include "tools/velkaro-dict/site_folder.h"
+#include "tools/velkaro-dict/site_writer.h"
+#include "tools/velkaro-dict/standard_output.h"
+
+namespace velkaro::tools {
+namespace {
+
+struct SiteArguments {
+  std::string dictionary;
+  std::string out;
+  PasswordOption password;
+  std::optional<std::string> sound;
+  std::string title = "Velkaro";
+};
+
+// The day the dictionary file was last changed (UTC): its edition.
+std::string file_date(const std::string& file) {
+  struct stat status {};
+  if (stat(file.c_str(), &status) != 0) return {};
+  std::tm day{};
+  gmtime_r(&status.st_mtime, &day);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &day);
+  return text;
+}
+
+Status run_site(const SiteArguments& arguments, StandardOutput& out) {
+  Result<std::u16string> password = arguments.password.value();
+  if (!password) return std::move(password).error();
+  Result<std::u16string> title = from_utf8(arguments.title);
+  if (!title) return Error{ErrorCode::InvalidInput, "--title: " + title.error().message};
+
+  Result<dictionary::Store> store = dictionary::Store::open_file(arguments.dictionary, *password);
+  if (!store) return std::move(store).error();
+  Result<SiteFolder> folder = SiteFolder::open(arguments.out);
+  if (!folder) return std::move(folder).error();
+
+  std::cerr << "velkaro-dict: a published site makes the whole dictionary public: anyone who "
+               "reaches it can read every entry, whatever the database password.\n";
+  SiteOptions options{*title, file_date(arguments.dictionary), std::nullopt};
+  if (arguments.sound) options.sound = *arguments.sound;
+  Result<SiteSummary> summary = write_site(*store, options, *folder);
+  if (!summary) return std::move(summary).error();
+  const std::size_t files = folder->file_count();
+  if (Status committed = folder->commit(); !committed) return committed;
+
+  for (const std::string& warning : summary->warnings) {
+    std::cerr << "velkaro-dict: warning: " << warning << '\n';
+  }
+  out << arguments.out << ": " << files << " files, " << summary->characters << " characters, "
+      << summary->readings << " readings, " << summary->recordings << " recordings";
+  return out.end_line();
+}
+
+}  // namespace
+
+void add_site_command(CLI::App& app, int& status) {
+  auto arguments = std::make_shared<SiteArguments>();
+  CLI::App* command = app.add_subcommand(
+      "site", "Write the dictionary's static web edition: a folder any web server can serve");
+  command->add_option("DICT", arguments->dictionary, "the dictionary file (.mdb)")->required();
+  command->add_option("OUT", arguments->out,
+                      "the site's folder: absent, empty, or a site written before")
+      ->required();
+  arguments->password.add_to(*command, "password", "the database password (none when left out)");
+  command->add_option("--sound", arguments->sound,
+                      "the recordings folder (<reading>.wav); each reading with one gets a play "
+                      "button");
+  command->add_option("--title", arguments->title, "the page's title (default Velkaro)");
+  command->callback([arguments, &status] {
+    StandardOutput out;
+    const Status result = out.finish(run_site(*arguments, out));
+    if (!result) status = report_failure(result.error(), 1);
+  });
+}
+
+}  // namespace velkaro::tools

@@ -1,0 +1,414 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tools/velkaro-dict/site_writer.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "audio/recordings.h"
+#include "base/utf8.h"
+#include "lookup/lookups.h"
+#include "tools/velkaro-dict/hits.h"
+#include "tools/velkaro-dict/json.h"
+#include "tools/velkaro-dict/site_font.h"
+#include "tools/velkaro-dict/site_hash.h"
+#include "tools/velkaro-dict/web_assets.h"
+
+namespace velkaro::tools {
+namespace fs = std::filesystem;
+namespace {
+
+using dictionary::Field;
+using dictionary::Store;
+using lookup::ListBox;
+using lookup::TextBox;
+
+// Rows whose field holds the same text (upper-cased for a reading), in the order of their
+// first row; Null values are in none, as no input equals Null.
+struct Group {
+  std::u16string key;
+  std::vector<std::size_t> rows;
+};
+
+std::vector<Group> groups_of(const Store& store, Field field) {
+  std::vector<Group> groups;
+  std::unordered_map<std::u16string, std::size_t> index;
+  const dictionary::Column& column = store.column(field);
+  for (std::size_t row = 0; row < store.row_count(); ++row) {
+    const dictionary::FieldValue value = column.at(row);
+    if (value.is_null()) continue;
+    std::u16string key = field == Field::Reading ? dictionary::upper_cased(value).text
+                                                 : value.to_u16string();
+    const auto [at, added] = index.try_emplace(key, groups.size());
+    if (added) groups.push_back(Group{std::move(key), {}});
+    groups[at->second].rows.push_back(row);
+  }
+  return groups;
+}
+
+// JSON texts of the data, noting the characters outside the Basic Multilingual Plane.
+class DataText {
+ public:
+  void put(std::string& out, std::u16string_view text) {
+    append_json_string(out, text);
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+      if (is_high_surrogate(text[i]) && is_low_surrogate(text[i + 1])) {
+        supplementary_.insert(0x10000 + ((char32_t(text[i]) - 0xD800) << 10) +
+                              (char32_t(text[i + 1]) - 0xDC00));
+        ++i;
+      }
+    }
+  }
+  const std::set<char32_t>& supplementary() const noexcept { return supplementary_; }
+
+ private:
+  std::set<char32_t> supplementary_;
+};
+
+// A key of a data file and its member, "key":value.
+struct Entry {
+  std::u16string key;
+  std::string json;
+};
+
+// A data file: a JSON object of the entries whose keys, in code unit order, run from `first` to
+// before the next file's first key.
+struct DataFile {
+  std::u16string first;
+  std::string json;
+};
+
+// About how many bytes a data file holds: a lookup fetches one, and neighbouring entries, which
+// share most of their words, compress best together.
+constexpr std::size_t kGlyphFileBytes = 24 * 1024;
+constexpr std::size_t kReadingFileBytes = 4 * 1024;
+
+std::vector<DataFile> data_files(std::vector<Entry> entries, std::size_t bytes) {
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  std::vector<DataFile> files;
+  for (Entry& entry : entries) {
+    if (files.empty() || files.back().json.size() >= bytes) {
+      files.push_back(DataFile{entry.key, "{"});
+    } else {
+      files.back().json += ',';
+    }
+    files.back().json += entry.json;
+    std::string().swap(entry.json);
+  }
+  if (files.empty()) files.push_back(DataFile{u"", "{"});
+  for (DataFile& file : files) file.json += "}\n";
+  return files;
+}
+
+// The first key of each file, which the page searches for the file that holds a key.
+void put_first_keys(std::string& out, const std::vector<DataFile>& files, DataText& text) {
+  out += '[';
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i != 0) out += ',';
+    text.put(out, files[i].first);
+  }
+  out += ']';
+}
+
+// The recordings of readings, copied into sound/ under the hash of their bytes.
+class SiteRecordings {
+ public:
+  SiteRecordings(const std::optional<fs::path>& folder, SiteFolder& site) : site_(site) {
+    if (folder) folder_.emplace(*folder);
+  }
+
+  // The site's name of the recording of `reading`; "" when it has none.
+  Result<std::string> name_of(const std::u16string& reading) {
+    if (!folder_) return std::string();
+    const auto known = names_.find(reading);
+    if (known != names_.end()) return known->second;
+    std::string name;
+    if (const std::optional<fs::path> file = folder_->recording_of(reading)) {
+      std::ifstream in(*file, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (!in.good() && !in.eof()) {
+        return Error{ErrorCode::FileUnreadable, file->string() + ": cannot be read"};
+      }
+      name = "sound/" + content_hash(bytes) + ".wav";
+      if (written_.insert(name).second) {
+        if (Status done = site_.write(name, bytes); !done) return std::move(done).error();
+      }
+    }
+    names_.emplace(reading, name);
+    return name;
+  }
+  std::size_t count() const noexcept { return written_.size(); }
+
+ private:
+  SiteFolder& site_;
+  std::optional<audio::RecordingFolder> folder_;
+  std::unordered_map<std::u16string, std::string> names_;
+  std::set<std::string> written_;
+};
+
+Status put_hits(std::string& out, const std::vector<Hit>& hits, DataText& text,
+                SiteRecordings& recordings) {
+  out += '[';
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    if (i != 0) out += ',';
+    out += '[';
+    text.put(out, hits[i].reading);
+    for (const std::u16string& note : hits[i].notes) {
+      out += ',';
+      text.put(out, note);
+    }
+    Result<std::string> sound = recordings.name_of(hits[i].reading);
+    if (!sound) return std::move(sound).error();
+    if (!sound->empty()) {
+      out += ",\"";
+      out += *sound;
+      out += '"';
+    }
+    out += ']';
+  }
+  out += ']';
+  return Done{};
+}
+
+// The words of the prompt a lookup shows for `input` when no row matches (an empty store).
+std::u16string prompt_words(bool glyph, std::u16string_view input) {
+  Store empty{std::array<dictionary::Column, dictionary::kFieldCount>{}};
+  Window window;
+  if (glyph) {
+    window.set_text(TextBox::Text1, input);
+    lookup::glyph_lookup(empty, window);
+  } else {
+    window.set_text(TextBox::Text2, input);
+    lookup::reading_lookup(empty, window);
+  }
+  return window.prompts().empty() ? std::u16string() : window.prompts().front();
+}
+
+// The page's mapping of typed code units to the reading lookup's upper-cased ones, for every
+// unit whose upper case differs from it and that either is or maps to a unit of some key: a
+// typed text with any other unit finds no reading whichever way it is cased.
+void put_upper_case_map(std::string& out, const std::vector<Group>& readings, DataText& text) {
+  std::set<char16_t> key_units;
+  for (const Group& group : readings) key_units.insert(group.key.begin(), group.key.end());
+  out += '{';
+  bool first = true;
+  for (char32_t u = 0; u <= 0xFFFF; ++u) {
+    const char16_t unit = static_cast<char16_t>(u);
+    const char16_t upper = dictionary::upper_case(unit);
+    if (upper == unit || (!key_units.contains(unit) && !key_units.contains(upper))) continue;
+    if (!first) out += ',';
+    first = false;
+    text.put(out, std::u16string_view(&unit, 1));
+    out += ':';
+    text.put(out, std::u16string_view(&upper, 1));
+  }
+  out += '}';
+}
+
+std::string html_escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// JSON inside an HTML data block: no "<", so no text of it can end the block.
+std::string script_safe(std::string_view json) {
+  std::string out;
+  for (const char c : json) {
+    if (c == '<') {
+      out += "\\u003c";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [name, value] : values) {
+    const std::string placeholder = "{{" + name + "}}";
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size())) {
+      text.replace(at, placeholder.size(), value);
+    }
+  }
+  return text;
+}
+
+std::string asset_text(std::string_view name) {
+  const std::optional<WebAsset> asset = web_asset(name);
+  if (!asset) return {};
+  return std::string(reinterpret_cast<const char*>(asset->bytes.data()), asset->bytes.size());
+}
+
+// NAME.EXT → NAME.HASH.EXT
+std::string hashed_name(std::string_view name, std::string_view bytes) {
+  const std::size_t dot = name.rfind('.');
+  return std::string(name.substr(0, dot)) + "." + content_hash(bytes) + std::string(name.substr(dot));
+}
+
+}  // namespace
+
+Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, SiteFolder& folder) {
+  SiteSummary summary;
+  DataText text;
+  SiteRecordings recordings(options.sound, folder);
+
+  // The characters: each one's hits in both lookups that show rows.
+  const std::vector<Group> characters = groups_of(store, Field::Glyph);
+  std::vector<Entry> glyph_entries;
+  for (const Group& group : characters) {
+    const std::vector<Hit> glyph = hits(HitLookup::Glyph, store, group.rows, group.key);
+    const std::vector<Hit> selected = hits(HitLookup::Candidate, store, group.rows, group.key);
+    Entry& entry = glyph_entries.emplace_back(Entry{group.key, {}});
+    text.put(entry.json, group.key);
+    entry.json += ":{\"g\":";
+    if (Status done = put_hits(entry.json, glyph, text, recordings); !done) {
+      return std::move(done).error();
+    }
+    if (selected != glyph) {
+      entry.json += ",\"s\":";
+      if (Status done = put_hits(entry.json, selected, text, recordings); !done) {
+        return std::move(done).error();
+      }
+    }
+    entry.json += '}';
+  }
+
+  // The readings: the reading lookup over the rows of each, typed as its first row spells it.
+  const std::vector<Group> readings = groups_of(store, Field::Reading);
+  std::vector<Entry> reading_entries;
+  for (const Group& group : readings) {
+    Store rows = rows_of(store, group.rows);
+    Window window;
+    window.set_text(TextBox::Text2,
+                    store.column(Field::Reading).at(group.rows.front()).to_u16string());
+    lookup::reading_lookup(rows, window);
+    const std::vector<std::u16string>& candidates = window.items(ListBox::List1);
+    if (candidates.empty()) continue;
+    Entry& entry = reading_entries.emplace_back(Entry{group.key, {}});
+    text.put(entry.json, group.key);
+    entry.json += ":[";
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      if (i != 0) entry.json += ',';
+      text.put(entry.json, candidates[i]);
+    }
+    entry.json += ']';
+  }
+
+  const std::vector<DataFile> glyph_files = data_files(std::move(glyph_entries), kGlyphFileBytes);
+  const std::vector<DataFile> reading_files =
+      data_files(std::move(reading_entries), kReadingFileBytes);
+  std::string all_data;
+  for (const DataFile& file : glyph_files) all_data += file.json;
+  for (const DataFile& file : reading_files) all_data += file.json;
+  const std::string data = "data/" + content_hash(all_data) + "/";
+  all_data.clear();
+  all_data.shrink_to_fit();
+  std::vector<std::string> precache;
+  for (std::size_t i = 0; i < glyph_files.size(); ++i) {
+    if (Status done = folder.write(data + "g/" + std::to_string(i) + ".json", glyph_files[i].json);
+        !done) {
+      return std::move(done).error();
+    }
+  }
+  for (std::size_t i = 0; i < reading_files.size(); ++i) {
+    const std::string name = data + "r/" + std::to_string(i) + ".json";
+    if (Status done = folder.write(name, reading_files[i].json); !done) {
+      return std::move(done).error();
+    }
+    precache.push_back(name);
+  }
+
+  Result<SiteFont> font = write_site_font(text.supplementary(), folder);
+  if (!font) return std::move(font).error();
+  summary.warnings = std::move(font->warnings);
+
+  // The page's own files, each under the hash of its bytes.
+  std::vector<std::pair<std::string, std::string>> names;
+  const auto put_asset = [&](const std::string& placeholder, std::string_view name,
+                             const std::string& bytes) -> Status {
+    const std::string hashed = hashed_name(name, bytes);
+    names.emplace_back(placeholder, hashed);
+    precache.push_back(hashed);
+    return folder.write(hashed, bytes);
+  };
+  const std::pair<const char*, const char*> assets[] = {
+      {"SCRIPT", "velkaro.js"}, {"STYLE", "style.css"}, {"ICON_SVG", "icons/velkaro.svg"},
+      {"ICON_256", "icons/velkaro-256.png"}, {"ICON_128", "icons/velkaro-128.png"}};
+  for (const auto& [placeholder, name] : assets) {
+    if (Status done = put_asset(placeholder, name, asset_text(name)); !done) return std::move(done).error();
+  }
+  if (Status done = put_asset("FONTS", "fonts.css", font->style); !done) return std::move(done).error();
+  std::string title_json;
+  append_json_string(title_json, options.title);
+  const std::string manifest = replaced(asset_text("manifest.webmanifest"), names);
+  if (Status done = put_asset("MANIFEST", "manifest.webmanifest",
+                              replaced(manifest, {{"NAME", title_json}}));
+      !done) {
+    return std::move(done).error();
+  }
+
+  std::string settings = "{\"title\":" + title_json + ",\"edition\":";
+  append_json_string(settings, from_utf8(options.edition).value());
+  settings += ",\"data\":\"" + data + "\",\"glyphFiles\":";
+  put_first_keys(settings, glyph_files, text);
+  settings += ",\"readingFiles\":";
+  put_first_keys(settings, reading_files, text);
+  settings += ",\"prompts\":{";
+  // Any text finds nothing in an empty store; 字 stands for one that is not empty.
+  const std::pair<const char*, std::u16string> prompts[] = {
+      {"glyphEmpty", prompt_words(true, u"")},
+      {"readingEmpty", prompt_words(false, u"")},
+      {"glyphNone", prompt_words(true, u"字")},
+      {"readingNone", prompt_words(false, u"字")}};
+  for (const auto& [name, words] : prompts) {
+    if (settings.back() != '{') settings += ',';
+    settings += '"';
+    settings += name;
+    settings += "\":";
+    append_json_string(settings, words);
+  }
+  settings += "},\"upper\":";
+  put_upper_case_map(settings, readings, text);
+  settings += '}';
+
+  const std::string title = html_escaped(to_utf8(options.title));
+  names.emplace_back("TITLE", title);
+  names.emplace_back("SETTINGS", script_safe(settings));
+  if (Status done = folder.write("index.html", replaced(asset_text("index.html"), names)); !done) {
+    return std::move(done).error();
+  }
+
+  std::string precache_json = "[\"./\"";
+  for (const std::string& name : precache) precache_json += ",\"" + name + "\"";
+  precache_json += ']';
+  const std::string worker = replaced(asset_text("sw.js"), {{"PRECACHE", precache_json}});
+  if (Status done = folder.write("sw.js", replaced(worker, {{"VERSION", content_hash(worker)}}));
+      !done) {
+    return std::move(done).error();
+  }
+
+  summary.characters = characters.size();
+  summary.readings = readings.size();
+  summary.recordings = recordings.count();
+  return summary;
+}
+
+}  // namespace velkaro::tools

@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The web edition's page. Every answer was computed by velkaro-dict site with the program's own
+// lookups; the page finds the data file that holds it and draws it. Texts from the dictionary
+// reach the page only through textContent, never as markup.
+
+const settings = JSON.parse(document.getElementById('settings').textContent);
+const results = document.getElementById('results');
+const status = document.getElementById('status');
+const query = document.getElementById('query');
+
+const NOTE_NAMES = ['形音义', '例', '相关典籍'];
+const BOXES = ['Text3', 'Text4', 'Text5'];
+
+// The data file that holds `key`: the last whose first key is not after it (keys in code unit
+// order, as the site writer sorts them); -1 when the key comes before every file.
+export function fileOf(key, firstKeys) {
+  let low = 0;
+  let high = firstKeys.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (firstKeys[middle] <= key) low = middle + 1;
+    else high = middle;
+  }
+  return low - 1;
+}
+
+// The typed text as the reading lookup upper-cases it, for the units that can matter.
+function readingKey(text) {
+  let key = '';
+  for (const unit of text.split('')) key += settings.upper[unit] ?? unit;
+  return key;
+}
+
+// A link's part for any text, unpaired surrogates too (as !XXXX; "!" itself is %21).
+export function encodePart(text) {
+  let out = '';
+  for (let i = 0; i < text.length; ++i) {
+    const unit = text.charCodeAt(i);
+    if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < text.length &&
+        text.charCodeAt(i + 1) >= 0xdc00 && text.charCodeAt(i + 1) <= 0xdfff) {
+      out += encodeURIComponent(text.slice(i, i + 2));
+      ++i;
+    } else if (unit >= 0xd800 && unit <= 0xdfff) {
+      out += '!' + unit.toString(16).toUpperCase().padStart(4, '0');
+    } else if (text[i] === '!') {
+      out += '%21';
+    } else {
+      out += encodeURIComponent(text[i]);
+    }
+  }
+  return out;
+}
+
+export function decodePart(part) {
+  return part.split(/(![0-9A-Fa-f]{4})/).map((piece, i) =>
+    i % 2 === 1 ? String.fromCharCode(parseInt(piece.slice(1), 16)) : decodeURIComponent(piece)
+  ).join('');
+}
+
+const link = (kind, text) => '#' + kind + '/' + encodePart(text);
+
+const files = new Map();
+// The data file `name` of this edition, fetched once.
+function dataFile(name) {
+  if (!files.has(name)) {
+    const loading = fetch(settings.data + name).then(response => {
+      if (!response.ok) throw new Error(response.status + ' ' + name);
+      return response.json();
+    });
+    loading.catch(() => files.delete(name));
+    files.set(name, loading);
+  }
+  return files.get(name);
+}
+
+async function entryOf(glyph) {
+  const index = fileOf(glyph, settings.glyphFiles);
+  if (index < 0) return null;
+  const file = await dataFile('g/' + index + '.json');
+  return Object.hasOwn(file, glyph) ? file[glyph] : null;
+}
+
+async function candidatesOf(reading) {
+  const key = readingKey(reading);
+  const index = fileOf(key, settings.readingFiles);
+  if (index < 0) return [];
+  const file = await dataFile('r/' + index + '.json');
+  return Object.hasOwn(file, key) ? file[key] : [];
+}
+
+function element(name, attributes = {}, ...children) {
+  const node = document.createElement(name);
+  for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, value);
+  for (const child of children) node.append(child);
+  return node;
+}
+
+function promptBox(words) {
+  return element('p', {class: 'prompt', 'data-prompt': ''}, words);
+}
+
+// A note in its display form: every line break the window holds drawn as one.
+const drawnNote = note => note.replace(/\r\n|\r/g, '\n');
+
+function playButton(reading, sound) {
+  const button = element('button', {type: 'button', class: 'play', 'aria-label': '播放 ' + reading}, '▶');
+  button.addEventListener('click', () => {
+    const audio = new Audio(sound);
+    audio.volume = 0.5;
+    audio.play();
+  });
+  return button;
+}
+
+function hitView([reading, ...rest]) {
+  const notes = rest.slice(0, 3);
+  const sound = rest[3];
+  const heading = element('h3', {},
+    element('a', {href: link('音', reading), class: 'reading'}, reading));
+  if (sound) heading.append(playButton(reading, sound));
+  const list = element('dl');
+  notes.forEach((note, i) => {
+    if (note === '') return;
+    list.append(element('dt', {}, NOTE_NAMES[i]), element('dd', {'data-box': BOXES[i]}, drawnNote(note)));
+  });
+  return element('article', {class: 'hit'}, heading, list);
+}
+
+function hitsSection(kind, glyph, hits) {
+  const title = kind === 'g' ? '汉字' : '候选';
+  const section = element('section', {'data-lookup': kind === 'g' ? 'glyph' : 'candidate', 'aria-label': title + ' ' + glyph},
+    element('h2', {}, title + ' ', element('a', {href: link(kind === 'g' ? '字' : '选', glyph), class: 'glyph'}, glyph)));
+  for (const hit of hits) section.append(hitView(hit));
+  return section;
+}
+
+function candidatesSection(reading, candidates, chosen) {
+  const list = element('ul', {class: 'candidates'});
+  for (const glyph of candidates) {
+    const attributes = {href: link('选', glyph), class: 'candidate'};
+    if (glyph === chosen) attributes['aria-current'] = 'true';
+    list.append(element('li', {}, element('a', attributes, glyph)));
+  }
+  return element('section', {'data-lookup': 'reading', 'aria-label': '读音 ' + reading},
+    element('h2', {}, '读音 ', element('a', {href: link('音', reading), class: 'reading'}, reading)), list);
+}
+
+function show(nodes, announcement) {
+  results.replaceChildren(...nodes);
+  status.textContent = announcement;
+}
+
+// Draws what the route `hash` asks for.
+async function route(hash) {
+  const slash = hash.indexOf('/');
+  if (!hash.startsWith('#') || slash < 0) {
+    show([], '');
+    return;
+  }
+  const kind = decodeURIComponent(hash.slice(1, slash));
+  let text;
+  try {
+    text = decodePart(hash.slice(slash + 1));
+  } catch {
+    show([promptBox('链接有误')], '链接有误');
+    return;
+  }
+  if (kind === '查' && query.value !== text) query.value = text;
+  try {
+    if (kind === '查') await showSearch(text);
+    else if (kind === '字') await showGlyph(text);
+    else if (kind === '音') await showReading(text);
+    else if (kind === '选') await showCandidate(text);
+    else show([promptBox('链接有误')], '链接有误');
+  } catch {
+    show([promptBox('无法取得字库数据：请连上网络再查。')], '无法取得字库数据');
+  }
+}
+
+async function showSearch(text) {
+  if (text === '') {
+    show([promptBox(settings.prompts.glyphEmpty), promptBox(settings.prompts.readingEmpty)],
+         settings.prompts.glyphEmpty + '；' + settings.prompts.readingEmpty);
+    return;
+  }
+  const [entry, candidates] = await Promise.all([entryOf(text), candidatesOf(text)]);
+  const hits = entry ? entry.g : [];
+  const nodes = [];
+  if (hits.length) nodes.push(hitsSection('g', text, hits));
+  if (candidates.length) nodes.push(candidatesSection(text, candidates));
+  if (!nodes.length) {
+    show([promptBox(settings.prompts.glyphNone), promptBox(settings.prompts.readingNone)],
+         settings.prompts.glyphNone + '；' + settings.prompts.readingNone);
+    return;
+  }
+  show(nodes, `找到 ${hits.length} 条字义、${candidates.length} 个候选字`);
+}
+
+async function showGlyph(text) {
+  if (text === '') return show([promptBox(settings.prompts.glyphEmpty)], settings.prompts.glyphEmpty);
+  const entry = await entryOf(text);
+  const hits = entry ? entry.g : [];
+  if (!hits.length) return show([promptBox(settings.prompts.glyphNone)], settings.prompts.glyphNone);
+  show([hitsSection('g', text, hits)], `找到 ${hits.length} 条字义`);
+}
+
+async function showReading(text) {
+  if (text === '') return show([promptBox(settings.prompts.readingEmpty)], settings.prompts.readingEmpty);
+  const candidates = await candidatesOf(text);
+  if (!candidates.length) return show([promptBox(settings.prompts.readingNone)], settings.prompts.readingNone);
+  show([candidatesSection(text, candidates)], `找到 ${candidates.length} 个候选字`);
+}
+
+async function showCandidate(text) {
+  const entry = await entryOf(text);
+  const hits = entry ? (entry.s ?? entry.g) : [];
+  show([hitsSection('s', text, hits)], `找到 ${hits.length} 条`);
+}
+
+document.getElementById('edition').textContent = settings.edition;
+document.getElementById('search').addEventListener('submit', event => {
+  event.preventDefault();
+  const target = link('查', query.value);
+  if (location.hash === target) route(target);
+  else location.hash = target;
+});
+window.addEventListener('hashchange', () => route(location.hash));
+route(location.hash);
+
+if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js');
