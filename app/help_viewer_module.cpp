@@ -5,6 +5,7 @@
 
 #include "app/help_viewer.h"
 
-extern "C" std::unique_ptr<velkaro::app::HelpDisplay> velkaro_make_help_display() {
-  return std::make_unique<velkaro::app::ViewerHelpDisplay>();
+// A new help display, owned by the caller; a plain pointer, as a function of C linkage returns.
+extern "C" velkaro::app::HelpDisplay* velkaro_make_help_display() {
+  return std::make_unique<velkaro::app::ViewerHelpDisplay>().release();
 }

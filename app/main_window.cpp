@@ -22,7 +22,9 @@
 #include "app/application.h"
 #include "app/fonts.h"
 #include "app/lazy_player.h"
+#include "app/prompt.h"
 #include "app/readings_list.h"
+#include "audio/reading_playback.h"
 #include "lookup/lookups.h"
 
 namespace velkaro::app {
@@ -129,13 +131,59 @@ QPushButton* button(QWidget* parent, const char* name, QRect geometry, const QSt
 
 }  // namespace
 
+class MainWindow::ShownWindow final : public lookup::WindowOperations {
+ public:
+  explicit ShownWindow(MainWindow& form) : form_(form) {}
+
+  std::u16string text(lookup::TextBox box) const override { return input().text(box); }
+  void set_text(lookup::TextBox box, std::u16string_view text) override {
+    change([&](lookup::WindowState& state) { state.set_text(box, text); });
+  }
+  void clear(lookup::ListBox list) override {
+    change([&](lookup::WindowState& state) { state.clear(list); });
+  }
+  void append(lookup::ListBox list, std::u16string_view item) override {
+    change([&](lookup::WindowState& state) { state.append(list, item); });
+  }
+  int count(lookup::ListBox list) const override { return input().count(list); }
+  std::u16string selected_text(lookup::ListBox list) const override {
+    return input().selected_text(list);
+  }
+  int selected_index(lookup::ListBox list) const override {
+    return input().selected_index(list);
+  }
+  std::u16string item(lookup::ListBox list, int index) const override {
+    return input().item(list, index);
+  }
+  void prompt(std::u16string_view text) override { form_.state_.prompt(text); }
+
+ private:
+  const lookup::WindowState& input() const {
+    form_.widgets_.copy_input_into(form_.state_);
+    return form_.state_;
+  }
+  template <class Change>
+  void change(Change&& apply) {
+    form_.widgets_.copy_input_into(form_.state_);
+    apply(form_.state_);
+    form_.widgets_.draw(form_.state_, form_.state_.take_changes());
+  }
+  MainWindow& form_;
+};
+
 MainWindow::MainWindow(std::filesystem::path program_folder)
     : MainWindow(std::move(program_folder), std::make_unique<LazyPlayer>()) {}
 
 MainWindow::MainWindow(std::filesystem::path program_folder, std::unique_ptr<audio::Player> player)
     : program_folder_(std::move(program_folder)),
-      window_(build_controls()),
+      widgets_(build_controls()),
+      shown_(std::make_unique<ShownWindow>(*this)),
       player_(std::move(player)) {
+  // A prompt shows the window as the operation has left it so far.
+  state_.set_prompt_handler([this](std::u16string_view text) {
+    widgets_.draw(state_, state_.take_changes());
+    show_prompt(this, QStringView(text).toString());
+  });
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(kMainWindowCaption);
   build_menu();
@@ -192,10 +240,10 @@ void MainWindow::use_store(dictionary::Store store) {
   const bool bound = store_.has_value();
   store_.emplace(std::move(store));
   if (bound) return;
-  connect(command1_, &QPushButton::clicked, this, &MainWindow::run_glyph_lookup);
-  connect(command2_, &QPushButton::clicked, this, &MainWindow::run_reading_lookup);
-  new EnterKeyFilter(text1_, [this] { run_glyph_lookup(); });
-  new EnterKeyFilter(text2_, [this] { run_reading_lookup(); });
+  connect(command1_, &QPushButton::clicked, this, [this] { run(lookup::glyph_lookup); });
+  connect(command2_, &QPushButton::clicked, this, [this] { run(lookup::reading_lookup); });
+  new EnterKeyFilter(text1_, [this] { run(lookup::glyph_lookup); });
+  new EnterKeyFilter(text2_, [this] { run(lookup::reading_lookup); });
   connect(list1_, &QListWidget::itemSelectionChanged, this, &MainWindow::run_candidate_selection);
   connect(list2_, &QListWidget::itemSelectionChanged, this, &MainWindow::play_selected_reading);
 }
@@ -206,27 +254,27 @@ void MainWindow::show_for_start() {
   command1_->setFocus(Qt::OtherFocusReason);
 }
 
-// Each lookup's changes reach the widgets at once, when it ends or shows a prompt.
-void MainWindow::run_glyph_lookup() {
-  const WidgetWindow::Batch one_frame(window_);
-  lookup::glyph_lookup(*store_, window_);
-}
+lookup::WindowOperations& MainWindow::window_operations() noexcept { return *shown_; }
 
-void MainWindow::run_reading_lookup() {
-  const WidgetWindow::Batch one_frame(window_);
-  lookup::reading_lookup(*store_, window_);
+// Each operation's changes reach the widgets at once, when it ends or shows a prompt.
+void MainWindow::run(Operation operation) {
+  widgets_.copy_input_into(state_);
+  operation(*store_, state_);
+  widgets_.draw(state_, state_.take_changes());
 }
 
 void MainWindow::run_candidate_selection() {
   // A click that leaves nothing selected (Ctrl+click on the selected item) is no selection.
   if (list1_->selectedItems().isEmpty()) return;
-  const WidgetWindow::Batch one_frame(window_);
-  lookup::select_candidate(*store_, window_);
+  run(lookup::select_candidate);
 }
 
 void MainWindow::play_selected_reading() {
-  if (list2_->selectedItems().isEmpty()) return;
-  audio::play_selected_reading(program_folder_, window_, *player_);
+  widgets_.copy_input_into(state_);
+  constexpr lookup::ListBox kReadings = lookup::ListBox::List2;
+  const int index = state_.selected_index(kReadings);
+  if (index < 0) return;
+  audio::play_reading(program_folder_, state_.item(kReadings, index), *player_);
 }
 
 }  // namespace velkaro::app

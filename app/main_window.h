@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/widget_window.h"
+#include "app/form_widgets.h"
 #include "audio/reading_playback.h"
 #include "base/result.h"
 #include "dictionary/store.h"
@@ -44,7 +44,9 @@ class MainWindow final : public QMainWindow {
   // Shows the window with the focus on Command1.
   void show_for_start();
 
-  lookup::WindowOperations& window_operations() noexcept { return window_; }
+  // The window operations on the window as it is shown, for callers outside an event: a read
+  // sees what the user typed and selected, and a change is drawn at once.
+  lookup::WindowOperations& window_operations() noexcept;
 
   // The items of the menu 帮助, for the Help actions to connect to.
   QAction* help_topics_action() const noexcept { return help_topics_; }
@@ -52,10 +54,13 @@ class MainWindow final : public QMainWindow {
   QAction* update_action() const noexcept { return update_; }
 
  private:
+  class ShownWindow;
+  using Operation = void (*)(dictionary::Store&, lookup::WindowOperations&);
+
   FormControls build_controls();
   void build_menu();
-  void run_glyph_lookup();
-  void run_reading_lookup();
+  // Copies the user's input into the state, runs `operation` on it, and draws what it changed.
+  void run(Operation operation);
   void run_candidate_selection();
   void play_selected_reading();
 
@@ -69,7 +74,9 @@ class MainWindow final : public QMainWindow {
   QAction* about_ = nullptr;
   QAction* update_ = nullptr;
   std::filesystem::path program_folder_;
-  WidgetWindow window_;
+  lookup::WindowState state_;
+  FormWidgets widgets_;
+  std::unique_ptr<ShownWindow> shown_;
   std::unique_ptr<audio::Player> player_;  // the media player: no widget, only its role
   std::optional<dictionary::Store> store_;
 };

@@ -17,15 +17,15 @@ namespace velkaro::app {
 // function.
 Result<void*> module_function(const std::string& file_name, const std::string& factory);
 
-// A new object from `factory`, a function of the module that takes nothing and gives a
-// std::unique_ptr<Interface>.
+// A new object from `factory`, a function of the module with C linkage that takes nothing and
+// gives a new Interface* (a C-compatible type), which the result then owns.
 template <class Interface>
 Result<std::unique_ptr<Interface>> make_from_module(const std::string& file_name,
                                                     const std::string& factory) {
   Result<void*> function = module_function(file_name, factory);
   if (!function) return std::move(function).error();
-  using Factory = std::unique_ptr<Interface> (*)();
-  return reinterpret_cast<Factory>(*function)();
+  using Factory = Interface* (*)();
+  return std::unique_ptr<Interface>(reinterpret_cast<Factory>(*function)());
 }
 
 }  // namespace velkaro::app

@@ -7,14 +7,10 @@
 
 namespace velkaro::audio {
 
-void play_selected_reading(const std::filesystem::path& program_folder,
-                           const lookup::WindowOperations& window, Player& player) {
-  constexpr lookup::ListBox kReadings = lookup::ListBox::List2;
-  const int index = window.selected_index(kReadings);
-  if (index < 0 || index >= window.count(kReadings)) return;
+void play_reading(const std::filesystem::path& program_folder, std::u16string_view reading,
+                  Player& player) {
   const RecordingFolder sound(program_folder / "sound");
-  const std::optional<std::filesystem::path> file =
-      sound.recording_of(window.item(kReadings, index));
+  const std::optional<std::filesystem::path> file = sound.recording_of(reading);
   if (file) player.play(*file);
 }
 

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Playback of the recording of the selected reading: sound/<reading>.wav under the program folder.
+// Playback of a reading's recording: sound/<reading>.wav under the program folder.
 
 #include <filesystem>
-
-#include "lookup/window_operations.h"
+#include <string_view>
 
 namespace velkaro::audio {
 
@@ -15,8 +14,8 @@ class Player {
   virtual void play(const std::filesystem::path& file) = 0;
 };
 
-// The selected item of List2 → its recording, handed to `player` when it exists; else nothing.
-void play_selected_reading(const std::filesystem::path& program_folder,
-                           const lookup::WindowOperations& window, Player& player);
+// The recording of `reading`, handed to `player` when it exists; else nothing.
+void play_reading(const std::filesystem::path& program_folder, std::u16string_view reading,
+                  Player& player);
 
 }  // namespace velkaro::audio

@@ -6,6 +6,7 @@
 
 #include "audio/wav_player.h"
 
-extern "C" std::unique_ptr<velkaro::audio::Player> velkaro_make_player() {
-  return std::make_unique<velkaro::audio::WavPlayer>();
+// A new player, owned by the caller; a plain pointer, as a function of C linkage returns.
+extern "C" velkaro::audio::Player* velkaro_make_player() {
+  return std::make_unique<velkaro::audio::WavPlayer>().release();
 }

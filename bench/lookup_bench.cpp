@@ -17,7 +17,7 @@
 #include "jet/writer.h"
 #include "dictionary/store.h"
 #include "lookup/lookups.h"
-#include "lookup/memory_window.h"
+#include "lookup/window_state.h"
 
 namespace velkaro::lookup {
 namespace {
@@ -93,7 +93,7 @@ Store& dictionary_store() {
 
 void BM_GlyphLookup(benchmark::State& state) {
   Store& store = dictionary_store();
-  MemoryWindow window;
+  WindowState window;
   for (auto _ : state) {
     window.set_text(TextBox::Text1, kGlyph);
     glyph_lookup(store, window);
@@ -122,7 +122,7 @@ BENCHMARK(BM_GlyphRawLoop)->Unit(benchmark::kMillisecond);
 
 void BM_ReadingLookup(benchmark::State& state) {
   Store& store = dictionary_store();
-  MemoryWindow window;
+  WindowState window;
   for (auto _ : state) {
     window.set_text(TextBox::Text2, kReading);
     reading_lookup(store, window);
@@ -148,9 +148,9 @@ BENCHMARK(BM_ReadingRawLoop)->Unit(benchmark::kMillisecond);
 
 void BM_CandidateSelection(benchmark::State& state) {
   Store& store = dictionary_store();
-  MemoryWindow window;
+  WindowState window;
   window.append(ListBox::List1, kGlyph);
-  if (!window.select(ListBox::List1, 0)) state.SkipWithError("cannot select the candidate");
+  if (!window.take_selection(ListBox::List1, 0)) state.SkipWithError("cannot select the candidate");
   for (auto _ : state) select_candidate(store, window);
   state.counters["hits"] = static_cast<double>(window.count(ListBox::List2));
 }

@@ -1,10 +1,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers shared by every module's CMakeLists.txt.
 
-# Warnings for the project's own targets.
+# Warnings for the project's own targets; CI makes them errors, for GCC and for clang.
+option(VELKARO_WARNINGS_AS_ERRORS "Make the project's warnings errors" OFF)
 function(velkaro_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
                                            -Wno-sign-conversion)
+  if(VELKARO_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # velkaro_add_test(NAME name SOURCES ... [LIBRARIES ...] [ENVIRONMENT ...] [LABELS ...])

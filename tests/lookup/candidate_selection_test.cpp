@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "lookup/lookups.h"
-#include "lookup/memory_window.h"
+#include "lookup/window_state.h"
 #include "tests/lookup/fixture.h"
-#include "tests/lookup/window_state.h"
+#include "tests/lookup/expected_window.h"
 
 namespace velkaro::lookup::testing {
 namespace {
@@ -53,14 +53,14 @@ TEST(CandidateSelection, ShowsEveryRowOfTheSelectedCharacter) {
   for (const StoreSource source : kStoreSources) {
     for (const SelectionCase& c : cases) {
       dictionary::Store store = make_store(kRows, source);
-      MemoryWindow window = window_with_earlier_results();
+      WindowState window = window_with_earlier_results();
       window.clear(ListBox::List1);
       for (const std::u16string& item : c.list1) window.append(ListBox::List1, item);
-      ASSERT_TRUE(window.select(ListBox::List1, c.selected).has_value()) << c.name << " (" << name_of(source) << ")";
+      ASSERT_TRUE(window.take_selection(ListBox::List1, c.selected).has_value()) << c.name << " (" << name_of(source) << ")";
 
       select_candidate(store, window);
 
-      WindowState expected;
+      ExpectedWindow expected;
       expected.texts = {u"旧", u"jiu", c.text3, c.text4, c.text5};
       expected.list1 = c.list1;
       expected.list1_selected = c.selected;
@@ -72,10 +72,10 @@ TEST(CandidateSelection, ShowsEveryRowOfTheSelectedCharacter) {
 
 TEST(CandidateSelection, OnAnEmptyTableEmptiesTheDetailsAndShowsNothing) {
   dictionary::Store store = make_store({});
-  MemoryWindow window = window_with_earlier_results();
+  WindowState window = window_with_earlier_results();
   select_candidate(store, window);
 
-  WindowState expected;
+  ExpectedWindow expected;
   expected.texts = {u"旧", u"jiu", u"", u"", u""};
   expected.list1 = {u"旧", u"久"};
   expected.list1_selected = 1;
@@ -86,23 +86,23 @@ TEST(CandidateSelection, AfterAReadingLookupEachSelectionReplacesTheLast) {
   dictionary::Store store = make_store({{u"甲", u"n1", u"ab", u"e1", u""},
                                         {u"乙", u"n2", u"AB", u"", u"s2"},
                                         {u"甲", u"", u"cd", u"", u""}});
-  MemoryWindow window;
+  WindowState window;
   window.set_text(TextBox::Text2, u"aB");
   reading_lookup(store, window);
 
-  WindowState expected;
+  ExpectedWindow expected;
   expected.texts = {u"", u"aB", u"n1", u"e1", u""};
   expected.list1 = {u"甲", u"乙"};
   expected.list1_selected = 0;
   expected.list2 = {u"ab", u"cd"};  // every reading of the character, not only the one looked up
-  ASSERT_TRUE(window.select(ListBox::List1, 0).has_value());
+  ASSERT_TRUE(window.take_selection(ListBox::List1, 0).has_value());
   select_candidate(store, window);
   expect_state(window, expected, "first selection");
 
   expected.texts = {u"", u"aB", u"n2", u"", u"s2"};
   expected.list1_selected = 1;
   expected.list2 = {u"AB"};
-  ASSERT_TRUE(window.select(ListBox::List1, 1).has_value());
+  ASSERT_TRUE(window.take_selection(ListBox::List1, 1).has_value());
   select_candidate(store, window);
   expect_state(window, expected, "second selection");
 }

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "lookup/lookups.h"
-#include "lookup/memory_window.h"
+#include "lookup/window_state.h"
 #include "tests/lookup/fixture.h"
-#include "tests/lookup/window_state.h"
+#include "tests/lookup/expected_window.h"
 
 namespace velkaro::lookup::testing {
 namespace {
@@ -71,12 +71,12 @@ TEST(GlyphLookup, FindsRowsWithEqualGlyphAndNotes) {
   for (const StoreSource source : kStoreSources) {
     for (const GlyphCase& c : cases) {
       dictionary::Store store = make_store(c.rows, source);
-      MemoryWindow window = window_with_earlier_results();
+      WindowState window = window_with_earlier_results();
       window.set_text(TextBox::Text1, c.input);
 
       glyph_lookup(store, window);
 
-      WindowState expected;
+      ExpectedWindow expected;
       expected.texts = {c.input, u"", c.text3, c.text4, c.text5};
       expected.list2 = c.list2;
       if (c.not_found) expected.prompts = {std::u16string(kNotFound)};
@@ -87,9 +87,9 @@ TEST(GlyphLookup, FindsRowsWithEqualGlyphAndNotes) {
 
 TEST(GlyphLookup, EmptyInputOnlyPrompts) {
   dictionary::Store store = make_store({{u"", u"n", u"t", u"", u""}});
-  MemoryWindow window = window_with_earlier_results();
+  WindowState window = window_with_earlier_results();
   window.set_text(TextBox::Text1, u"");
-  WindowState expected = state_of(window);
+  ExpectedWindow expected = state_of(window);
   expected.prompts = {u"请输入一个汉字"};
 
   glyph_lookup(store, window);

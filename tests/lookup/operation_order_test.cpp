@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lookup/lookups.h"
-#include "lookup/memory_window.h"
+#include "lookup/window_state.h"
 #include "tests/lookup/fixture.h"
 
 namespace velkaro::lookup::testing {
@@ -19,24 +19,24 @@ std::string ascii(std::u16string_view text) {
   return result;
 }
 
-class RecordingWindow : public MemoryWindow {
+class RecordingWindow : public WindowState {
  public:
   void set_text(TextBox box, std::u16string_view text) override {
     record_.push_back("set Text" + std::to_string(static_cast<int>(box) + 1) + " " + ascii(text));
-    MemoryWindow::set_text(box, text);
+    WindowState::set_text(box, text);
   }
   void clear(ListBox list) override {
     record_.push_back("clear List" + std::to_string(static_cast<int>(list) + 1));
-    MemoryWindow::clear(list);
+    WindowState::clear(list);
   }
   void append(ListBox list, std::u16string_view item) override {
     record_.push_back("append List" + std::to_string(static_cast<int>(list) + 1) + " " +
                       ascii(item));
-    MemoryWindow::append(list, item);
+    WindowState::append(list, item);
   }
   void prompt(std::u16string_view text) override {
     record_.push_back("prompt");
-    MemoryWindow::prompt(text);
+    WindowState::prompt(text);
   }
   const std::vector<std::string>& record() const { return record_; }
 
@@ -95,16 +95,16 @@ TEST(OperationOrder, ClearingComesFirstThenEachHitInTableOrder) {
     RecordingWindow window;
     switch (c.operation) {
       case Operation::Glyph:
-        window.MemoryWindow::set_text(TextBox::Text1, c.input);
+        window.WindowState::set_text(TextBox::Text1, c.input);
         glyph_lookup(store, window);
         break;
       case Operation::Reading:
-        window.MemoryWindow::set_text(TextBox::Text2, c.input);
+        window.WindowState::set_text(TextBox::Text2, c.input);
         reading_lookup(store, window);
         break;
       case Operation::Selection:
-        window.MemoryWindow::append(ListBox::List1, c.input);
-        ASSERT_TRUE(window.select(ListBox::List1, 0).has_value());
+        window.WindowState::append(ListBox::List1, c.input);
+        ASSERT_TRUE(window.take_selection(ListBox::List1, 0).has_value());
         select_candidate(store, window);
         break;
     }

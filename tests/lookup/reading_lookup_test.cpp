@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "lookup/lookups.h"
-#include "lookup/memory_window.h"
+#include "lookup/window_state.h"
 #include "tests/lookup/fixture.h"
-#include "tests/lookup/window_state.h"
+#include "tests/lookup/expected_window.h"
 
 namespace velkaro::lookup::testing {
 namespace {
@@ -61,12 +61,12 @@ TEST(ReadingLookup, ListsCharactersWhoseReadingMatchesInAnyLetterCase) {
   for (const StoreSource source : kStoreSources) {
     for (const ReadingCase& c : cases) {
       dictionary::Store store = make_store(c.rows, source);
-      MemoryWindow window = window_with_earlier_results();
+      WindowState window = window_with_earlier_results();
       window.set_text(TextBox::Text2, c.input);
 
       reading_lookup(store, window);
 
-      WindowState expected;
+      ExpectedWindow expected;
       expected.texts = {u"", c.input, u"", u"", u""};
       expected.list1 = c.list1;
       if (c.list1.empty()) expected.prompts = {u"无此读音"};
@@ -77,9 +77,9 @@ TEST(ReadingLookup, ListsCharactersWhoseReadingMatchesInAnyLetterCase) {
 
 TEST(ReadingLookup, EmptyInputOnlyPrompts) {
   dictionary::Store store = make_store({{u"中", u"n", u"", u"", u""}});
-  MemoryWindow window = window_with_earlier_results();
+  WindowState window = window_with_earlier_results();
   window.set_text(TextBox::Text2, u"");
-  WindowState expected = state_of(window);
+  ExpectedWindow expected = state_of(window);
   expected.prompts = {u"请输入拼音"};
 
   reading_lookup(store, window);

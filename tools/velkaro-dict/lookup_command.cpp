@@ -9,7 +9,7 @@
 #include "base/utf8.h"
 #include "dictionary/store.h"
 #include "lookup/lookups.h"
-#include "lookup/memory_window.h"
+#include "lookup/window_state.h"
 #include "tools/velkaro-dict/commands.h"
 #include "tools/velkaro-dict/json.h"
 #include "tools/velkaro-dict/password_option.h"
@@ -19,7 +19,7 @@ namespace velkaro::tools {
 namespace {
 
 using lookup::ListBox;
-using lookup::MemoryWindow;
+using lookup::WindowState;
 using lookup::TextBox;
 
 struct LookupOptions {
@@ -39,7 +39,7 @@ void append_json_array(std::string& out, const std::vector<std::u16string>& item
   out += ']';
 }
 
-std::string window_json(const MemoryWindow& window) {
+std::string window_json(const WindowState& window) {
   std::string out = "{";
   const std::pair<const char*, TextBox> boxes[] = {{"Text1", TextBox::Text1},
                                                    {"Text2", TextBox::Text2},
@@ -78,7 +78,7 @@ Status run_lookup(const LookupOptions& options, StandardOutput& out) {
   Result<dictionary::Store> store = dictionary::Store::open_file(options.file, *password);
   if (!store) return std::move(store).error();
 
-  MemoryWindow window;
+  WindowState window;
   if (options.glyph) {
     window.set_text(TextBox::Text1, *text);
     lookup::glyph_lookup(*store, window);
@@ -86,7 +86,7 @@ Status run_lookup(const LookupOptions& options, StandardOutput& out) {
     window.set_text(TextBox::Text2, *text);
     lookup::reading_lookup(*store, window);
     if (options.select) {
-      const Status selected = window.select(ListBox::List1, *options.select);
+      const Status selected = window.take_selection(ListBox::List1, *options.select);
       if (!selected) return Error{selected.error().code, "--select: " + selected.error().message};
       lookup::select_candidate(*store, window);
     }

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "lookup/memory_window.h"
+#include "lookup/window_state.h"
 
 namespace velkaro::lookup::testing {
 
-struct WindowState {
+struct ExpectedWindow {
   std::array<std::u16string, 5> texts;  // Text1 … Text5
   std::vector<std::u16string> list1;
   int list1_selected = -1;
@@ -20,8 +20,8 @@ struct WindowState {
   std::vector<std::u16string> prompts;
 };
 
-inline WindowState state_of(const MemoryWindow& window) {
-  WindowState state;
+inline ExpectedWindow state_of(const WindowState& window) {
+  ExpectedWindow state;
   for (TextBox box : {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4,
                       TextBox::Text5}) {
     state.texts[static_cast<std::size_t>(box)] = window.text(box);
@@ -33,9 +33,9 @@ inline WindowState state_of(const MemoryWindow& window) {
   return state;
 }
 
-inline void expect_state(const MemoryWindow& window, const WindowState& expected,
+inline void expect_state(const WindowState& window, const ExpectedWindow& expected,
                          const std::string& name) {
-  const WindowState actual = state_of(window);
+  const ExpectedWindow actual = state_of(window);
   for (std::size_t box = 0; box < actual.texts.size(); ++box) {
     EXPECT_EQ(actual.texts[box], expected.texts[box]) << name << ": Text" << box + 1;
   }
@@ -46,8 +46,8 @@ inline void expect_state(const MemoryWindow& window, const WindowState& expected
 }
 
 // A window that still shows the results of an earlier lookup, with one candidate selected.
-inline MemoryWindow window_with_earlier_results() {
-  MemoryWindow window;
+inline WindowState window_with_earlier_results() {
+  WindowState window;
   window.set_text(TextBox::Text1, u"旧");
   window.set_text(TextBox::Text2, u"jiu");
   window.set_text(TextBox::Text3, u"old notes");
@@ -55,7 +55,7 @@ inline MemoryWindow window_with_earlier_results() {
   window.set_text(TextBox::Text5, u"old sources");
   window.append(ListBox::List1, u"旧");
   window.append(ListBox::List1, u"久");
-  EXPECT_TRUE(window.select(ListBox::List1, 1).has_value());
+  EXPECT_TRUE(window.take_selection(ListBox::List1, 1).has_value());
   window.append(ListBox::List2, u"jiu3");
   return window;
 }
