@@ -14,18 +14,19 @@ using dictionary::kFieldCount;
 using lookup::ListBox;
 using lookup::TextBox;
 
-Window window_for(HitLookup lookup, std::u16string_view input) {
-  Window window;
+WindowState window_for(HitLookup lookup, std::u16string_view input) {
+  WindowState window;
   if (lookup == HitLookup::Glyph) {
-    window.set_text(TextBox::Text1, input);
+    window.take_input(TextBox::Text1, input);
   } else {
     window.append(ListBox::List1, input);
-    (void)window.select(ListBox::List1, 0);
+    // Item 0 exists, so the selection cannot fail.
+    (void)window.take_selection(ListBox::List1, 0);
   }
   return window;
 }
 
-void run(HitLookup lookup, dictionary::Store& store, Window& window) {
+void run(HitLookup lookup, dictionary::Store& store, WindowState& window) {
   if (lookup == HitLookup::Glyph) {
     lookup::glyph_lookup(store, window);
   } else {
@@ -48,7 +49,7 @@ std::vector<Hit> hits(HitLookup lookup, const dictionary::Store& store,
   std::vector<Hit> found;
   for (const std::size_t& row : rows) {
     dictionary::Store alone = rows_of(store, std::span(&row, 1));
-    Window window = window_for(lookup, input);
+    WindowState window = window_for(lookup, input);
     run(lookup, alone, window);
     if (window.count(ListBox::List2) == 0) continue;
     found.push_back(Hit{window.item(ListBox::List2, 0),

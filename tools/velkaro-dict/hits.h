@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "dictionary/store.h"
-#include "lookup/memory_window.h"
+#include "lookup/window_state.h"
 
 namespace velkaro::tools {
 
-using Window = lookup::MemoryWindow;
+using lookup::WindowState;
 
 enum class HitLookup {
   Glyph,      // the glyph lookup of the text in Text1
@@ -33,12 +33,12 @@ struct Hit {
   friend bool operator==(const Hit&, const Hit&) = default;
 };
 
-// A window as the user leaves it for `lookup` with `input`: empty but for Text1 (Glyph), or
-// List1 holding `input` alone, selected (Candidate).
-Window window_for(HitLookup lookup, std::u16string_view input);
+// A window as the user leaves it for `lookup` with `input`: empty but for `input` typed into
+// Text1 (Glyph), or List1 holding `input` alone, selected (Candidate).
+WindowState window_for(HitLookup lookup, std::u16string_view input);
 
 // Runs `lookup` on `window`.
-void run(HitLookup lookup, dictionary::Store& store, Window& window);
+void run(HitLookup lookup, dictionary::Store& store, WindowState& window);
 
 // A store of the rows `rows` of `store` (row numbers from 0, in the order given).
 dictionary::Store rows_of(const dictionary::Store& store, std::span<const std::size_t> rows);

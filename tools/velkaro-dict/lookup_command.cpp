@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict lookup: runs a lookup on a dictionary file over an in-memory window that starts
-// empty, and prints the window's state afterwards as one JSON object.
+// empty, and prints the window's state afterwards as one JSON object; with --hits, also each
+// hit's reading and notes, in the order the window shows them in turn (hits.h).
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "lookup/lookups.h"
 #include "lookup/window_state.h"
 #include "tools/velkaro-dict/commands.h"
+#include "tools/velkaro-dict/hits.h"
 #include "tools/velkaro-dict/json.h"
 #include "tools/velkaro-dict/password_option.h"
 #include "tools/velkaro-dict/standard_output.h"
@@ -28,6 +31,7 @@ struct LookupOptions {
   std::optional<std::string> glyph;
   std::optional<std::string> reading;
   std::optional<int> select;
+  bool hits = false;
 };
 
 void append_json_array(std::string& out, const std::vector<std::u16string>& items) {
@@ -35,6 +39,25 @@ void append_json_array(std::string& out, const std::vector<std::u16string>& item
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i != 0) out += ',';
     append_json_string(out, items[i]);
+  }
+  out += ']';
+}
+
+// [{"reading": …, "Text3": …, "Text4": …, "Text5": …}, …]
+void append_hits_json(std::string& out, const std::vector<Hit>& hits) {
+  out += '[';
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    if (i != 0) out += ',';
+    out += "{\"reading\":";
+    append_json_string(out, hits[i].reading);
+    const char* names[] = {"Text3", "Text4", "Text5"};
+    for (std::size_t box = 0; box < hits[i].notes.size(); ++box) {
+      out += ",\"";
+      out += names[box];
+      out += "\":";
+      append_json_string(out, hits[i].notes[box]);
+    }
+    out += '}';
   }
   out += ']';
 }
@@ -79,9 +102,17 @@ Status run_lookup(const LookupOptions& options, StandardOutput& out) {
   if (!store) return std::move(store).error();
 
   WindowState window;
+  // The hits: of the glyph lookup, or of the candidate selection after the reading lookup.
+  std::optional<std::vector<Hit>> found;
+  std::vector<std::size_t> rows;
+  if (options.hits) {
+    rows.resize(store->row_count());
+    std::iota(rows.begin(), rows.end(), std::size_t{0});
+  }
   if (options.glyph) {
     window.set_text(TextBox::Text1, *text);
     lookup::glyph_lookup(*store, window);
+    if (options.hits) found = hits(HitLookup::Glyph, *store, rows, *text);
   } else {
     window.set_text(TextBox::Text2, *text);
     lookup::reading_lookup(*store, window);
@@ -89,9 +120,18 @@ Status run_lookup(const LookupOptions& options, StandardOutput& out) {
       const Status selected = window.take_selection(ListBox::List1, *options.select);
       if (!selected) return Error{selected.error().code, "--select: " + selected.error().message};
       lookup::select_candidate(*store, window);
+      if (options.hits) {
+        found = hits(HitLookup::Candidate, *store, rows, window.selected_text(ListBox::List1));
+      }
     }
   }
   out.text() = window_json(window);
+  if (options.hits) {
+    out.text().pop_back();
+    out.text() += ",\"hits\":";
+    append_hits_json(out.text(), found.value_or(std::vector<Hit>{}));
+    out.text() += '}';
+  }
   return out.end_line();
 }
 
@@ -112,6 +152,9 @@ void add_lookup_command(CLI::App& app, int& status) {
       ->add_option("--select", options->select,
                    "then select item N of List1 (from 0; -1 for none) and show that candidate")
       ->needs(reading);
+  command->add_flag("--hits", options->hits,
+                    "also print each hit's reading and notes (\"hits\"), in the order the window "
+                    "shows them in turn (it keeps only the last); a reading lookup has none");
   command->callback([options, &status] {
     StandardOutput out;
     const Status result = out.finish(run_lookup(*options, out));

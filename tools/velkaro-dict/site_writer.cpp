@@ -180,12 +180,12 @@ Status put_hits(std::string& out, const std::vector<Hit>& hits, DataText& text,
 // The words of the prompt a lookup shows for `input` when no row matches (an empty store).
 std::u16string prompt_words(bool glyph, std::u16string_view input) {
   Store empty{std::array<dictionary::Column, dictionary::kFieldCount>{}};
-  Window window;
+  WindowState window;
   if (glyph) {
-    window.set_text(TextBox::Text1, input);
+    window.take_input(TextBox::Text1, input);
     lookup::glyph_lookup(empty, window);
   } else {
-    window.set_text(TextBox::Text2, input);
+    window.take_input(TextBox::Text2, input);
     lookup::reading_lookup(empty, window);
   }
   return window.prompts().empty() ? std::u16string() : window.prompts().front();
@@ -296,8 +296,8 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
   std::vector<Entry> reading_entries;
   for (const Group& group : readings) {
     Store rows = rows_of(store, group.rows);
-    Window window;
-    window.set_text(TextBox::Text2,
+    WindowState window;
+    window.take_input(TextBox::Text2,
                     store.column(Field::Reading).at(group.rows.front()).to_u16string());
     lookup::reading_lookup(rows, window);
     const std::vector<std::u16string>& candidates = window.items(ListBox::List1);
