@@ -145,9 +145,12 @@ function candidatesSection(reading, candidates, chosen) {
     element('h2', {}, '读音 ', element('a', {href: link('音', reading), class: 'reading'}, reading)), list);
 }
 
+let shown = 0;
 function show(nodes, announcement) {
   results.replaceChildren(...nodes);
   status.textContent = announcement;
+  // Counts the answers drawn, for whoever waits for the next one.
+  results.dataset.shown = String(++shown);
 }
 
 // Draws what the route `hash` asks for.

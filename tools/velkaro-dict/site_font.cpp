@@ -84,25 +84,33 @@ std::string unicode_ranges(const std::vector<char32_t>& characters, const char* 
   return out;
 }
 
-// Runs `arguments` (the program found on the PATH) and waits; its exit status, or a message.
-Result<int> run_program(const std::vector<std::string>& arguments) {
+// Starts `arguments` (the program found on the PATH); its process, or a message.
+Result<pid_t> start_program(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t child = 0;
   const int spawned = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
   if (spawned != 0) {
-    return Error{ErrorCode::FileMissing, arguments[0] + ": " +
-                                             std::error_code(spawned, std::generic_category()).message()};
+    return Error{ErrorCode::FileMissing,
+                 arguments[0] + ": " + std::error_code(spawned, std::generic_category()).message()};
   }
+  return child;
+}
+
+// Waits for `child`; its exit status, or 128 and the signal that ended it.
+int wait_for(pid_t child) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) {
-      return Error{ErrorCode::WriteFailed, arguments[0] + ": " +
-                                               std::error_code(errno, std::generic_category()).message()};
-    }
+    if (errno != EINTR) return 127;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string hexadecimal(char32_t c) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%X", static_cast<unsigned>(c));
+  return buffer;
 }
 
 Result<std::string> read_bytes(const fs::path& file) {
@@ -124,76 +132,113 @@ Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolde
     return font;
   }
 
+  // Each character to the first face that has it.
+  struct Cut {
+    const Face* face;
+    fs::path source;
+    fs::path licence;
+    std::vector<char32_t> characters;
+    fs::path output;
+    pid_t process = -1;
+  };
+  std::vector<Cut> cuts;
   std::vector<char32_t> left(characters.begin(), characters.end());
   for (const Face& face : kFaces) {
     if (left.empty()) break;
     const std::optional<FoundFace> found = find_face(face.family);
-    const fs::path licence = fs::path("/usr/share/doc") / face.package / "copyright";
     if (!found) {
-      font.warnings.push_back(std::string("the font ") + face.family + " is not installed (Debian "
-                              "package " + face.package + ")");
+      font.warnings.push_back(std::string("the font ") + face.family +
+                              " is not installed (Debian package " + face.package + ")");
       continue;
     }
-    std::vector<char32_t> cut;
+    Cut cut{&face, found->file, fs::path("/usr/share/doc") / face.package / "copyright", {}, {}};
     std::vector<char32_t> rest;
     for (const char32_t c : left) {
-      (FcCharSetHasChar(found->characters.get(), c) ? cut : rest).push_back(c);
+      (FcCharSetHasChar(found->characters.get(), c) ? cut.characters : rest).push_back(c);
     }
-    if (cut.empty()) continue;
+    if (cut.characters.empty()) continue;
     std::error_code error;
-    if (!fs::is_regular_file(licence, error)) {
+    if (!fs::is_regular_file(cut.licence, error)) {
       font.warnings.push_back(std::string("the licence of ") + face.family + " (" +
-                              licence.string() + ") is missing, so the font is not published");
+                              cut.licence.string() + ") is missing, so the font is not published");
       continue;
     }
-
-    const std::string scratch = "fonts/" + std::string(face.slug) + ".woff2.part";
-    const fs::path scratch_path = folder.path_of(scratch);
-    fs::create_directories(scratch_path.parent_path(), error);
-    const fs::path list_path = folder.path_of(scratch + ".txt");
-    {
-      std::ofstream list(list_path, std::ios::binary);
-      list << unicode_ranges(cut, "\n") << '\n';
-      if (!list) return Error{ErrorCode::WriteFailed, list_path.string() + ": cannot be written"};
-    }
-    Result<int> status = run_program(
-        {"pyftsubset", found->file.string(), "--unicodes-file=" + list_path.string(),
-         "--flavor=woff2", "--output-file=" + scratch_path.string(), "--no-hinting",
-         "--desubroutinize", "--layout-features=", "--drop-tables+=meta"});
-    fs::remove(list_path, error);
-    if (!status) {
-      font.warnings.push_back("pyftsubset cannot be run (Debian package fonttools): the site has "
-                              "no web font");
-      return font;
-    }
-    if (*status != 0) {
-      fs::remove(scratch_path, error);
-      return Error{ErrorCode::WriteFailed, "pyftsubset failed on " + found->file.string() +
-                                               " (exit status " + std::to_string(*status) + ")"};
-    }
-    Result<std::string> bytes = read_bytes(scratch_path);
-    fs::remove(scratch_path, error);
-    if (!bytes) return std::move(bytes).error();
-    const std::string name = "fonts/" + std::string(face.slug) + "." + content_hash(*bytes) + ".woff2";
-    if (Status written = folder.write(name, *bytes); !written) return std::move(written).error();
-    const std::string licence_name = "fonts/" + std::string(face.slug) + ".copyright.txt";
-    if (Status copied = folder.copy(licence_name, licence); !copied) return std::move(copied).error();
-
-    font.style += "@font-face{font-family:\"" + std::string(kSiteFontFamily) + "\";src:url(" +
-                  name + ") format(\"woff2\");font-display:swap;unicode-range:" +
-                  unicode_ranges(cut, ",") + "}\n";
     left = std::move(rest);
+    cuts.push_back(std::move(cut));
   }
   if (!left.empty()) {
     font.warnings.push_back(std::to_string(left.size()) +
                             " characters outside the Basic Multilingual Plane are in none of the "
-                            "fonts (first U+" + [&] {
-                              char buffer[16];
-                              std::snprintf(buffer, sizeof buffer, "%X",
-                                            static_cast<unsigned>(left.front()));
-                              return std::string(buffer);
-                            }() + "): readers see them only where their own fonts have them");
+                            "fonts (the first U+" + hexadecimal(left.front()) +
+                            "): readers see them only where their own fonts have them");
   }
+
+  // The cuts run side by side: each takes seconds, reading a font of tens of MB.
+  const fs::path scratch = folder.path_of("fonts");
+  std::error_code error;
+  fs::create_directories(scratch, error);
+  if (error) return Error{ErrorCode::WriteFailed, scratch.string() + ": " + error.message()};
+  std::optional<std::string> not_run;
+  for (Cut& cut : cuts) {
+    cut.output = scratch / (std::string(cut.face->slug) + ".part");
+    const fs::path list = scratch / (std::string(cut.face->slug) + ".unicodes");
+    std::ofstream out(list, std::ios::binary);
+    out << unicode_ranges(cut.characters, "\n") << '\n';
+    out.close();
+    if (!out) return Error{ErrorCode::WriteFailed, list.string() + ": cannot be written"};
+    Result<pid_t> started = start_program(
+        {"pyftsubset", cut.source.string(), "--unicodes-file=" + list.string(), "--flavor=woff2",
+         "--output-file=" + cut.output.string(), "--no-hinting", "--desubroutinize",
+         "--layout-features=", "--drop-tables+=meta,FFTM"});
+    if (!started) {
+      not_run = started.error().message;
+      break;
+    }
+    cut.process = *started;
+  }
+  std::optional<Error> failed;
+  for (Cut& cut : cuts) {
+    if (cut.process < 0) continue;
+    const int status = wait_for(cut.process);
+    if (status != 0 && !failed) {
+      failed = Error{ErrorCode::WriteFailed, "pyftsubset failed on " + cut.source.string() +
+                                                 " (exit status " + std::to_string(status) + ")"};
+    }
+  }
+  const auto clean = [&] {
+    for (const Cut& cut : cuts) {
+      fs::remove(cut.output, error);
+      fs::remove(scratch / (std::string(cut.face->slug) + ".unicodes"), error);
+    }
+  };
+  if (failed) {
+    clean();
+    return *failed;
+  }
+  if (not_run) {
+    clean();
+    font.warnings.push_back("pyftsubset cannot be run (" + *not_run +
+                            "; Debian package fonttools): the site has no web font");
+    return font;
+  }
+
+  for (const Cut& cut : cuts) {
+    Result<std::string> bytes = read_bytes(cut.output);
+    if (!bytes) {
+      clean();
+      return std::move(bytes).error();
+    }
+    const std::string slug = cut.face->slug;
+    const std::string name = "fonts/" + slug + "." + content_hash(*bytes) + ".woff2";
+    if (Status written = folder.write(name, *bytes); !written) return std::move(written).error();
+    if (Status copied = folder.copy("fonts/" + slug + ".copyright.txt", cut.licence); !copied) {
+      return std::move(copied).error();
+    }
+    font.style += "@font-face{font-family:\"" + std::string(kSiteFontFamily) + "\";src:url(" +
+                  name + ") format(\"woff2\");font-display:swap;unicode-range:" +
+                  unicode_ranges(cut.characters, ",") + "}\n";
+  }
+  clean();
   return font;
 }
 

@@ -1,0 +1,447 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The web edition in a real browser: Debian's chromium driven through chromium-driver by
+selenium, the site served by a static server on 127.0.0.1 that each test case starts and stops.
+
+    site_test.py VELKARO_DICT SAMPLE_DICTIONARY WORK_FOLDER
+
+A fixture dictionary with the hard cases is built with velkaro-dict build; its site and the
+sample's are written with velkaro-dict site, and every answer the page draws is compared with
+what velkaro-dict lookup --hits prints. Screenshots go to WORK_FOLDER.
+"""
+import functools
+import http.server
+import json
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+import urllib.parse
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.common.action_chains import ActionChains
+
+VELKARO_DICT, SAMPLE, WORK = sys.argv[1:4]
+SAMPLE_PASSWORD = 'fendaqor'
+
+# 字形, 形音义, 拼音, 例, 相关典籍 as TSV cells (\N Null, \n a line feed, \r a carriage return).
+FIXTURE = [
+    ('日', '第一#行', 'jat6', '例一', '典一'),
+    ('日', '第二##行', 'JAT6', '', r'\N'),        # a second hit with no 例: the window keeps 例一
+    ('日', '', 'jat6', '形音义为空', '典三'),       # no glyph hit, but a candidate row
+    ('日', '第一#行', 'jat6', '例一', '典一'),      # a duplicate row
+    ('a', '小写', 'A', r'\N', r'\N'),             # a glyph "a" and a reading "A"
+    ('A', '大写', 'a', '', ''),
+    ('\U00020000', '扩展B：\U00020001#\U0002A6D6', 'jat6', '', ''),
+    ('月', r'\N', 'jyut6', '', ''),               # Null notes: no glyph hit
+    ('月', '月#', 'jyut6', '', ''),
+    (' ', '空格字', ' ', '', ''),                 # blanks as glyph and reading
+    ('星', ' 前后有空格 ', 'sing1', '  ', ' '),
+    ('线', r'一\n二\r\n三\r四', 'sin3', '###', '#'),
+    ('长', '长' * 3000 + '#' + 'x' * 2000, 'coeng4', '例' * 500, ''),
+    ('坏', '<script>window.pwned=1</script>', 'waai6',
+     '<img src=x onerror="window.pwned=1">', '<a href="javascript:window.pwned=1">点我</a>'),
+    (r'\N', '无字形', 'jat6', '', ''),            # a Null glyph is no candidate
+    ('', '空字形', 'hung1', '', ''),              # "" is one
+    ('无音', '无读音', r'\N', '', ''),            # a Null reading is listed as ""
+]
+
+# Waits for the page's next answer after `start`, then reads what it drew.
+DRIVE_PAGE = '''
+const [routes, done] = [arguments[0], arguments[arguments.length - 1]];
+const results = document.getElementById('results');
+const read = () => ({
+  sections: [...results.querySelectorAll('section')].map(section => ({
+    lookup: section.dataset.lookup,
+    hits: [...section.querySelectorAll('article.hit')].map(hit => ({
+      reading: hit.querySelector('a.reading').textContent,
+      notes: Object.fromEntries([...hit.querySelectorAll('dd')].map(dd => [dd.dataset.box, dd.textContent])),
+      sound: !!hit.querySelector('button.play'),
+    })),
+    candidates: [...section.querySelectorAll('a.candidate')].map(a => a.textContent),
+  })),
+  prompts: [...results.querySelectorAll('[data-prompt]')].map(p => p.textContent),
+});
+(async () => {
+  const out = [];
+  for (const route of routes) {
+    const before = results.dataset.shown;
+    location.hash = route;
+    while (results.dataset.shown === before) await new Promise(r => setTimeout(r, 2));
+    out.push(read());
+  }
+  done(out);
+})();
+'''
+
+
+def link(kind, text):
+    return '#' + urllib.parse.quote(kind, safe='') + '/' + urllib.parse.quote(text, safe='')
+
+
+def velkaro_dict(*arguments):
+    return subprocess.run([VELKARO_DICT, *arguments], check=True, capture_output=True,
+                          text=True).stdout
+
+
+def lookup(dictionary, password, *arguments):
+    return json.loads(velkaro_dict('lookup', dictionary, '--password', password, '--hits',
+                                   *arguments))
+
+
+def drawn_hits(hits):
+    """What the page draws of the hits that lookup --hits prints: each note that is not empty,
+    every line break drawn as one."""
+    return [{'reading': hit['reading'],
+             'notes': {box: hit[box].replace('\r\n', '\n')
+                       for box in ('Text3', 'Text4', 'Text5') if hit[box] != ''}}
+            for hit in hits]
+
+
+class Server:
+    """A static server of `folder` on 127.0.0.1, on a port the system picks."""
+
+    def __init__(self, folder):
+        handler = functools.partial(Quiet, directory=folder)
+        self.httpd = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+        self.url = 'http://127.0.0.1:%d/' % self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        if self.thread:
+            self.httpd.shutdown()
+            self.httpd.server_close()
+            self.thread.join()
+            self.thread = None
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      '.js': 'text/javascript', '.webmanifest': 'application/manifest+json',
+                      '.woff2': 'font/woff2'}
+
+    def log_message(self, *arguments):
+        pass
+
+
+def browser(profile, width=1280, height=900):
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which('chromium')
+    for flag in ('--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
+                 '--disable-background-networking', '--disable-component-update',
+                 '--disable-sync', '--disable-extensions', '--lang=zh-CN',
+                 '--user-data-dir=' + profile, '--window-size=%d,%d' % (width, height)):
+        options.add_argument(flag)
+    # Chromium will not start as root with its sandbox; nowhere else is it turned off.
+    if hasattr(os, 'geteuid') and os.geteuid() == 0:
+        options.add_argument('--no-sandbox')
+    driver = webdriver.Chrome(service=Service(shutil.which('chromedriver')), options=options)
+    driver.set_script_timeout(30)
+    return driver
+
+
+def marker_files(site):
+    with open(os.path.join(site, '.velkaro-site'), encoding='utf-8') as marker:
+        return set(marker.read().split('\n')[1:]) - {''}
+
+
+def write_tsv(path, rows):
+    with open(path, 'w', encoding='utf-8') as out:
+        out.write('字形\t形音义\t拼音\t例\t相关典籍\n')
+        for row in rows:
+            out.write('\t'.join(row) + '\n')
+
+
+class SiteCase(unittest.TestCase):
+    """A site written for `dictionary`, served, and a browser on it."""
+    dictionary = password = None
+
+    sites = {}  # (dictionary, arguments) → the site written for them, shared by the cases
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix='velkaro-web-', dir=WORK)
+        key = (cls.dictionary, tuple(cls.site_arguments()))
+        if key not in SiteCase.sites:
+            site = tempfile.mkdtemp(prefix='velkaro-web-site-', dir=WORK)
+            shutil.rmtree(site)
+            subprocess.run([VELKARO_DICT, 'site', cls.dictionary, site, '--password', cls.password,
+                            *cls.site_arguments()], check=True, capture_output=True, text=True)
+            SiteCase.sites[key] = site
+        cls.site = SiteCase.sites[key]
+        cls.server = Server(cls.site)
+        cls.driver = browser(os.path.join(cls.folder, 'profile'))
+
+    @classmethod
+    def site_arguments(cls):
+        return []
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.stop()
+        shutil.rmtree(cls.folder)
+
+    def open(self, route=''):
+        # A new page each time: from the same page, a link would only change the route.
+        self.driver.get('about:blank')
+        self.driver.get(self.server.url + route)
+        self.driver.find_element(By.ID, 'results')
+        self.driver.execute_async_script(
+            'const done = arguments[0]; const wait = () => document.getElementById("results")'
+            '.dataset.shown ? done() : setTimeout(wait, 5); wait();')
+
+    def drive(self, routes):
+        pages = []
+        for start in range(0, len(routes), 20):
+            pages += self.driver.execute_async_script(DRIVE_PAGE, routes[start:start + 20])
+        return pages
+
+    def assert_same_answers(self, glyphs, readings):
+        """For each glyph and reading, the page's answer equals what lookup --hits prints."""
+        self.open('#')
+        routes = [link('字', g) for g in glyphs] + [link('音', r) for r in readings]
+        pages = self.drive(routes)
+        prompts = {}
+        for glyph, page in zip(glyphs, pages[:len(glyphs)]):
+            window = lookup(self.dictionary, self.password, '--glyph', glyph)
+            with self.subTest(glyph=glyph):
+                if window['hits']:
+                    self.assertEqual([s['lookup'] for s in page['sections']], ['glyph'])
+                    self.assertEqual([{k: h[k] for k in ('reading', 'notes')}
+                                      for h in page['sections'][0]['hits']],
+                                     drawn_hits(window['hits']))
+                    self.assertEqual([h['reading'] for h in window['hits']], window['List2'])
+                else:
+                    self.assertEqual(page['prompts'], window['prompts'])
+        candidates = []
+        for reading, page in zip(readings, pages[len(glyphs):]):
+            window = lookup(self.dictionary, self.password, '--reading', reading)
+            with self.subTest(reading=reading):
+                if window['List1']:
+                    self.assertEqual(page['sections'][0]['candidates'], window['List1'])
+                    candidates += [(reading, i, g) for i, g in enumerate(window['List1'])]
+                else:
+                    self.assertEqual(page['prompts'], window['prompts'])
+        # Every candidate of the fixture, or a sample of the sample's; one route for each glyph,
+        # as the selection depends on the glyph alone.
+        candidates = list({glyph: (reading, index, glyph)
+                           for reading, index, glyph in reversed(candidates)}.values())
+        candidates = candidates if len(candidates) < 60 else random.Random(20).sample(candidates, 60)
+        pages = self.drive([link('选', g) for _, _, g in candidates])
+        for (reading, index, glyph), page in zip(candidates, pages):
+            window = lookup(self.dictionary, self.password, '--reading', reading,
+                            '--select', str(index))
+            with self.subTest(reading=reading, candidate=glyph):
+                self.assertEqual([{k: h[k] for k in ('reading', 'notes')}
+                                  for h in page['sections'][0]['hits']],
+                                 drawn_hits(window['hits']))
+
+
+class FixtureSite(SiteCase):
+    password = 'fixture'
+
+    @classmethod
+    def setUpClass(cls):
+        cls.fixture_folder = tempfile.mkdtemp(prefix='velkaro-web-fixture-', dir=WORK)
+        source = os.path.join(cls.fixture_folder, 'fixture.tsv')
+        write_tsv(source, FIXTURE)
+        cls.dictionary = os.path.join(cls.fixture_folder, 'fixture.mdb')
+        velkaro_dict('build', source, cls.dictionary, '--password', cls.password)
+        sound = os.path.join(cls.fixture_folder, 'sound')
+        os.mkdir(sound)
+        for name in ('jat6.wav', 'SING1.wav'):
+            subprocess.run(['sox', '-n', '-r', '8000', '-c', '1', os.path.join(sound, name),
+                            'synth', '0.05', 'sine', '440'], check=True)
+        cls.sound = sound
+        super().setUpClass()
+
+    @classmethod
+    def site_arguments(cls):
+        return ['--sound', cls.sound, '--title', '测试 <b>&</b>']
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        shutil.rmtree(cls.fixture_folder)
+
+    def test_answers_are_those_of_the_lookups(self):
+        glyphs = sorted({row[0] for row in FIXTURE if row[0] != r'\N'})
+        readings = sorted({row[2] for row in FIXTURE if row[2] != r'\N'} | {'JaT6', 'x', ''})
+        self.assert_same_answers(glyphs + ['日 ', '𠀁'], readings)
+
+    def test_one_box_looks_up_both(self):
+        self.open('#')
+        both, glyph_only, neither, empty = self.drive(
+            [link('查', 'a'), link('查', '日'), link('查', '无此字'), link('查', '')])
+        self.assertEqual([s['lookup'] for s in both['sections']], ['glyph', 'reading'])
+        self.assertEqual(both['sections'][1]['candidates'], ['a', 'A'])
+        self.assertEqual([s['lookup'] for s in glyph_only['sections']], ['glyph'])
+        self.assertEqual(len(glyph_only['sections'][0]['hits']), 3)
+        self.assertEqual(neither['prompts'], ['未收录此汉字', '无此读音'])
+        self.assertEqual(empty['prompts'], ['请输入一个汉字', '请输入拼音'])
+
+    def test_recordings_by_the_program_s_name_rules(self):
+        self.open('#')
+        [page] = self.drive([link('选', '星')])
+        self.assertTrue(page['sections'][0]['hits'][0]['sound'], 'SING1.wav serves sing1')
+        glyph, none = self.drive([link('字', '日'), link('字', '线')])
+        self.assertEqual([h['sound'] for h in glyph['sections'][0]['hits']], [True, True, True],
+                         'jat6.wav serves jat6 and JAT6')
+        self.assertEqual([h['sound'] for h in none['sections'][0]['hits']], [False])
+        self.drive([link('字', '日')])
+        volume = self.driver.execute_script('''
+            let volume = null;
+            const play = HTMLMediaElement.prototype.play;
+            HTMLMediaElement.prototype.play = function () { volume = this.volume; return Promise.resolve(); };
+            document.querySelector('button.play').click();
+            HTMLMediaElement.prototype.play = play;
+            return volume;''')
+        self.assertEqual(volume, 0.5)
+
+    def test_hostile_notes_are_plain_text(self):
+        self.open('#')
+        [page] = self.drive([link('字', '坏')])
+        self.assertEqual(page['sections'][0]['hits'][0]['notes'], {
+            'Text3': '<script>window.pwned=1</script>',
+            'Text4': '<img src=x onerror="window.pwned=1">',
+            'Text5': '<a href="javascript:window.pwned=1">点我</a>'})
+        self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, '#results img, #results script'), [])
+        hrefs = [a.get_attribute('href') for a in self.driver.find_elements(By.CSS_SELECTOR, '#results a')]
+        self.assertTrue(all(h.startswith(self.server.url + '#') for h in hrefs), hrefs)
+        self.assertIsNone(self.driver.execute_script('return window.pwned'))
+        self.assertEqual(self.driver.title, '测试 <b>&</b>')
+        policy = self.driver.find_element(
+            By.CSS_SELECTOR, 'meta[http-equiv="Content-Security-Policy"]').get_attribute('content')
+        self.assertIn("script-src 'self'", policy)
+        self.assertIn("default-src 'none'", policy)
+        # An inline script put into the page does not run.
+        ran = self.driver.execute_async_script('''
+            const done = arguments[0];
+            const script = document.createElement('script');
+            script.textContent = 'window.inlineRan = true';
+            document.body.append(script);
+            setTimeout(() => done(window.inlineRan === true), 50);''')
+        self.assertFalse(ran)
+
+    def test_keyboard_alone(self):
+        self.open('')
+        actions = ActionChains(self.driver)
+        actions.send_keys(Keys.TAB, Keys.TAB).perform()
+        self.assertEqual(self.driver.switch_to.active_element.get_attribute('id'), 'query')
+        before = self.driver.find_element(By.ID, 'results').get_attribute('data-shown')
+        ActionChains(self.driver).send_keys('月', Keys.ENTER).perform()
+        self.driver.execute_async_script(
+            'const [before, done] = arguments; const r = document.getElementById("results");'
+            'const wait = () => r.dataset.shown !== before ? done() : setTimeout(wait, 5); wait();',
+            before)
+        self.assertIn('月', self.driver.find_element(By.ID, 'results').text)
+        self.assertIn('找到', self.driver.find_element(By.ID, 'status').text)
+        # On to the first link of the answer, and along it with Enter.
+        ActionChains(self.driver).send_keys(Keys.TAB, Keys.TAB).perform()
+        focused = self.driver.switch_to.active_element
+        self.assertEqual(focused.get_attribute('class'), 'glyph')
+        ActionChains(self.driver).send_keys(Keys.TAB, Keys.ENTER).perform()
+        self.driver.execute_async_script(
+            'const done = arguments[0]; const wait = () => document.querySelector('
+            '"#results [data-lookup=reading]") ? done() : setTimeout(wait, 5); wait();')
+        self.assertEqual(urllib.parse.unquote(self.driver.execute_script('return location.hash')),
+                         '#音/jyut6')
+
+    def test_landmarks_and_labels(self):
+        self.open('')
+        for selector in ('header', 'main', 'footer', 'form[role=search]', '[role=status][aria-live]',
+                         'label[for=query]'):
+            self.assertTrue(self.driver.find_elements(By.CSS_SELECTOR, selector), selector)
+
+    def test_link_opened_straight(self):
+        self.driver.get(self.server.url + link('字', '\U00020000'))
+        [page] = self.drive([link('字', 'a')])  # the page answers links at once, and then others
+        self.driver.get('about:blank')
+        self.driver.get(self.server.url + link('音', 'JAT6'))
+        self.driver.execute_async_script(
+            'const done = arguments[0]; const wait = () => document.querySelector('
+            '"#results [data-lookup=reading]") ? done() : setTimeout(wait, 5); wait();')
+        self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, '#results a.candidate')[0].text, '日')
+
+    def test_rebuild_replaces_the_site_whole(self):
+        before = marker_files(self.site)
+        again = os.path.join(self.folder, 'again')
+        shutil.copytree(self.site, again)
+        velkaro_dict('site', SAMPLE, again, '--password', SAMPLE_PASSWORD)
+        after = marker_files(again)
+        on_disk = {os.path.relpath(os.path.join(root, f), again)
+                   for root, _, files in os.walk(again) for f in files} - {'.velkaro-site'}
+        self.assertEqual(on_disk, after)
+        self.assertTrue(before - after, 'the old edition\'s data is gone')
+        shutil.rmtree(again)
+
+
+class SampleSite(SiteCase):
+    dictionary = SAMPLE
+    password = SAMPLE_PASSWORD
+
+    def test_answers_are_those_of_the_lookups(self):
+        rows = [json.loads(line) for line in velkaro_dict(
+            'export', SAMPLE, '--password', SAMPLE_PASSWORD).splitlines()]
+        pick = random.Random(20)
+        glyphs = pick.sample(sorted({r['字形'] for r in rows if r['字形'] is not None}), 150)
+        readings = pick.sample(sorted({r['拼音'] for r in rows if r['拼音'] is not None}), 40)
+        self.assert_same_answers(glyphs, readings)
+
+    def screenshot(self, name, width, height, mobile):
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': width, 'height': height, 'deviceScaleFactor': 2 if mobile else 1,
+            'mobile': mobile})
+        self.open(link('字', '𧧝'))
+        self.driver.execute_async_script('document.fonts.ready.then(arguments[0])')
+        metrics = self.driver.execute_script(
+            'return {scroll: document.documentElement.scrollWidth, width: innerWidth,'
+            ' fonts: performance.getEntriesByType("resource").filter(e => e.name.endsWith(".woff2")).length,'
+            ' small: [...document.querySelectorAll("header a, header button, header input, main a, main button")]'
+            '   .map(e => e.getBoundingClientRect()).filter(r => r.height < 44 || r.width < 44).length}')
+        self.assertLessEqual(metrics['scroll'], metrics['width'], 'no sideways scrolling')
+        self.assertEqual(metrics['small'], 0, 'every touch target at least 44 px')
+        self.assertGreaterEqual(metrics['fonts'], 1, 'the web font draws the Extension B characters')
+        self.driver.save_screenshot(os.path.join(WORK, name))
+
+    def test_phone_and_desktop(self):
+        self.screenshot('web-phone.png', 390, 844, True)
+        self.screenshot('web-desktop.png', 1280, 800, False)
+        self.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+
+
+class Offline(SiteCase):
+    dictionary = SAMPLE
+    password = SAMPLE_PASSWORD
+
+    def test_seen_entries_and_readings_without_a_network(self):
+        self.open('')
+        self.driver.execute_async_script(
+            'const done = arguments[0]; navigator.serviceWorker.ready.then(() => {'
+            ' const wait = () => navigator.serviceWorker.controller ? done() : setTimeout(wait, 10);'
+            ' wait(); });')
+        [seen] = self.drive([link('字', '日')])
+        self.server.stop()
+        self.open('')
+        again, reading, unseen = self.drive(
+            [link('字', '日'), link('音', 'ngaa6'), link('字', '訝')])
+        self.assertEqual(again, seen)
+        self.assertIn('𧧝', reading['sections'][0]['candidates'])
+        self.assertEqual(unseen['prompts'], ['无法取得字库数据：请连上网络再查。'])
+
+
+if __name__ == '__main__':
+    try:
+        unittest.main(argv=sys.argv[:1], verbosity=2)
+    finally:
+        for site in SiteCase.sites.values():
+            shutil.rmtree(site, ignore_errors=True)
