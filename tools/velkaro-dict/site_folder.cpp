@@ -157,6 +157,14 @@ Status SiteFolder::copy(std::string_view name, const fs::path& source) {
   return Done{};
 }
 
+std::optional<fs::path> SiteFolder::previous(std::string_view name) const {
+  if (std::find(old_files_.begin(), old_files_.end(), name) == old_files_.end()) return std::nullopt;
+  const fs::path path = target_ / fs::path(name);
+  std::error_code error;
+  if (!fs::is_regular_file(fs::symlink_status(path, error))) return std::nullopt;
+  return path;
+}
+
 Status SiteFolder::commit() {
   std::string marker(kMarkerFirstLine);
   marker += '\n';

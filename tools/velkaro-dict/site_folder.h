@@ -8,6 +8,7 @@
 // overwritten. Linux (renameat2).
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,6 +43,10 @@ class SiteFolder {
   // The new folder; it holds the files written so far.
   const std::filesystem::path& folder() const noexcept { return folder_; }
   std::size_t file_count() const noexcept { return files_.size(); }
+
+  // The file `name` of the site written before, when it has one: what a new file of the same
+  // name and content can be copied from.
+  std::optional<std::filesystem::path> previous(std::string_view name) const;
 
   // Writes the marker and puts the new site in the target's place; the old site, if any, is
   // then removed.

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
+#include <algorithm>
 
 #include "tools/velkaro-dict/site_hash.h"
 
@@ -31,6 +33,12 @@ struct Face {
   const char* slug;
   const char* package;
 };
+// Characters in one piece of the font: a few hundred, some 100 KB as WOFF2.
+constexpr std::size_t kPieceCharacters = 512;
+// pyftsubset's options besides the files: WOFF2 outlines alone, without hinting.
+constexpr std::string_view kSubsetOptions =
+    "--flavor=woff2 --no-hinting --desubroutinize --layout-features= --drop-tables+=meta,FFTM";
+
 constexpr std::array<Face, 3> kFaces = {{{"BabelStone Han", "babelstone-han", "fonts-babelstone-han"},
                                          {"HanaMinA", "hanamin-a", "fonts-hanazono"},
                                          {"HanaMinB", "hanamin-b", "fonts-hanazono"}}};
@@ -132,16 +140,17 @@ Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolde
     return font;
   }
 
-  // Each character to the first face that has it.
-  struct Cut {
+  // Each character to the first face that has it, and each face's characters in pieces, so that
+  // a page loads only the pieces of the characters it shows.
+  struct Piece {
     const Face* face;
     fs::path source;
-    fs::path licence;
     std::vector<char32_t> characters;
-    fs::path output;
+    std::string name;   // in the site, named by a hash of what it is cut from
+    fs::path scratch;   // pyftsubset's output
     pid_t process = -1;
   };
-  std::vector<Cut> cuts;
+  std::vector<Piece> pieces;
   std::vector<char32_t> left(characters.begin(), characters.end());
   for (const Face& face : kFaces) {
     if (left.empty()) break;
@@ -151,20 +160,41 @@ Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolde
                               " is not installed (Debian package " + face.package + ")");
       continue;
     }
-    Cut cut{&face, found->file, fs::path("/usr/share/doc") / face.package / "copyright", {}, {}};
+    std::vector<char32_t> cut;
     std::vector<char32_t> rest;
     for (const char32_t c : left) {
-      (FcCharSetHasChar(found->characters.get(), c) ? cut.characters : rest).push_back(c);
+      (FcCharSetHasChar(found->characters.get(), c) ? cut : rest).push_back(c);
     }
-    if (cut.characters.empty()) continue;
+    if (cut.empty()) continue;
+    const fs::path licence = fs::path("/usr/share/doc") / face.package / "copyright";
     std::error_code error;
-    if (!fs::is_regular_file(cut.licence, error)) {
+    if (!fs::is_regular_file(licence, error)) {
       font.warnings.push_back(std::string("the licence of ") + face.family + " (" +
-                              cut.licence.string() + ") is missing, so the font is not published");
+                              licence.string() + ") is missing, so the font is not published");
       continue;
     }
+    if (Status copied = folder.copy("fonts/" + std::string(face.slug) + ".copyright.txt", licence);
+        !copied) {
+      return std::move(copied).error();
+    }
     left = std::move(rest);
-    cuts.push_back(std::move(cut));
+    // The source file as it is now: its name, size and time of change.
+    const std::string source = found->file.string() + "\n" +
+                               std::to_string(fs::file_size(found->file, error)) + "\n" +
+                               std::to_string(fs::last_write_time(found->file, error)
+                                                  .time_since_epoch()
+                                                  .count());
+    for (std::size_t begin = 0; begin < cut.size(); begin += kPieceCharacters) {
+      Piece piece{&face, found->file,
+                  {cut.begin() + static_cast<std::ptrdiff_t>(begin),
+                   cut.begin() + static_cast<std::ptrdiff_t>(std::min(cut.size(), begin + kPieceCharacters))},
+                  {}, {}};
+      piece.name = "fonts/" + std::string(face.slug) + "." +
+                   content_hash(source + "\n" + std::string(kSubsetOptions) + "\n" +
+                                unicode_ranges(piece.characters, ",")) +
+                   ".woff2";
+      pieces.push_back(std::move(piece));
+    }
   }
   if (!left.empty()) {
     font.warnings.push_back(std::to_string(left.size()) +
@@ -173,72 +203,77 @@ Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolde
                             "): readers see them only where their own fonts have them");
   }
 
-  // The cuts run side by side: each takes seconds, reading a font of tens of MB.
+  // A piece the site before already has is copied; the others are cut, as many at once as the
+  // machine has processors, as each takes seconds.
   const fs::path scratch = folder.path_of("fonts");
   std::error_code error;
   fs::create_directories(scratch, error);
   if (error) return Error{ErrorCode::WriteFailed, scratch.string() + ": " + error.message()};
-  std::optional<std::string> not_run;
-  for (Cut& cut : cuts) {
-    cut.output = scratch / (std::string(cut.face->slug) + ".part");
-    const fs::path list = scratch / (std::string(cut.face->slug) + ".unicodes");
-    std::ofstream out(list, std::ios::binary);
-    out << unicode_ranges(cut.characters, "\n") << '\n';
-    out.close();
-    if (!out) return Error{ErrorCode::WriteFailed, list.string() + ": cannot be written"};
-    Result<pid_t> started = start_program(
-        {"pyftsubset", cut.source.string(), "--unicodes-file=" + list.string(), "--flavor=woff2",
-         "--output-file=" + cut.output.string(), "--no-hinting", "--desubroutinize",
-         "--layout-features=", "--drop-tables+=meta,FFTM"});
-    if (!started) {
-      not_run = started.error().message;
-      break;
-    }
-    cut.process = *started;
-  }
-  std::optional<Error> failed;
-  for (Cut& cut : cuts) {
-    if (cut.process < 0) continue;
-    const int status = wait_for(cut.process);
+  const std::size_t at_once = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<Piece*> running;
+  std::optional<std::string> failed;
+  const auto wait_for_one = [&] {
+    Piece* piece = running.front();
+    running.erase(running.begin());
+    const int status = wait_for(piece->process);
+    fs::remove(piece->scratch.string() + ".unicodes", error);
     if (status != 0 && !failed) {
-      failed = Error{ErrorCode::WriteFailed, "pyftsubset failed on " + cut.source.string() +
-                                                 " (exit status " + std::to_string(status) + ")"};
-    }
-  }
-  const auto clean = [&] {
-    for (const Cut& cut : cuts) {
-      fs::remove(cut.output, error);
-      fs::remove(scratch / (std::string(cut.face->slug) + ".unicodes"), error);
+      failed = "pyftsubset failed on " + piece->source.string() + " (exit status " +
+               std::to_string(status) + ")";
     }
   };
-  if (failed) {
-    clean();
-    return *failed;
+  std::optional<std::string> not_run;
+  for (std::size_t i = 0; i < pieces.size() && !not_run; ++i) {
+    Piece& piece = pieces[i];
+    if (const std::optional<fs::path> before = folder.previous(piece.name)) {
+      if (Status copied = folder.copy(piece.name, *before); !copied) return std::move(copied).error();
+      continue;
+    }
+    if (running.size() >= at_once) wait_for_one();
+    piece.scratch = scratch / (std::to_string(i) + ".part");
+    const std::string list = piece.scratch.string() + ".unicodes";
+    std::ofstream out(list, std::ios::binary);
+    out << unicode_ranges(piece.characters, "\n") << '\n';
+    out.close();
+    if (!out) return Error{ErrorCode::WriteFailed, list + ": cannot be written"};
+    std::vector<std::string> arguments = {"pyftsubset", piece.source.string(),
+                                          "--unicodes-file=" + list,
+                                          "--output-file=" + piece.scratch.string()};
+    for (std::string_view options = kSubsetOptions; !options.empty();) {
+      const std::size_t space = std::min(options.find(' '), options.size());
+      arguments.emplace_back(options.substr(0, space));
+      options.remove_prefix(std::min(space + 1, options.size()));
+    }
+    Result<pid_t> started = start_program(arguments);
+    if (!started) {
+      not_run = started.error().message;
+      fs::remove(list, error);
+      break;
+    }
+    piece.process = *started;
+    running.push_back(&piece);
   }
+  while (!running.empty()) wait_for_one();
+  if (failed) return Error{ErrorCode::WriteFailed, *failed};
   if (not_run) {
-    clean();
     font.warnings.push_back("pyftsubset cannot be run (" + *not_run +
                             "; Debian package fonttools): the site has no web font");
     return font;
   }
 
-  for (const Cut& cut : cuts) {
-    Result<std::string> bytes = read_bytes(cut.output);
-    if (!bytes) {
-      clean();
-      return std::move(bytes).error();
-    }
-    const std::string slug = cut.face->slug;
-    const std::string name = "fonts/" + slug + "." + content_hash(*bytes) + ".woff2";
-    if (Status written = folder.write(name, *bytes); !written) return std::move(written).error();
-    if (Status copied = folder.copy("fonts/" + slug + ".copyright.txt", cut.licence); !copied) {
-      return std::move(copied).error();
+  for (const Piece& piece : pieces) {
+    if (piece.process >= 0) {
+      Result<std::string> bytes = read_bytes(piece.scratch);
+      fs::remove(piece.scratch, error);
+      if (!bytes) return std::move(bytes).error();
+      if (Status written = folder.write(piece.name, *bytes); !written) {
+        return std::move(written).error();
+      }
     }
     font.style += "@font-face{font-family:\"" + std::string(kSiteFontFamily) + "\";src:url(" +
-                  name + ") format(\"woff2\");font-display:swap;unicode-range:" +
-                  unicode_ranges(cut.characters, ",") + "}\n";
+                  piece.name + ") format(\"woff2\");font-display:swap;unicode-range:" +
+                  unicode_ranges(piece.characters, ",") + "}\n";
   }
-  clean();
   return font;
 }
 
