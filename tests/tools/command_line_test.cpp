@@ -33,8 +33,9 @@ TEST(CommandLineTest, UsageErrorsNameWhatIsWrong) {
   };
   const Case cases[] = {
       {{"frobnicate"},
-       "unknown command \"frobnicate\" (the commands are build, export, lookup, verify, diff)"},
-      {{}, "a command is required: build, export, lookup, verify, diff"},
+       "unknown command \"frobnicate\" (the commands are build, export, lookup, verify, diff, "
+       "site)"},
+      {{}, "a command is required: build, export, lookup, verify, diff, site"},
       {{"--colour"}, "--colour"},
       {{"export", "x.mdb", "--colour"}, "--colour"},
       {{"export", "x.mdb", "--password", "a", "--password-file", "f"}, "excludes"},
@@ -146,9 +147,9 @@ std::set<std::string> options_in_help(const std::string& command) {
 
 TEST(CommandLineTest, BashCompletionOffersEveryCommandAndOption) {
   EXPECT_EQ(completions({"velkaro-dict", ""}),
-            (std::set<std::string>{"build", "export", "lookup", "verify", "diff", "--help",
+            (std::set<std::string>{"build", "export", "lookup", "verify", "diff", "site", "--help",
                                    "--version"}));
-  for (const std::string command : {"build", "export", "lookup", "verify", "diff"}) {
+  for (const std::string command : {"build", "export", "lookup", "verify", "diff", "site"}) {
     SCOPED_TRACE(command);
     std::set<std::string> in_help = options_in_help(command);
     ASSERT_FALSE(in_help.empty());
@@ -172,7 +173,7 @@ TEST(CommandLineTest, TheManualPageDescribesEveryCommandAndOption) {
   const std::string page = ScratchFolder::read(VELKARO_DICT_MANUAL_PAGE);
   ASSERT_FALSE(page.empty());
   std::set<std::string> every_option = {"--help", "--version"};
-  for (const std::string command : {"build", "export", "lookup", "verify", "diff"}) {
+  for (const std::string command : {"build", "export", "lookup", "verify", "diff", "site"}) {
     SCOPED_TRACE(command);
     // The command's section: from its heading to the next one.
     const std::size_t start = page.find("\n.SS " + command + "\n");

@@ -11,11 +11,11 @@ _velkaro_dict() {
     cur=""
   fi
 
-  local commands="build export lookup verify diff"
+  local commands="build export lookup verify diff site"
   local command="" i
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      build | export | lookup | verify | diff)
+      build | export | lookup | verify | diff | site)
         command=${COMP_WORDS[i]}
         break
         ;;
@@ -39,7 +39,7 @@ _velkaro_dict() {
       mapfile -t COMPREPLY < <(compgen -W "UTF-8 GB18030 Big5 UTF-16 UTF-16LE UTF-16BE" -- "$cur")
       return
       ;;
-    --password | --new-password | --table | --glyph | --reading | --select)
+    --password | --new-password | --table | --glyph | --reading | --select | --title)
       return # a value of the user's own
       ;;
     --password-file | --new-password-file)
@@ -57,9 +57,10 @@ _velkaro_dict() {
     case $command in
       build) options+=" --format --encoding" ;;
       export) options+=" --table --format" ;;
-      lookup) options+=" --glyph --reading --select" ;;
+      lookup) options+=" --glyph --reading --select --hits" ;;
       verify) options+=" --sound --format" ;;
       diff) options+=" --new-password --new-password-file" ;;
+      site) options+=" --sound --title" ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     return

@@ -1,0 +1,192 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The web edition measured: writing the site, and what a reader downloads and waits for.
+
+Usage: bench/site_bench.py BUILD_DIR [RUNS]
+
+Writing (whole processes, in turns, medians of RUNS, 5 by default), on the sample dictionary
+and on a 100,000-row one (open_bench --write):
+  site         velkaro-dict site DICT OUT, OUT absent, with the web font cut by pyftsubset
+  site again   the same over the site written before (the font's pieces are copied)
+  site, data   the same without pyftsubset on the PATH: velkaro-dict alone, its own peak
+  export tsv   velkaro-dict export DICT --format tsv: the same rows read and written as text
+and the site's size: on disk, and gzipped file by file (as a host sends it), the web font
+aside, beside the gzipped TSV export.
+
+Reading (Debian's chromium, the sample's site on a local static server): the bytes fetched
+before the first answer (a new profile; the page, its files and the data files, gzipped, the
+font aside) and for each further character typed in; and from the Enter key (sent by the
+DevTools protocol) to the answer painted (the frame after it is drawn), median of 100 lookups of
+characters in 100 different data files, cold (each file fetched then) and warm (again).
+"""
+
+import gzip
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / 'tests' / 'web'))
+
+PASSWORD = 'fendaqor'
+
+
+def run(command, env=None):
+    """Wall seconds and peak KiB of one run."""
+    begin = time.perf_counter()
+    done = subprocess.run(['/usr/bin/time', '-f', '%M', *command], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, env=env)
+    wall = time.perf_counter() - begin
+    if done.returncode != 0:
+        raise subprocess.CalledProcessError(done.returncode, command, stderr=done.stderr)
+    return wall, int(done.stderr.decode().strip().splitlines()[-1])
+
+
+def sizes(site):
+    """Bytes on disk, and gzipped file by file, of the site without its web font."""
+    raw = packed = 0
+    for root, _, files in os.walk(site):
+        for name in files:
+            if Path(root).name == 'fonts':
+                continue
+            data = Path(root, name).read_bytes()
+            raw += len(data)
+            packed += len(gzip.compress(data, 9))
+    return raw, packed
+
+
+def writing(tool, dictionary, runs, folder):
+    export = subprocess.run([tool, 'export', dictionary, '--password', PASSWORD, '--format', 'tsv'],
+                            check=True, capture_output=True).stdout
+    no_font = dict(os.environ, PATH=str(Path(folder, 'no-font-path')))
+    Path(no_font['PATH']).mkdir(parents=True, exist_ok=True)
+    figures = {name: [] for name in ('site', 'site again', 'site, data', 'export tsv')}
+    Path(folder).mkdir(exist_ok=True)
+    site = Path(folder, 'site')
+    for _ in range(runs):
+        shutil.rmtree(site, ignore_errors=True)
+        figures['site'].append(run([tool, 'site', dictionary, str(site), '--password', PASSWORD]))
+        figures['export tsv'].append(run([tool, 'export', dictionary, '--password', PASSWORD,
+                                          '--format', 'tsv']))
+        figures['site again'].append(run([tool, 'site', dictionary, str(site), '--password',
+                                          PASSWORD]))
+        data_site = Path(folder, 'data-site')
+        shutil.rmtree(data_site, ignore_errors=True)
+        figures['site, data'].append(run([tool, 'site', dictionary,
+                                          str(data_site), '--password', PASSWORD], env=no_font))
+    size = Path(dictionary).stat().st_size
+    print(f'  dictionary file {size / 1e6:.1f} MB')
+    for name, values in figures.items():
+        print(f'  {name:<11} {statistics.median(v[0] for v in values):7.2f} s   peak '
+              f'{statistics.median(v[1] for v in values) / 1024:6.1f} MiB '
+              f'({statistics.median(v[1] for v in values) * 1024 / size:.2f}× the file)')
+    raw, packed = sizes(site)
+    tsv = len(gzip.compress(export, 9))
+    fonts = sum(f.stat().st_size for f in Path(site, 'fonts').glob('*.woff2'))
+    print(f'  site {raw / 1e6:.2f} MB on disk, {packed / 1e3:.0f} KB gzipped file by file, '
+          f'{packed / tsv:.2f}× the gzipped TSV export ({tsv / 1e3:.0f} KB); '
+          f'web font {fonts / 1e3:.0f} KB in {len(list(Path(site, "fonts").glob("*.woff2")))} '
+          f'pieces, {sum(1 for _ in site.rglob("*") if _.is_file())} files')
+    return site
+
+
+FETCHED = '''return performance.getEntriesByType('resource').map(e => e.name)
+    .concat([location.href.split('#')[0]]);'''
+
+# From the Enter key's event to the frame after the answer was drawn.
+WATCH = '''
+window.enterTimes = [];
+const results = document.getElementById('results');
+document.addEventListener('keydown', event => {
+  if (event.key !== 'Enter') return;
+  const start = performance.now();
+  const before = results.dataset.shown;
+  const observer = new MutationObserver(() => {
+    if (results.dataset.shown === before) return;
+    observer.disconnect();
+    requestAnimationFrame(() => setTimeout(() => window.enterTimes.push(performance.now() - start)));
+  });
+  observer.observe(results, {attributes: true});
+}, true);
+'''
+
+
+def reading(site, folder):
+    import site_test  # noqa: E402 (the browser and server helpers of the tests)
+    server = site_test.Server(str(site))
+    driver = site_test.browser(str(Path(folder, 'profile')))
+
+    def gzipped(urls):
+        total = 0
+        for url in set(urls):
+            path = url[len(server.url):].split('?')[0] or 'index.html'
+            if path.endswith('.woff2') or not Path(site, path).is_file():
+                continue
+            total += len(gzip.compress(Path(site, path).read_bytes(), 9))
+        return total
+
+    def type_and_enter(text):
+        query = driver.find_element(site_test.By.ID, 'query')
+        driver.execute_script('arguments[0].value = ""; arguments[0].focus()', query)
+        driver.execute_cdp_cmd('Input.insertText', {'text': text})
+        count = driver.execute_script('return window.enterTimes.length')
+        for kind in ('keyDown', 'keyUp'):
+            driver.execute_cdp_cmd('Input.dispatchKeyEvent', {
+                'type': kind, 'key': 'Enter', 'code': 'Enter', 'windowsVirtualKeyCode': 13,
+                'text': '\r' if kind == 'keyDown' else ''})
+        while driver.execute_script('return window.enterTimes.length') == count:
+            time.sleep(0.002)
+        return driver.execute_script('return window.enterTimes[window.enterTimes.length - 1]')
+
+    try:
+        driver.get(server.url)
+        driver.find_element(site_test.By.ID, 'results')
+        driver.execute_script(WATCH)
+        settings = driver.execute_script('return JSON.parse(document.getElementById("settings").textContent)')
+        type_and_enter('日')
+        first = gzipped(driver.execute_script(FETCHED))
+        print(f'  before the first answer: {first / 1e3:.1f} KB gzipped (font aside)')
+        glyphs = [key for key in settings['glyphFiles'][1:101]]
+        cold, further = [], []
+        for glyph in glyphs:
+            before = set(driver.execute_script(FETCHED))
+            cold.append(type_and_enter(glyph))
+            further.append(gzipped(set(driver.execute_script(FETCHED)) - before))
+        warm = [type_and_enter(glyph) for glyph in glyphs]
+        print(f'  each further character: median {statistics.median(further) / 1e3:.1f} KB, '
+              f'largest {max(further) / 1e3:.1f} KB gzipped')
+        print(f'  Enter to the answer painted: cold median {statistics.median(cold):.1f} ms, '
+              f'warm median {statistics.median(warm):.1f} ms ({len(glyphs)} lookups)')
+    finally:
+        driver.quit()
+        server.stop()
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__, file=sys.stderr)
+        return 2
+    build = Path(sys.argv[1]).resolve()
+    runs = int(sys.argv[2]) if len(sys.argv) == 3 else 5
+    tool = str(build / 'bin' / 'velkaro-dict')
+    with tempfile.TemporaryDirectory() as folder:
+        print('the sample dictionary')
+        sample_site = writing(tool, str(build / 'bin' / 'data' / '字库.mdb'), runs,
+                              Path(folder, 'sample'))
+        print('reading the sample\'s site in chromium')
+        reading(sample_site, Path(folder, 'sample'))
+        large = Path(folder, 'large')
+        large.mkdir()
+        dictionary = str(large / 'dictionary.mdb')
+        subprocess.run([str(build / 'bin' / 'open_bench'), '--write', dictionary], check=True)
+        print('100,000 rows')
+        writing(tool, dictionary, runs, large)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
