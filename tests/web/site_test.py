@@ -28,7 +28,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.common.action_chains import ActionChains
 
-VELKARO_DICT, SAMPLE, WORK = sys.argv[1:4]
+VELKARO_DICT = SAMPLE = WORK = None  # from the command line
 SAMPLE_PASSWORD = 'fendaqor'
 
 # 字形, 形音义, 拼音, 例, 相关典籍 as TSV cells (\N Null, \n a line feed, \r a carriage return).
@@ -385,9 +385,16 @@ class FixtureSite(SiteCase):
         shutil.rmtree(again)
 
 
-class SampleSite(SiteCase):
-    dictionary = SAMPLE
+class SampleCase(SiteCase):
     password = SAMPLE_PASSWORD
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dictionary = SAMPLE
+        super().setUpClass()
+
+
+class SampleSite(SampleCase):
 
     def test_answers_are_those_of_the_lookups(self):
         rows = [json.loads(line) for line in velkaro_dict(
@@ -419,9 +426,7 @@ class SampleSite(SiteCase):
         self.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
 
 
-class Offline(SiteCase):
-    dictionary = SAMPLE
-    password = SAMPLE_PASSWORD
+class Offline(SampleCase):
 
     def test_seen_entries_and_readings_without_a_network(self):
         self.open('')
@@ -440,6 +445,7 @@ class Offline(SiteCase):
 
 
 if __name__ == '__main__':
+    VELKARO_DICT, SAMPLE, WORK = sys.argv[1:4]
     try:
         unittest.main(argv=sys.argv[:1], verbosity=2)
     finally:

@@ -126,6 +126,20 @@ Status SiteFolder::add(std::string_view name) {
   return Done{};
 }
 
+Status SiteFolder::rename_folder(std::string_view from, std::string_view to) {
+  if (!is_site_name(to)) {
+    return Error{ErrorCode::InvalidInput, "not a name of a site's folder: " + std::string(to)};
+  }
+  std::error_code error;
+  fs::rename(path_of(from), path_of(to), error);
+  if (error) return failure("cannot rename " + std::string(from) + " to " + std::string(to), error);
+  const std::string prefix = std::string(from) + "/";
+  for (std::string& name : files_) {
+    if (name.starts_with(prefix)) name = std::string(to) + "/" + name.substr(prefix.size());
+  }
+  return Done{};
+}
+
 Status SiteFolder::write(std::string_view name, std::span<const unsigned char> bytes) {
   if (Status added = add(name); !added) return added;
   const fs::path path = path_of(name);

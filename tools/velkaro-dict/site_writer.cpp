@@ -71,50 +71,78 @@ class DataText {
   std::set<char32_t> supplementary_;
 };
 
-// A key of a data file and its member, "key":value.
-struct Entry {
-  std::u16string key;
-  std::string json;
-};
-
-// A data file: a JSON object of the entries whose keys, in code unit order, run from `first` to
-// before the next file's first key.
-struct DataFile {
-  std::u16string first;
-  std::string json;
-};
-
 // About how many bytes a data file holds: a lookup fetches one, and neighbouring entries, which
 // share most of their words, compress best together.
 constexpr std::size_t kGlyphFileBytes = 24 * 1024;
 constexpr std::size_t kReadingFileBytes = 4 * 1024;
 
-std::vector<DataFile> data_files(std::vector<Entry> entries, std::size_t bytes) {
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.key < b.key; });
-  std::vector<DataFile> files;
-  for (Entry& entry : entries) {
-    if (files.empty() || files.back().json.size() >= bytes) {
-      files.push_back(DataFile{entry.key, "{"});
-    } else {
-      files.back().json += ',';
-    }
-    files.back().json += entry.json;
-    std::string().swap(entry.json);
-  }
-  if (files.empty()) files.push_back(DataFile{u"", "{"});
-  for (DataFile& file : files) file.json += "}\n";
-  return files;
-}
+// The data files of one kind: the entries ("key":value), given in code unit order of their keys,
+// in files of about `bytes` each, written under data/next/KIND/ as each fills (the edition's hash
+// names the folder once every file is written).
+class DataWriter {
+ public:
+  DataWriter(SiteFolder& folder, std::string kind, std::size_t bytes, ContentHash& edition)
+      : folder_(folder), kind_(std::move(kind)), bytes_(bytes), edition_(edition) {}
 
-// The first key of each file, which the page searches for the file that holds a key.
-void put_first_keys(std::string& out, const std::vector<DataFile>& files, DataText& text) {
+  // Starts the entry of `key`; append its value to the text given back.
+  Result<std::string*> next(std::u16string_view key, DataText& text) {
+    if (json_.size() >= bytes_) {
+      if (Status written = flush(); !written) return std::move(written).error();
+    }
+    if (json_.empty()) {
+      firsts_.emplace_back(key);
+      json_ = "{";
+    } else {
+      json_ += ',';
+    }
+    text.put(json_, key);
+    json_ += ':';
+    return &json_;
+  }
+  Status finish() {
+    if (firsts_.empty()) {
+      firsts_.emplace_back();
+      json_ = "{";
+    }
+    return flush();
+  }
+  // The first key of each file: the page finds the file of a key among them.
+  const std::vector<std::u16string>& first_keys() const noexcept { return firsts_; }
+  std::string name(std::size_t file) const {
+    return kind_ + "/" + std::to_string(file) + ".json";
+  }
+
+ private:
+  Status flush() {
+    json_ += "}\n";
+    edition_.add(json_);
+    Status written = folder_.write("data/next/" + name(firsts_.size() - 1), json_);
+    json_.clear();
+    return written;
+  }
+
+  SiteFolder& folder_;
+  std::string kind_;
+  std::size_t bytes_;
+  ContentHash& edition_;
+  std::string json_;
+  std::vector<std::u16string> firsts_;
+};
+
+void put_first_keys(std::string& out, const std::vector<std::u16string>& firsts, DataText& text) {
   out += '[';
-  for (std::size_t i = 0; i < files.size(); ++i) {
+  for (std::size_t i = 0; i < firsts.size(); ++i) {
     if (i != 0) out += ',';
-    text.put(out, files[i].first);
+    text.put(out, firsts[i]);
   }
   out += ']';
+}
+
+// The groups in code unit order of their keys.
+std::vector<Group> sorted(std::vector<Group> groups) {
+  std::sort(groups.begin(), groups.end(),
+            [](const Group& a, const Group& b) { return a.key < b.key; });
+  return groups;
 }
 
 // The recordings of readings, copied into sound/ under the hash of their bytes.
@@ -270,70 +298,59 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
   DataText text;
   SiteRecordings recordings(options.sound, folder);
 
+  ContentHash edition;
+
   // The characters: each one's hits in both lookups that show rows.
-  const std::vector<Group> characters = groups_of(store, Field::Glyph);
-  std::vector<Entry> glyph_entries;
+  const std::vector<Group> characters = sorted(groups_of(store, Field::Glyph));
+  DataWriter glyph_files(folder, "g", kGlyphFileBytes, edition);
   for (const Group& group : characters) {
     const std::vector<Hit> glyph = hits(HitLookup::Glyph, store, group.rows, group.key);
     const std::vector<Hit> selected = hits(HitLookup::Candidate, store, group.rows, group.key);
-    Entry& entry = glyph_entries.emplace_back(Entry{group.key, {}});
-    text.put(entry.json, group.key);
-    entry.json += ":{\"g\":";
-    if (Status done = put_hits(entry.json, glyph, text, recordings); !done) {
-      return std::move(done).error();
-    }
+    Result<std::string*> entry = glyph_files.next(group.key, text);
+    if (!entry) return std::move(entry).error();
+    std::string& out = **entry;
+    out += "{\"g\":";
+    if (Status done = put_hits(out, glyph, text, recordings); !done) return std::move(done).error();
     if (selected != glyph) {
-      entry.json += ",\"s\":";
-      if (Status done = put_hits(entry.json, selected, text, recordings); !done) {
+      out += ",\"s\":";
+      if (Status done = put_hits(out, selected, text, recordings); !done) {
         return std::move(done).error();
       }
     }
-    entry.json += '}';
+    out += '}';
   }
+  if (Status done = glyph_files.finish(); !done) return std::move(done).error();
 
   // The readings: the reading lookup over the rows of each, typed as its first row spells it.
-  const std::vector<Group> readings = groups_of(store, Field::Reading);
-  std::vector<Entry> reading_entries;
+  const std::vector<Group> readings = sorted(groups_of(store, Field::Reading));
+  DataWriter reading_files(folder, "r", kReadingFileBytes, edition);
   for (const Group& group : readings) {
     Store rows = rows_of(store, group.rows);
     WindowState window;
     window.take_input(TextBox::Text2,
-                    store.column(Field::Reading).at(group.rows.front()).to_u16string());
+                      store.column(Field::Reading).at(group.rows.front()).to_u16string());
     lookup::reading_lookup(rows, window);
     const std::vector<std::u16string>& candidates = window.items(ListBox::List1);
     if (candidates.empty()) continue;
-    Entry& entry = reading_entries.emplace_back(Entry{group.key, {}});
-    text.put(entry.json, group.key);
-    entry.json += ":[";
+    Result<std::string*> entry = reading_files.next(group.key, text);
+    if (!entry) return std::move(entry).error();
+    std::string& out = **entry;
+    out += '[';
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-      if (i != 0) entry.json += ',';
-      text.put(entry.json, candidates[i]);
+      if (i != 0) out += ',';
+      text.put(out, candidates[i]);
     }
-    entry.json += ']';
+    out += ']';
   }
+  if (Status done = reading_files.finish(); !done) return std::move(done).error();
 
-  const std::vector<DataFile> glyph_files = data_files(std::move(glyph_entries), kGlyphFileBytes);
-  const std::vector<DataFile> reading_files =
-      data_files(std::move(reading_entries), kReadingFileBytes);
-  std::string all_data;
-  for (const DataFile& file : glyph_files) all_data += file.json;
-  for (const DataFile& file : reading_files) all_data += file.json;
-  const std::string data = "data/" + content_hash(all_data) + "/";
-  all_data.clear();
-  all_data.shrink_to_fit();
-  std::vector<std::string> precache;
-  for (std::size_t i = 0; i < glyph_files.size(); ++i) {
-    if (Status done = folder.write(data + "g/" + std::to_string(i) + ".json", glyph_files[i].json);
-        !done) {
-      return std::move(done).error();
-    }
+  const std::string data = "data/" + edition.hex() + "/";
+  if (Status moved = folder.rename_folder("data/next", data.substr(0, data.size() - 1)); !moved) {
+    return std::move(moved).error();
   }
-  for (std::size_t i = 0; i < reading_files.size(); ++i) {
-    const std::string name = data + "r/" + std::to_string(i) + ".json";
-    if (Status done = folder.write(name, reading_files[i].json); !done) {
-      return std::move(done).error();
-    }
-    precache.push_back(name);
+  std::vector<std::string> precache;
+  for (std::size_t i = 0; i < reading_files.first_keys().size(); ++i) {
+    precache.push_back(data + reading_files.name(i));
   }
 
   Result<SiteFont> font = write_site_font(text.supplementary(), folder);
@@ -368,9 +385,9 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
   std::string settings = "{\"title\":" + title_json + ",\"edition\":";
   append_json_string(settings, from_utf8(options.edition).value());
   settings += ",\"data\":\"" + data + "\",\"glyphFiles\":";
-  put_first_keys(settings, glyph_files, text);
+  put_first_keys(settings, glyph_files.first_keys(), text);
   settings += ",\"readingFiles\":";
-  put_first_keys(settings, reading_files, text);
+  put_first_keys(settings, reading_files.first_keys(), text);
   settings += ",\"prompts\":{";
   // Any text finds nothing in an empty store; 字 stands for one that is not empty.
   const std::pair<const char*, std::u16string> prompts[] = {
