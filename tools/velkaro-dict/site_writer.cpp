@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <set>
 #include <span>
 #include <string_view>
@@ -268,15 +267,27 @@ std::string script_safe(std::string_view json) {
   return out;
 }
 
-std::string replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
-  for (const auto& [name, value] : values) {
-    const std::string placeholder = "{{" + name + "}}";
-    for (std::size_t at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, at + value.size())) {
-      text.replace(at, placeholder.size(), value);
+// `text` with each {{NAME}} of `values` replaced, in one pass: no value is read for names.
+std::string replaced(std::string_view text,
+                     const std::vector<std::pair<std::string, std::string>>& values) {
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t open = text.find("{{");
+    const std::size_t close = open == std::string_view::npos ? open : text.find("}}", open + 2);
+    if (close == std::string_view::npos) break;
+    out += text.substr(0, open);
+    const std::string_view name = text.substr(open + 2, close - open - 2);
+    const auto value = std::find_if(values.begin(), values.end(),
+                                    [&](const auto& entry) { return entry.first == name; });
+    if (value == values.end()) {
+      out += text.substr(open, close + 2 - open);
+    } else {
+      out += value->second;
     }
+    text.remove_prefix(close + 2);
   }
-  return text;
+  out += text;
+  return out;
 }
 
 std::string asset_text(std::string_view name) {
