@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -45,6 +46,11 @@ Status run_site(const SiteArguments& arguments, StandardOutput& out) {
   if (!password) return std::move(password).error();
   Result<std::u16string> title = from_utf8(arguments.title);
   if (!title) return Error{ErrorCode::InvalidInput, "--title: " + title.error().message};
+
+  std::error_code error;
+  if (arguments.sound && !std::filesystem::is_directory(*arguments.sound, error)) {
+    return Error{ErrorCode::InvalidInput, "--sound: " + *arguments.sound + " is no folder"};
+  }
 
   Result<dictionary::Store> store = dictionary::Store::open_file(arguments.dictionary, *password);
   if (!store) return std::move(store).error();
