@@ -82,6 +82,13 @@ TEST_F(SiteCommand, RefusesFoldersItDidNotWriteAndLeavesThemAsTheyWere) {
     fs::path out;
     std::string message;
   };
+  const testing::CommandResult no_sound =
+      run_velkaro_dict({"site", dictionary().string(), (folder() / "out").string(), "--password",
+                        "pw", "--sound", (folder() / "missing").string()});
+  EXPECT_EQ(no_sound.exit_status, 1);
+  EXPECT_NE(no_sound.errors.find("--sound: "), std::string::npos) << no_sound.errors;
+  EXPECT_FALSE(fs::exists(folder() / "out"));
+
   for (const Case& c : {Case{foreign, "holds no site written by velkaro-dict site"},
                         Case{grown, "holds data/notes.txt, which velkaro-dict site did not write"},
                         Case{file, "exists and is not a folder"}}) {

@@ -51,6 +51,7 @@ FIXTURE = [
     (r'\N', '无字形', 'jat6', '', ''),            # a Null glyph is no candidate
     ('', '空字形', 'hung1', '', ''),              # "" is one
     ('无音', '无读音', r'\N', '', ''),            # a Null reading is listed as ""
+    ('危', '读音不能作文件名', '..', '', ''),      # "...wav" is there, but ".." names no file
 ]
 
 # Waits for the page's next answer after `start`, then reads what it drew.
@@ -74,8 +75,11 @@ const read = () => ({
   for (const route of routes) {
     const before = results.dataset.shown;
     location.hash = route;
-    while (results.dataset.shown === before) await new Promise(r => setTimeout(r, 2));
-    out.push(read());
+    const start = performance.now();
+    while (results.dataset.shown === before && performance.now() - start < 10000) {
+      await new Promise(r => setTimeout(r, 2));
+    }
+    out.push(results.dataset.shown === before ? {unanswered: route, hash: location.hash} : read());
   }
   done(out);
 })();
@@ -138,13 +142,16 @@ def browser(profile, width=1280, height=900):
     for flag in ('--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
                  '--disable-background-networking', '--disable-component-update',
                  '--disable-sync', '--disable-extensions', '--lang=zh-CN',
+                 # The tests change the route hundreds of times in seconds, which Chromium
+                 # otherwise throttles, dropping some.
+                 '--disable-ipc-flooding-protection',
                  '--user-data-dir=' + profile, '--window-size=%d,%d' % (width, height)):
         options.add_argument(flag)
     # Chromium will not start as root with its sandbox; nowhere else is it turned off.
     if hasattr(os, 'geteuid') and os.geteuid() == 0:
         options.add_argument('--no-sandbox')
     driver = webdriver.Chrome(service=Service(shutil.which('chromedriver')), options=options)
-    driver.set_script_timeout(30)
+    driver.set_script_timeout(300)
     return driver
 
 
@@ -203,6 +210,8 @@ class SiteCase(unittest.TestCase):
         pages = []
         for start in range(0, len(routes), 20):
             pages += self.driver.execute_async_script(DRIVE_PAGE, routes[start:start + 20])
+        unanswered = [page for page in pages if 'unanswered' in page]
+        self.assertEqual(unanswered, [], 'routes the page did not answer within 10 s')
         return pages
 
     def assert_same_answers(self, glyphs, readings):
@@ -258,7 +267,7 @@ class FixtureSite(SiteCase):
         velkaro_dict('build', source, cls.dictionary, '--password', cls.password)
         sound = os.path.join(cls.fixture_folder, 'sound')
         os.mkdir(sound)
-        for name in ('jat6.wav', 'SING1.wav'):
+        for name in ('jat6.wav', 'SING1.wav', '...wav'):
             subprocess.run(['sox', '-n', '-r', '8000', '-c', '1', os.path.join(sound, name),
                             'synth', '0.05', 'sine', '440'], check=True)
         cls.sound = sound
@@ -293,10 +302,11 @@ class FixtureSite(SiteCase):
         self.open('#')
         [page] = self.drive([link('选', '星')])
         self.assertTrue(page['sections'][0]['hits'][0]['sound'], 'SING1.wav serves sing1')
-        glyph, none = self.drive([link('字', '日'), link('字', '线')])
+        glyph, none, unsafe = self.drive([link('字', '日'), link('字', '线'), link('字', '危')])
         self.assertEqual([h['sound'] for h in glyph['sections'][0]['hits']], [True, True, True],
                          'jat6.wav serves jat6 and JAT6')
         self.assertEqual([h['sound'] for h in none['sections'][0]['hits']], [False])
+        self.assertEqual([h['sound'] for h in unsafe['sections'][0]['hits']], [False])
         self.drive([link('字', '日')])
         volume = self.driver.execute_script('''
             let volume = null;
