@@ -23,14 +23,17 @@ constexpr std::string_view kGuessedEncodings[] = {"GB18030", "Big5"};
 constexpr const char* kUtf16WithoutMark =
     "looks like UTF-16 without a byte-order mark: use --encoding UTF-16LE (or UTF-16BE)";
 
-bool is_utf8_name(std::string_view encoding) {
+// An encoding's name in capitals, without - and _.
+std::string plain_name(std::string_view encoding) {
   std::string name;
   for (const char c : encoding) {
     if (c == '-' || c == '_') continue;
     name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   }
-  return name == "UTF8";
+  return name;
 }
+
+bool is_utf8_name(std::string_view encoding) { return plain_name(encoding) == "UTF8"; }
 
 std::string hex_bytes(std::string_view bytes) {
   std::string out;
@@ -153,6 +156,11 @@ class TextDecoder::Conversion {
  private:
   iconv_t handle_;
 };
+
+bool is_utf16_name(std::string_view encoding) {
+  const std::string name = plain_name(encoding);
+  return name.starts_with("UTF16") || name == "UCS2";
+}
 
 bool is_known_encoding(const std::string& encoding) {
   if (is_utf8_name(encoding)) return true;
@@ -296,7 +304,7 @@ Result<bool> TextDecoder::read_converted(std::u16string& text) {
 }
 
 Error TextDecoder::error(std::size_t line, const std::string& reason) const {
-  return source_error(source_name_, line, reason);
+  return line_error(source_name_, line, reason);
 }
 
 }  // namespace velkaro::tools
