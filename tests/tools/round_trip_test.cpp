@@ -100,6 +100,58 @@ TEST(RoundTripTest, ExportBuildExportGivesTheSameRowsInEachTextFormat) {
   }
 }
 
+// export --format tsv|csv names on standard error each value a spreadsheet would change, over
+// the awkward rows and a note too long for a cell and a control character; the output stays
+// exact and the exit status 0, unless --strict.
+TEST(RoundTripTest, ExportNamesWhatASpreadsheetWouldChange) {
+  ScratchFolder folder;
+  Rows rows = kAwkwardRows;
+  rows.push_back({u"长", std::u16string(35000, u'a'), u"coeng4", std::nullopt, u""});
+  rows.push_back({u"控", u"", u"x", u"a\u0001", u""});
+  const std::string file = folder.dictionary("d.mdb", rows);
+  const std::string common =
+      "velkaro-dict: " + file + ": row 5, 例: a tab at character 6: a spreadsheet drops it in ods\n" +
+      "velkaro-dict: " + file +
+      ": row 6, 形音义: a carriage return at character 14: a spreadsheet turns CR and CR LF into "
+      "a line feed\n" +
+      "velkaro-dict: " + file +
+      ": row 6, 例: a carriage return at character 1: a spreadsheet turns CR and CR LF into a line "
+      "feed\n" +
+      "velkaro-dict: " + file + ": row 6, 相关典籍: a tab at character 1: a spreadsheet drops it in ods\n";
+  const std::string formula = "velkaro-dict: " + file +
+                              ": row 8, 字形: begins with =: a spreadsheet takes an unquoted cell "
+                              "like it for a formula or a number (export as CSV, whose texts are "
+                              "quoted)\n";
+  const std::string last =
+      "velkaro-dict: " + file +
+      ": row 10, 形音义: 35000 UTF-16 code units: a spreadsheet cell holds at most 32767 (xlsx; "
+      "65535 in ods) and cuts the rest\n" +
+      "velkaro-dict: " + file + ": row 11, 例: U+0001 at character 2: a spreadsheet drops it\n";
+  struct Case {
+    const char* format;
+    std::string warnings;
+    std::size_t count;
+  };
+  const Case cases[] = {{"csv", common + last, 6}, {"tsv", common + formula + last, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::string summary = "velkaro-dict: " + file + ": " + std::to_string(c.count) +
+                                " values that a spreadsheet would change (named above); the "
+                                "export itself keeps them";
+    const testing::CommandResult result = run_velkaro_dict({"export", file, "--format", c.format});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.errors, c.warnings + summary + "\n");
+    const testing::CommandResult strict =
+        run_velkaro_dict({"export", file, "--format", c.format, "--strict"});
+    EXPECT_EQ(strict.exit_status, 1);
+    EXPECT_EQ(strict.errors, c.warnings + summary + " (--strict)\n");
+    EXPECT_EQ(strict.output, result.output);
+  }
+  const testing::CommandResult jsonl = run_velkaro_dict({"export", file, "--strict"});
+  EXPECT_EQ(jsonl.exit_status, 0);
+  EXPECT_EQ(jsonl.errors, "");
+}
+
 TEST(RoundTripTest, TextFormatsRefuseWhatUtf8CannotCarry) {
   ScratchFolder folder;
   const std::string file = folder.dictionary(
@@ -110,7 +162,7 @@ TEST(RoundTripTest, TextFormatsRefuseWhatUtf8CannotCarry) {
     const testing::CommandResult result = run_velkaro_dict({"export", file, "--format", format});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.errors, "velkaro-dict: " + file +
-                                 ": row 2, 例: the text holds a lone surrogate (U+D800), which "
+                                 ": row 3, 例: the text holds a lone surrogate (U+D800), which "
                                  "UTF-8 cannot carry; export the table with --format jsonl to "
                                  "keep it\n");
   }

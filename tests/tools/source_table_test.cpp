@@ -156,6 +156,10 @@ TEST(SourceTableTest, ReadsGoodTables) {
        utf16(u"字形,形音义,拼音,例,相关典籍\n一,,,,\n", true),
        {TextFormat::Csv, "UTF-16LE"},
        {{u"一", u"", u"", u"", u""}}},
+      {"Big5-HKSCS",
+       kBig5Header + "\x9D\xEF\t\t\t\t\n",
+       {TextFormat::Tsv, "BIG5-HKSCS"},
+       {{u"嘅", u"", u"", u"", u""}}},
       {"UTF-8 named",
        kHeader + "一\t\t\t\t\n",
        {TextFormat::Tsv, "utf8"},
@@ -257,6 +261,15 @@ TEST(SourceTableTest, BadLinesNameTheLineAndTheReason) {
        kGb18030Header + "\xD2",
        {TextFormat::Tsv, "GB18030"},
        "in.tsv: line 2: the file ends inside a character of GB18030"},
+      {"Big5-HKSCS without --encoding", kBig5Header + "\x9D\xEF\t\t\t\t\n", tsv,
+       "in.tsv: line 1: invalid UTF-8 at byte 1 of the line: looks like BIG5-HKSCS (its first "
+       "line names the columns when read as Big5, and the whole file reads only as BIG5-HKSCS, "
+       "Big5 with the Hong Kong characters): use --encoding BIG5-HKSCS"},
+      {"Big5-HKSCS read as Big5",
+       kBig5Header + "\x9D\xEF\t\t\t\t\n",
+       {TextFormat::Tsv, "Big5"},
+       "in.tsv: line 2: not valid Big5 at byte 30 of the file (9D EF 09 09): the file reads as "
+       "BIG5-HKSCS (Big5 with the Hong Kong characters): use --encoding BIG5-HKSCS"},
       {"odd UTF-16",
        utf16(u"字形\t形音义\t拼音\t例\t相关典籍\n", true) + "x",
        {TextFormat::Tsv, "UTF-16"},

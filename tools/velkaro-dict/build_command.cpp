@@ -21,8 +21,9 @@ namespace velkaro::tools {
 
 namespace {
 
-constexpr const char* kFormatHelp = R"(SOURCE is a regular file holding a text table, TSV or CSV (by --format, else
-.csv is CSV and any other name TSV), in UTF-8 unless --encoding names another:
+constexpr const char* kFormatHelp = R"help(SOURCE is a regular file holding a text table, or - for standard input (read
+whole into memory), TSV or CSV (by --format, else .csv is CSV and any other
+name TSV), in UTF-8 unless --encoding names another:
   - the first line names the columns: the five fields 字形 形音义 拼音 例 相关典籍,
     each once, in any order (形音義 and 相關典籍, as Big5 spells them, stand for
     形音义 and 相关典籍);
@@ -31,19 +32,29 @@ constexpr const char* kFormatHelp = R"(SOURCE is a regular file holding a text t
     CR LF; blank lines at the end are skipped, a blank line between rows is an
     error;
   - \N as the whole cell is Null, an empty cell is the empty text;
-  - TSV: inside a cell, \\ is a backslash, \t a tab, \n a line feed, \r a
-    carriage return; any other backslash is an error;
+  - TSV as export writes it (its header's names quoted): inside a cell, \\ is
+    a backslash, \t a tab, \n a line feed, \r a carriage return; any other
+    backslash is an error. A TSV that a spreadsheet saved knows no escapes:
+    one in UTF-16 is read literally (as CSV, with tabs), and in any other a
+    cell is read as the one reading it has and refused when it would read
+    differently with escapes and without (C:\new). --format tsv-escaped or
+    tsv-literal says which the file is;
   - CSV: a cell of two or more backslashes and an N loses one backslash (a text
     that is \N is written \\N); nothing else is escaped;
   - a cell that begins with " is quoted, as spreadsheets write it: "" inside is
     one ", and separators and line breaks inside belong to the text;
   - 字形 and 拼音 hold at most 255 UTF-16 code units; a text must not begin
-    with U+FEFF (a byte-order mark at the very start of the file is skipped).
---encoding: GB18030 (covers GBK and GB2312), Big5, UTF-16 (with its byte-order
-mark), UTF-16LE, UTF-16BE, or any other name iconv knows; UTF-8 is the default.
-A file that is not UTF-8 is refused, naming the encoding it most likely has.
+    with U+FEFF (a byte-order mark at the very start of the file is skipped)
+    nor hold U+0000 or another control character but tab, line feed and
+    carriage return;
+  - a table without rows is refused unless --allow-empty.
+--encoding: GB18030 (covers GBK and GB2312), Big5, BIG5-HKSCS (Big5 with the
+Hong Kong characters), UTF-16 (with its byte-order mark), UTF-16LE, UTF-16BE,
+or any other name iconv knows; UTF-8 is the default. A file that is not UTF-8
+is refused, naming the encoding it most likely has.
 OUTPUT becomes a Jet 4 (Access 2000) database with table 表1: 字形 and 拼音 as
-TEXT, 形音义, 例 and 相关典籍 as MEMO. OUTPUT is a new name or a regular file;
+TEXT, 形音义, 例 and 相关典籍 as MEMO. OUTPUT is a new name or a regular file
+(- is refused: a database is not written to standard output);
 an existing one is replaced only when the whole new file is on disk, and keeps
 its mode (and its owner and group where you may set them). A symbolic link is
 followed: the file it names is replaced, and the link stays. An OUTPUT that is
@@ -54,8 +65,10 @@ larger than the 2 GiB a Jet 4 file can hold is refused before anything is
 written.
 --password sets the database password (at most 20 characters); --password-file
 reads it from the first line of a file.
-On bad input the tool names SOURCE:LINE and the reason, exits with status 1,
-and writes no file. Usage errors exit with status 2.)";
+On bad input the tool names "SOURCE: row R" (rows as a spreadsheet numbers
+them, the header row 1, and "(line L)" beside when the row begins on another
+line) and the reason, exits with status 1, and writes no file. Usage errors
+exit with status 2.)help";
 
 // The name that stands for standard input as SOURCE.
 constexpr std::string_view kStandardStream = "-";
