@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict build SOURCE OUTPUT.mdb [--password TEXT | --password-file FILE]
-//                    [--format tsv|csv] [--encoding NAME] [--allow-empty]
+//                    [--format tsv|tsv-escaped|tsv-literal|csv] [--encoding NAME] [--allow-empty]
 #include <unistd.h>
 
 #include <cerrno>

@@ -26,7 +26,8 @@ Without --table: the five fields of table 表1, found as the program finds them.
 With --table: every TEXT and MEMO column of that table.
 --format jsonl (the default): one JSON object a line, keys in the table's column order;
   Null is null, a text a JSON string (a lone surrogate as \uXXXX).
---format tsv: the text table that build reads: a header line, then one row a line,
+--format tsv: the text table that build reads: a header line of quoted names (which
+  tells build to read the escapes), then one row a line,
   cells separated by tabs; \N is Null; \\ \t \n \r stand for a backslash, tab,
   line feed and carriage return; a text that begins with " is quoted.
 --format csv: RFC 4180, UTF-8 with a byte-order mark, every text quoted; \N is Null

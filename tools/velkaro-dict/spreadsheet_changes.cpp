@@ -39,6 +39,14 @@ bool reads_as_formula(std::u16string_view text) {
 std::vector<SpreadsheetChange> spreadsheet_changes(std::u16string_view text, TextFormat format,
                                                    bool control_characters) {
   std::vector<SpreadsheetChange> changes;
+  // Most texts hold nothing a spreadsheet changes: one pass tells.
+  const bool has_control = std::any_of(text.begin(), text.end(), [](char16_t unit) {
+    return unit < 0x20 && unit != u'\n';
+  });
+  if (!has_control && text.size() <= kSpreadsheetCellUnits &&
+      (format != TextFormat::Tsv || !reads_as_formula(text))) {
+    return changes;
+  }
   if (text.size() > kSpreadsheetCellUnits) {
     changes.push_back({"too-long", std::to_string(text.size()) +
                                        " UTF-16 code units: a spreadsheet cell holds at most " +
