@@ -124,6 +124,11 @@ TEST(DiffCommandTest, ShowsEachChangeAndASummary) {
        "  例: Null\n"
        "  相关典籍: \"s\"\n"
        "summary: 1 added, 0 removed, 0 changed, 0 moved (OLD 2 rows, NEW 3 rows)\n"},
+      {"two rows of one key swapped",
+       {row(u"行", u"hang4", u"a"), row(u"天", u"tin1"), row(u"行", u"hang4", u"b")},
+       {row(u"行", u"hang4", u"b"), row(u"天", u"tin1"), row(u"行", u"hang4", u"a")},
+       "moved OLD row 4, NEW row 2 (字形 \"行\", 拼音 \"hang4\")\n"
+       "summary: 0 added, 0 removed, 0 changed, 1 moved (OLD 3 rows, NEW 3 rows)\n"},
       {"two blocks swapped: the row between them keeps its number",
        {row(u"一", u"1"), row(u"二", u"2"), row(u"三", u"3"), row(u"中", u"0"), row(u"五", u"5"),
         row(u"六", u"6"), row(u"七", u"7")},

@@ -132,7 +132,8 @@ TEST(RoundTripTest, ExportNamesWhatASpreadsheetWouldChange) {
     std::string warnings;
     std::size_t count;
   };
-  const Case cases[] = {{"csv", common + last, 6}, {"tsv", common + formula + last, 7}};
+  // TSV writes carriage returns and tabs as escapes, which a spreadsheet leaves alone.
+  const Case cases[] = {{"csv", common + last, 6}, {"tsv", formula + last, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
     const std::string summary = "velkaro-dict: " + file + ": " + std::to_string(c.count) +

@@ -37,8 +37,9 @@ TSV and CSV refuse a text holding a lone surrogate, which UTF-8 cannot carry.
 With TSV and CSV, each value that a spreadsheet is known to change is named on
 standard error ("FILE: row N, COLUMN: ...", rows numbered as a spreadsheet
 numbers the lines, the header row 1): a text longer than 32,767 characters,
-a carriage return, a tab, another control character, and in TSV a text that
-begins with = + - @ like a formula. A summary line follows; the exit status
+a control character other than line feed, carriage return and tab; in CSV a
+carriage return or a tab; in TSV, which does not quote, a text that begins
+with = + - @ like a formula. A summary line follows; the exit status
 stays 0 unless --strict makes them an error (status 1, after the whole table).
 On failure: "velkaro-dict: FILE: reason" on stderr and exit status 1; so too when
 standard output cannot be written ("velkaro-dict: cannot write to standard

@@ -53,12 +53,14 @@ std::vector<SpreadsheetChange> spreadsheet_changes(std::u16string_view text, Tex
                                        std::to_string(kSpreadsheetCellUnits) +
                                        " (xlsx; 65535 in ods) and cuts the rest"});
   }
-  if (const std::size_t at = text.find(u'\r'); at != std::u16string_view::npos) {
+  // TSV writes a carriage return and a tab as escapes, which a spreadsheet leaves alone.
+  const bool raw_breaks = format == TextFormat::Csv;
+  if (const std::size_t at = text.find(u'\r'); raw_breaks && at != std::u16string_view::npos) {
     changes.push_back({"carriage-return", "a carriage return " + character_position(text, at) +
                                               ": a spreadsheet turns CR and CR LF into a line "
                                               "feed"});
   }
-  if (const std::size_t at = text.find(u'\t'); at != std::u16string_view::npos) {
+  if (const std::size_t at = text.find(u'\t'); raw_breaks && at != std::u16string_view::npos) {
     changes.push_back(
         {"tab", "a tab " + character_position(text, at) + ": a spreadsheet drops it in ods"});
   }

@@ -4,9 +4,9 @@
 // table, even on the route that keeps the most (CSV, quoted cells taken as text): LibreOffice
 // Calc, gnumeric and Excel were tried. A cell holds at most 32,767 UTF-16 code units in xlsx and
 // 65,535 in ods, and the rest is cut; a carriage return (alone or before a line feed) comes back
-// as a line feed; a tab is dropped in ods; the other C0 control characters are dropped. In TSV,
-// whose cells are not quoted, a text that begins like a formula or a signed number (=, +, -, @)
-// becomes one.
+// as a line feed; a tab is dropped in ods; the other C0 control characters are dropped. TSV
+// writes carriage returns and tabs as escapes, which come through, but its cells are not quoted:
+// a text that begins like a formula or a signed number (=, +, -, @) becomes one.
 
 #include <cstddef>
 #include <string>
