@@ -210,6 +210,8 @@ TEST(SourceTableTest, BadLinesNameTheLineAndTheReason) {
        "in.tsv: row 2: 形音义: reads two ways: \\n is a line feed in the TSV that export writes, "
        "but stands as it is in a TSV that a spreadsheet saved; say which this is with --format "
        "tsv-escaped or --format tsv-literal"},
+      {"every text quoted, as a spreadsheet may save it", kExportHeader + "\"一\"\t\"C:\\new\"\t\t\t\n",
+       tsv, "in.tsv: row 2: 形音义: reads two ways: \\n is a line feed"},
       {"a control character", kHeader + "一\ta\x01" "b\t\t\t\n", tsv,
        "in.tsv: row 2: 形音义: U+0001 at character 2: a control character"},
       {"NUL, after a character outside the BMP", kCsvHeader + "一,𠀀x" + '\0' + ",,,\r\n", csv,

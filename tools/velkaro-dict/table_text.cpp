@@ -357,6 +357,7 @@ Result<TextTableReader> TextTableReader::open(TextPieces text, TextFormat format
   if (reader.escapes_ == TsvEscapes::Recognise &&
       std::all_of(names.begin(), names.end(), [](const RawCell& name) { return name.quoted; })) {
     reader.escapes_ = TsvEscapes::Escaped;  // the header as export writes it
+    reader.recognised_ = true;
   }
   for (const RawCell& name : names) {
     jet::Cell cell;
@@ -398,7 +399,12 @@ Result<bool> TextTableReader::next() {
                                        (columns_.size() == 1 ? " column" : " columns"));
     }
     for (std::size_t c = 0; c < cells.size(); ++c) {
-      if (Status cell = read_cell(format_, escapes_, cells[c].text, row_[c]); !cell) {
+      // Export quotes only a text that begins with a quotation mark; a spreadsheet that quotes
+      // every text may have quoted the header too.
+      const bool as_export_writes =
+          !recognised_ || !cells[c].quoted || cells[c].text.starts_with(kQuote);
+      const TsvEscapes escapes = as_export_writes ? escapes_ : TsvEscapes::Recognise;
+      if (Status cell = read_cell(format_, escapes, cells[c].text, row_[c]); !cell) {
         return records_->error(row, line, to_utf8(columns_[c]) + ": " + cell.error().message);
       }
     }

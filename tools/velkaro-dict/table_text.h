@@ -36,9 +36,9 @@ enum class TextFormat { Tsv, Csv };
 
 // How the backslashes of a TSV are read.
 enum class TsvEscapes {
-  // As export's TSV when the header's names are all quoted, as export writes them; otherwise a
-  // cell is read as the one reading it has, and refused when it would read differently with
-  // escapes (C:\new) and without them.
+  // As export's TSV when the header's names are all quoted, as export writes them (but for a
+  // quoted cell that export would not have quoted); otherwise a cell is read as the one reading
+  // it has, and refused when it would read differently with escapes (C:\new) and without them.
   Recognise,
   Escaped,  // as export writes them
   Literal,  // no escapes: as a spreadsheet saves text separated by tabs
@@ -99,6 +99,7 @@ class TextTableReader {
   std::unique_ptr<Records> records_;
   TextFormat format_;
   TsvEscapes escapes_;  // Recognise: the header showed a table that may be either
+  bool recognised_ = false;  // Escaped by the header's quoted names, not by the caller
   std::vector<std::u16string> columns_;
   std::vector<jet::Cell> row_;
   std::size_t line_ = 1;
