@@ -165,10 +165,11 @@ TEST(DiffCommandTest, ALongNoteShowsTheChangedSpanAndWhereItIs) {
     std::string shown;
   };
   const Case cases[] = {
-      {"one character in the middle of 35,000", long_a.substr(0, 17500) + u"X" + long_a.substr(17501),
+      {"one character in the middle of 35,000",
+       long_a.substr(0, 17500) + u"X" + long_a.substr(17501),
        long_a.substr(0, 17500) + u"Y" + long_a.substr(17501),
-       "at character 17501: …\"" + to_utf8(a20) + "X" + to_utf8(a20) + "\"… → …\"" +
-           to_utf8(a20) + "Y" + to_utf8(a20) + "\"…"},
+       "at character 17501: …\"" + to_utf8(a20) + "X" + to_utf8(a20) + "\"… → …\"" + to_utf8(a20) +
+           "Y" + to_utf8(a20) + "\"…"},
       {"text added at the start", long_a, u"new " + long_a,
        "at character 1: \"" + to_utf8(a20) + "\"… → \"new " + to_utf8(a20) + "\"…"},
       {"characters outside the BMP: counted once, their halves kept together",

@@ -110,14 +110,16 @@ TEST(RoundTripTest, ExportNamesWhatASpreadsheetWouldChange) {
   rows.push_back({u"控", u"", u"x", u"a\u0001", u""});
   const std::string file = folder.dictionary("d.mdb", rows);
   const std::string common =
-      "velkaro-dict: " + file + ": row 5, 例: a tab at character 6: a spreadsheet drops it in ods\n" +
+      "velkaro-dict: " + file +
+      ": row 5, 例: a tab at character 6: a spreadsheet drops it in ods\n" +
       "velkaro-dict: " + file +
       ": row 6, 形音义: a carriage return at character 14: a spreadsheet turns CR and CR LF into "
       "a line feed\n" +
       "velkaro-dict: " + file +
       ": row 6, 例: a carriage return at character 1: a spreadsheet turns CR and CR LF into a line "
       "feed\n" +
-      "velkaro-dict: " + file + ": row 6, 相关典籍: a tab at character 1: a spreadsheet drops it in ods\n";
+      "velkaro-dict: " + file +
+      ": row 6, 相关典籍: a tab at character 1: a spreadsheet drops it in ods\n";
   const std::string formula = "velkaro-dict: " + file +
                               ": row 8, 字形: begins with =: a spreadsheet takes an unquoted cell "
                               "like it for a formula or a number (export as CSV, whose texts are "

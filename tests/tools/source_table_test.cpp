@@ -210,8 +210,9 @@ TEST(SourceTableTest, BadLinesNameTheLineAndTheReason) {
        "in.tsv: row 2: 形音义: reads two ways: \\n is a line feed in the TSV that export writes, "
        "but stands as it is in a TSV that a spreadsheet saved; say which this is with --format "
        "tsv-escaped or --format tsv-literal"},
-      {"every text quoted, as a spreadsheet may save it", kExportHeader + "\"一\"\t\"C:\\new\"\t\t\t\n",
-       tsv, "in.tsv: row 2: 形音义: reads two ways: \\n is a line feed"},
+      {"every text quoted, as a spreadsheet may save it",
+       kExportHeader + "\"一\"\t\"C:\\new\"\t\t\t\n", tsv,
+       "in.tsv: row 2: 形音义: reads two ways: \\n is a line feed"},
       {"a control character", kHeader + "一\ta\x01" "b\t\t\t\n", tsv,
        "in.tsv: row 2: 形音义: U+0001 at character 2: a control character"},
       {"NUL, after a character outside the BMP", kCsvHeader + "一,𠀀x" + '\0' + ",,,\r\n", csv,
@@ -234,27 +235,28 @@ TEST(SourceTableTest, BadLinesNameTheLineAndTheReason) {
       {"CSV read as TSV", kCsvHeader + "一,,,,\r\n", tsv,
        "in.tsv: row 1: unknown column \"字形,形音义,拼音,例,相关典籍\""},
       {"UTF-16 without --encoding", utf16(u"字形\t形音义\t拼音\t例\t相关典籍\n", true), tsv,
-       "in.tsv: line 1: invalid UTF-8 at byte 1 of the line: looks like UTF-16 (byte-order mark FF FE): "
-       "use --encoding UTF-16"},
+       "in.tsv: line 1: invalid UTF-8 at byte 1 of the line: looks like UTF-16 (byte-order mark FF "
+       "FE): use --encoding UTF-16"},
       {"big-endian UTF-16 without --encoding", utf16(u"字形\n", false), tsv,
-       "in.tsv: line 1: invalid UTF-8 at byte 1 of the line: looks like UTF-16 (byte-order mark FE FF): "
-       "use --encoding UTF-16"},
+       "in.tsv: line 1: invalid UTF-8 at byte 1 of the line: looks like UTF-16 (byte-order mark FE "
+       "FF): use --encoding UTF-16"},
       {"UTF-16 without a byte-order mark",
        utf16(u"字形\t形音义\t拼音\t例\t相关典籍\n", true, false), tsv,
-       "in.tsv: line 1: invalid UTF-8 at byte 9 of the line: looks like UTF-16 without a byte-order "
-       "mark: use --encoding UTF-16LE (or UTF-16BE)"},
+       "in.tsv: line 1: invalid UTF-8 at byte 9 of the line: looks like UTF-16 without a "
+       "byte-order mark: use --encoding UTF-16LE (or UTF-16BE)"},
       {"UTF-16 without a byte-order mark that passes for UTF-8", utf16(u"a\tb\n", true, false), tsv,
        "in.tsv: line 1: the line holds NUL bytes: looks like UTF-16 without a byte-order mark: use "
        "--encoding UTF-16LE (or UTF-16BE)"},
       {"GB18030 without --encoding", kGb18030Header + kGb18030Row, tsv,
-       "in.tsv: line 1: invalid UTF-8 at byte 1 of the line: looks like GB18030 (its first line names "
-       "the columns when read as GB18030, which covers GBK and GB2312): use --encoding GB18030"},
+       "in.tsv: line 1: invalid UTF-8 at byte 1 of the line: looks like GB18030 (its first line "
+       "names the columns when read as GB18030, which covers GBK and GB2312): use --encoding "
+       "GB18030"},
       {"Big5 without --encoding", kBig5Header + kBig5Row, tsv,
-       "in.tsv: line 1: invalid UTF-8 at byte 1 of the line: looks like Big5 (its first line names the "
-       "columns when read as Big5): use --encoding Big5"},
+       "in.tsv: line 1: invalid UTF-8 at byte 1 of the line: looks like Big5 (its first line names "
+       "the columns when read as Big5): use --encoding Big5"},
       {"GB18030 rows under a UTF-8 header", kHeader + kGb18030Row, tsv,
-       "in.tsv: line 2: invalid UTF-8 at byte 4 of the line: the file is not UTF-8: name the encoding it "
-       "was saved in with --encoding (GB18030, Big5, UTF-16, ...)"},
+       "in.tsv: line 2: invalid UTF-8 at byte 4 of the line: the file is not UTF-8: name the "
+       "encoding it was saved in with --encoding (GB18030, Big5, UTF-16, ...)"},
       {"not GB18030",
        kGb18030Header + "\xD2\xBB\t\x81\x20\t\t\t\n",
        {TextFormat::Tsv, "GB18030"},

@@ -231,11 +231,11 @@ TEST(VerifyCommandTest, MachinesGetOneJsonObjectAProblem) {
   const testing::CommandResult result = run_velkaro_dict({"verify", file, "--format", "jsonl"});
   EXPECT_EQ(result.exit_status, 1) << result.errors;
   EXPECT_EQ(result.output,
-            "{\"row\":2,\"sheet_row\":3,\"problem\":\"duplicate\",\"same_as\":1,\"message\":\"the same as row 2 in "
-            "every field: the lookups list it once more\"}\n"
-            "{\"row\":3,\"sheet_row\":4,\"field\":\"字形\",\"problem\":\"not-one-character\",\"message\":\"字形 "
-            "\\\"a b\\\" has 3 characters: the glyph lookup finds this row only when all of them "
-            "are typed\"}\n");
+            "{\"row\":2,\"sheet_row\":3,\"problem\":\"duplicate\",\"same_as\":1,\"message\":"
+            "\"the same as row 2 in every field: the lookups list it once more\"}\n"
+            "{\"row\":3,\"sheet_row\":4,\"field\":\"字形\",\"problem\":\"not-one-character\","
+            "\"message\":\"字形 \\\"a b\\\" has 3 characters: the glyph lookup finds this row only "
+            "when all of them are typed\"}\n");
 }
 
 TEST(VerifyCommandTest, TroubleIsExitStatusTwo) {

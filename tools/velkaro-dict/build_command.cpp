@@ -169,7 +169,9 @@ Status run_build(const BuildArguments& arguments) {
 void add_build_command(CLI::App& app, int& status) {
   auto arguments = std::make_shared<BuildArguments>();
   CLI::App* build = app.add_subcommand("build", "Build a dictionary file from a text table");
-  build->add_option("SOURCE", arguments->source, "the text table (.tsv or .csv; - for standard input)")
+  build
+      ->add_option("SOURCE", arguments->source,
+                   "the text table (.tsv or .csv; - for standard input)")
       ->required();
   build->add_option("OUTPUT", arguments->output, "the database to write (.mdb)")->required();
   arguments->password.add_to(*build, "password", "database password of the new file");

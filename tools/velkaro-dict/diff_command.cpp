@@ -169,7 +169,8 @@ void match_key(const Store& old_store, const Store& new_store, const KeyRows& ro
   std::vector<std::size_t> new_of;
   for (std::size_t n = same_start; n < new_count; ++n) {
     const std::size_t hash = notes_hash(new_store, rows.new_rows[n]);
-    const auto first = std::lower_bound(by_hash.begin(), by_hash.end(), std::pair{hash, std::size_t{0}});
+    const auto first =
+        std::lower_bound(by_hash.begin(), by_hash.end(), std::pair{hash, std::size_t{0}});
     auto last = first;
     while (last != by_hash.end() && last->first == hash) ++last;
     for (auto it = last; it != first;) {
@@ -334,8 +335,8 @@ class DiffPrinter {
     out_ << (changed.empty() ? "moved"
              : moved         ? "changed and moved"
                              : "changed")
-         << " OLD row " << sheet_row(old_row) << ", NEW row " << sheet_row(new_row) << pair(new_, new_row)
-         << '\n';
+         << " OLD row " << sheet_row(old_row) << ", NEW row " << sheet_row(new_row)
+         << pair(new_, new_row) << '\n';
     for (const Field field : changed) {
       out_ << "  " << to_utf8(dictionary::field_name(field)) << ": "
            << shown_change(old_.column(field).at(old_row), new_.column(field).at(new_row))

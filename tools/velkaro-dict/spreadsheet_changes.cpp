@@ -12,8 +12,9 @@ namespace {
 
 // The position of code unit `at` in characters, from 1 (a surrogate pair counts once).
 std::string character_position(std::u16string_view text, std::size_t at) {
-  const auto low_halves = std::count_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at),
-                                        [](char16_t unit) { return is_low_surrogate(unit); });
+  const auto low_halves =
+      std::count_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                    [](char16_t unit) { return is_low_surrogate(unit); });
   return "at character " + std::to_string(at - static_cast<std::size_t>(low_halves) + 1);
 }
 
@@ -71,9 +72,10 @@ std::vector<SpreadsheetChange> spreadsheet_changes(std::u16string_view text, Tex
                                                 ": a spreadsheet drops it"});
   }
   if (format == TextFormat::Tsv && reads_as_formula(text)) {
-    changes.push_back({"formula", "begins with " + to_utf8(text.substr(0, 1)) +
-                                      ": a spreadsheet takes an unquoted cell like it for a "
-                                      "formula or a number (export as CSV, whose texts are quoted)"});
+    changes.push_back(
+        {"formula", "begins with " + to_utf8(text.substr(0, 1)) +
+                        ": a spreadsheet takes an unquoted cell like it for a "
+                        "formula or a number (export as CSV, whose texts are quoted)"});
   }
   return changes;
 }
