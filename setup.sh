@@ -20,6 +20,8 @@ packages=(
   fcitx5-frontend-qt6 xdg-utils
   # app/icons/make_icons.sh
   potrace
+  # the spreadsheet test: the README's round trip through a real spreadsheet program
+  libreoffice-calc
 )
 
 missing=()
