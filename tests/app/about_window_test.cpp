@@ -100,6 +100,10 @@ TEST(AboutWindowTest, NoticeIsFourIndentedParagraphsWithEmptyLinesBetween) {
   }
   EXPECT_EQ(paragraphs[0], QStringLiteral("    本软件所注的字词音义仅供方言研究使用，勿用之于书面表达，"
                                           "书面使用应以国家规范的普通话为标准！"));
+  // The terms: the GPL for the program, the Unicode data licence for the sample.
+  EXPECT_TRUE(paragraphs[1].contains(QStringLiteral("GNU 通用公共许可证第 3 版或更新版本")));
+  EXPECT_TRUE(paragraphs[1].contains(QStringLiteral("Unicode")));
+  EXPECT_FALSE(paragraphs[1].contains(QStringLiteral("商业")));
   EXPECT_EQ(paragraphs[2],
             QStringLiteral("    本软件的字库将持续不定时更新，请留意并自行下载最新版本。"));
   EXPECT_TRUE(paragraphs[3].contains(u'@')) << "the last paragraph ends with a contact address";
