@@ -22,6 +22,7 @@
 #include "app/application.h"
 #include "app/fonts.h"
 #include "app/lazy_player.h"
+#include "app/places.h"
 #include "app/readings_list.h"
 #include "lookup/lookups.h"
 
@@ -226,7 +227,8 @@ void MainWindow::run_candidate_selection() {
 
 void MainWindow::play_selected_reading() {
   if (list2_->selectedItems().isEmpty()) return;
-  audio::play_selected_reading(program_folder_, window_, *player_);
+  const Places places(program_folder_, process_environment);
+  audio::play_selected_reading(places.sound_folders(), window_, *player_);
 }
 
 }  // namespace velkaro::app

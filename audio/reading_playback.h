@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Playback of the recording of the selected reading: sound/<reading>.wav under the program folder.
+// Playback of the recording of the selected reading: <reading>.wav in the first recordings folder
+// that has it (the user's own, then sound/ beside the program).
 
 #include <filesystem>
+#include <span>
 
 #include "lookup/window_operations.h"
 
@@ -15,8 +17,9 @@ class Player {
   virtual void play(const std::filesystem::path& file) = 0;
 };
 
-// The selected item of List2 → its recording, handed to `player` when it exists; else nothing.
-void play_selected_reading(const std::filesystem::path& program_folder,
+// The selected item of List2 → its recording in the first of `sound_folders` that holds one,
+// handed to `player`; else nothing.
+void play_selected_reading(std::span<const std::filesystem::path> sound_folders,
                            const lookup::WindowOperations& window, Player& player);
 
 }  // namespace velkaro::audio

@@ -71,6 +71,15 @@ const PlaybackCase kCases[] = {
     {"UnpairedSurrogate", {"sound/hao3.wav"}, {u"hao3\xD800"}, 0, nullptr},
     {"NoSelection", {"sound/hao3.wav"}, {u"hao3"}, -1, nullptr},
     {"EmptyList", {"sound/hao3.wav"}, {}, -1, nullptr},
+    {"OwnBeforeTheProgramFolders", {"own/hao3.wav", "sound/hao3.wav"}, {u"hao3"}, 0,
+     "own/hao3.wav"},
+    {"OwnInOtherCaseBeforeTheProgramFolders", {"own/HAO3.wav", "sound/hao3.wav"}, {u"hao3"}, 0,
+     "own/HAO3.wav"},
+    {"TheProgramFoldersWhereOwnHasNone", {"own/hao2.wav", "sound/hao3.wav"}, {u"hao3"}, 0,
+     "sound/hao3.wav"},
+    {"TheProgramFoldersBesideAFolderNamedLikeTheFile", {"own/hao3.wav/", "sound/hao3.wav"},
+     {u"hao3"}, 0, "sound/hao3.wav"},
+    {"NeitherFolder", {"own/hao2.wav", "sound/hao2.wav"}, {u"hao3"}, 0, nullptr},
 };
 
 class PlaySelectedReading : public testing::TestWithParam<PlaybackCase> {
@@ -108,7 +117,9 @@ TEST_P(PlaySelectedReading, HandsTheRecordingToThePlayerOrNothing) {
   ASSERT_TRUE(window.select(ListBox::List2, c.selected));
   RecordingPlayer player;
 
-  play_selected_reading(program_folder_, window, player);
+  // The user's own folder ("own/"), then the program folder's.
+  const fs::path sound_folders[] = {program_folder_ / "own", program_folder_ / "sound"};
+  play_selected_reading(sound_folders, window, player);
 
   if (c.played == nullptr) {
     EXPECT_TRUE(player.played.empty()) << player.played.front();
