@@ -50,6 +50,29 @@ class EnterKeyFilter final : public QObject {
   std::function<void()> action_;
 };
 
+// Down or Up in a list where nothing is selected yet selects its first item: the list's current
+// row is then already the first, which Down would pass over.
+class FirstKeySelectsFirstItem final : public QObject {
+ public:
+  explicit FirstKeySelectsFirstItem(QListWidget* list) : QObject(list), list_(list) {
+    list->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key != Qt::Key_Down && key != Qt::Key_Up) || list_->count() == 0 ||
+        !list_->selectedItems().isEmpty()) {
+      return false;
+    }
+    list_->setCurrentRow(0);
+    return true;
+  }
+
+ private:
+  QListWidget* list_;
+};
+
 // Places and sizes in device-independent pixels (96 dpi); Qt scales them on dense screens.
 template <class Control>
 Control* place(Control* control, const char* name, QRect geometry, qreal points) {
@@ -154,9 +177,13 @@ FormControls MainWindow::build_controls() {
   command2_ = button(client, "Command2", {672, 72, 89, 33}, QStringLiteral("拼音查询"));
   text1_ = input_box(client, "Text1", {568, 32, 97, 33}, 21.75, QStringLiteral("字形"));
   text2_ = input_box(client, "Text2", {568, 72, 97, 33}, 18, QStringLiteral("拼音"));
+  // A reading is romanised: an input method types Latin letters here, so Enter looks it up.
+  text2_->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText |
+                              Qt::ImhNoAutoUppercase);
   auto* text3 = details_box(client, "Text3", {88, 112, 697, 223}, QStringLiteral("形|音|义"));
   list1_ =
       list_box<QListWidget>(client, "List1", {0, 112, 81, 410}, 21.75, QStringLiteral("待选字形"));
+  new FirstKeySelectsFirstItem(list1_);
   heading(client, "Label2", {8, 96, 73, 17}, QStringLiteral("待选字形"));
   heading(client, "Label1", {104, 96, 73, 17}, QStringLiteral("形|音|义"));
   auto* text4 = details_box(client, "Text4", {400, 360, 385, 176}, QStringLiteral("例"));

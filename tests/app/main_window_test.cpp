@@ -283,6 +283,32 @@ TEST_F(MainWindowTest, List1SelectionByUserRunsTheCandidateSelection) {
   EXPECT_EQ(window().text(TextBox::Text3), u"水之南");
 }
 
+// Tab from the reading box to the list, as a user goes, then Down or Up: the first candidate.
+TEST_F(MainWindowTest, FirstDownOrUpInTheCandidatesListSelectsTheFirstCandidate) {
+  for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+    enter("Text2", QStringLiteral("yin1"));
+    auto* list1 = control<QListWidget>("List1");
+    ASSERT_EQ(list1->count(), 2);
+    QTest::keyClick(control<QLineEdit>("Text2"), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list1);
+    QTest::keyClick(list1, key);
+    EXPECT_EQ(window().selected_text(ListBox::List1), u"音") << "key " << key;
+    EXPECT_EQ(window().text(TextBox::Text5), u"说文");
+    QTest::keyClick(list1, Qt::Key_Down);
+    EXPECT_EQ(window().selected_text(ListBox::List1), u"阴") << "then the next";
+  }
+}
+
+TEST_F(MainWindowTest, TheReadingBoxAsksTheInputMethodForLatinText) {
+  const auto hints = control<QLineEdit>("Text2")->inputMethodQuery(Qt::ImHints).toInt();
+  EXPECT_TRUE(hints & Qt::ImhLatinOnly);
+  EXPECT_TRUE(hints & Qt::ImhPreferLatin);
+  EXPECT_FALSE(control<QLineEdit>("Text1")->inputMethodQuery(Qt::ImHints).toInt() &
+               Qt::ImhLatinOnly)
+      << "the glyph box takes Chinese characters";
+}
+
 TEST_F(MainWindowTest, ReadingsListStaysHiddenAfterLookups) {
   enter("Text1", QStringLiteral("音"));
   enter("Text2", QStringLiteral("yin1"));
