@@ -18,6 +18,8 @@ packages=(
   # the Debian package, its checks, and what it recommends (so installing it downloads nothing)
   dpkg-dev fakeroot file lintian appstream desktop-file-utils man-db
   fcitx5-frontend-qt6 xdg-utils
+  # the reading box typed into with an input method on (tests/app/input_method_in_program.sh)
+  fcitx5 fcitx5-rime rime-data-jyut6ping3 dbus-daemon
   # app/icons/make_icons.sh
   potrace
 )

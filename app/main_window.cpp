@@ -82,9 +82,26 @@ Control* place(Control* control, const char* name, QRect geometry, qreal points)
   return control;
 }
 
+// The reading box takes romanised Latin text: it tells the input method so, and keeps the method
+// out (fcitx5's Chinese engines compose "ngaa6" whatever the hints say, and Enter would only
+// commit it), so letters and Enter reach the box as typed, also while the method is on.
+class ReadingBox final : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+    if (query == Qt::ImEnabled) return false;
+    if (query == Qt::ImHints) {
+      return static_cast<int>(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    }
+    return QLineEdit::inputMethodQuery(query);
+  }
+};
+
+template <class Box = QLineEdit>
 QLineEdit* input_box(QWidget* parent, const char* name, QRect geometry, qreal points,
                      const QString& accessible_name) {
-  auto* box = place(new QLineEdit(parent), name, geometry, points);
+  auto* box = place(new Box(parent), name, geometry, points);
   box->setMaxLength(std::numeric_limits<int>::max());
   box->setAccessibleName(accessible_name);
   return box;
@@ -176,10 +193,7 @@ FormControls MainWindow::build_controls() {
   command1_ = button(client, "Command1", {672, 32, 89, 33}, QStringLiteral("字形查询"));
   command2_ = button(client, "Command2", {672, 72, 89, 33}, QStringLiteral("拼音查询"));
   text1_ = input_box(client, "Text1", {568, 32, 97, 33}, 21.75, QStringLiteral("字形"));
-  text2_ = input_box(client, "Text2", {568, 72, 97, 33}, 18, QStringLiteral("拼音"));
-  // A reading is romanised: an input method types Latin letters here, so Enter looks it up.
-  text2_->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText |
-                              Qt::ImhNoAutoUppercase);
+  text2_ = input_box<ReadingBox>(client, "Text2", {568, 72, 97, 33}, 18, QStringLiteral("拼音"));
   auto* text3 = details_box(client, "Text3", {88, 112, 697, 223}, QStringLiteral("形|音|义"));
   list1_ =
       list_box<QListWidget>(client, "List1", {0, 112, 81, 410}, 21.75, QStringLiteral("待选字形"));

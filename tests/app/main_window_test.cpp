@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QInputMethodQueryEvent>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -300,13 +301,17 @@ TEST_F(MainWindowTest, FirstDownOrUpInTheCandidatesListSelectsTheFirstCandidate)
   }
 }
 
-TEST_F(MainWindowTest, TheReadingBoxAsksTheInputMethodForLatinText) {
-  const auto hints = control<QLineEdit>("Text2")->inputMethodQuery(Qt::ImHints).toInt();
-  EXPECT_TRUE(hints & Qt::ImhLatinOnly);
-  EXPECT_TRUE(hints & Qt::ImhPreferLatin);
-  EXPECT_FALSE(control<QLineEdit>("Text1")->inputMethodQuery(Qt::ImHints).toInt() &
-               Qt::ImhLatinOnly)
-      << "the glyph box takes Chinese characters";
+TEST_F(MainWindowTest, TheInputMethodStaysOutOfTheReadingBoxOnly) {
+  for (const char* name : {"Text2", "Text1"}) {
+    auto* box = control<QLineEdit>(name);
+    box->setFocus();
+    const bool reading = std::string_view(name) == "Text2";
+    EXPECT_EQ(QGuiApplication::focusObject(), box);
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints);
+    QCoreApplication::sendEvent(box, &query);
+    EXPECT_EQ(query.value(Qt::ImEnabled).toBool(), !reading) << name;
+    EXPECT_EQ((query.value(Qt::ImHints).toInt() & Qt::ImhLatinOnly) != 0, reading) << name;
+  }
 }
 
 TEST_F(MainWindowTest, ReadingsListStaysHiddenAfterLookups) {
