@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   mdbtools unicode-data python3
   libchm-dev fp-utils-3.2.2
-  fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk fonts-babelstone-han fonts-hanazono
+  fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk fonts-babelstone-han fonts-hanazono fonts-liberation2
   xvfb xauth x11-utils imagemagick xdotool openbox qt6ct
   libx11-dev libxdamage-dev libxtst-dev libfontconfig-dev
   pulseaudio pulseaudio-utils sox libsndfile1-dev

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "app/about_window.h"
+#include "tests/app/qt_support.h"
 
 namespace velkaro::app {
 namespace {
@@ -39,7 +40,7 @@ struct LabelCase {
   QRect geometry;
   QString family;
   qreal points;
-  QString installed_face;  // what the family resolves to on Debian
+  QString installed_face;  // the face that draws the characters on Debian
 };
 
 TEST(AboutWindowTest, LabelsHaveTheirPlacesAndFonts) {
@@ -59,7 +60,9 @@ TEST(AboutWindowTest, LabelsHaveTheirPlacesAndFonts) {
     EXPECT_DOUBLE_EQ(font.pointSizeF(), c.points);
     EXPECT_EQ(font.weight(), QFont::Normal);
     EXPECT_FALSE(font.italic() || font.underline() || font.strikeOut());
-    EXPECT_TRUE(QFontInfo(font).family().startsWith(c.installed_face)) << QFontInfo(font).family().toStdString();
+    EXPECT_TRUE(testing::drawn_by(font, QStringLiteral("音"), c.installed_face));
+    EXPECT_TRUE(testing::drawn_by(font, QStringLiteral("Velkaro l1"),
+                                  QStringLiteral("Liberation Serif")));
     EXPECT_TRUE(label->wordWrap());
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);

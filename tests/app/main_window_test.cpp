@@ -132,7 +132,14 @@ TEST_F(MainWindowTest, ControlsHaveTheirPlacesSizesAndSongFonts) {
     EXPECT_EQ(widget->font().family(), QStringLiteral("宋体")) << c.name;
     EXPECT_DOUBLE_EQ(widget->font().pointSizeF(), c.points) << c.name;
     const QFontInfo shown(widget->font());
-    EXPECT_EQ(shown.family(), QStringLiteral("AR PL UMing CN")) << c.name;
+    // Latin text in a serif face with a clear l and 1, the characters in the Ming face.
+    EXPECT_EQ(shown.family(), QStringLiteral("Liberation Serif")) << c.name;
+    EXPECT_TRUE(testing::drawn_by(widget->font(), QStringLiteral("l1"),
+                                  QStringLiteral("Liberation Serif")))
+        << c.name;
+    EXPECT_TRUE(testing::drawn_by(widget->font(), QStringLiteral("音"),
+                                  QStringLiteral("AR PL UMing CN")))
+        << c.name;
     EXPECT_EQ(shown.pixelSize(), c.pixels) << c.name;
     EXPECT_EQ(shown.weight(), QFont::Normal) << c.name;
     EXPECT_FALSE(shown.italic()) << c.name;

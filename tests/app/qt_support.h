@@ -43,6 +43,10 @@ bool returns_without_a_writer(const std::filesystem::path& fifo,
 // Makes a FIFO at `path`; fails the test when it cannot.
 void make_fifo(const std::filesystem::path& path);
 
+// Whether the face that draws the first character of `text` in `font`, fallbacks included, has a
+// family name that begins with `family` (in any letter case: faces name themselves either way).
+bool drawn_by(const QFont& font, const QString& text, const QString& family);
+
 // An environment that sets nothing: no user's folders, only the program folder's files.
 inline std::optional<std::string> no_user_folders(const char* /*name*/) { return std::nullopt; }
 

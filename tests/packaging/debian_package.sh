@@ -83,7 +83,7 @@ if [ -n "$pictures" ]; then
   xdotool windowfocus --sync "$window"
   xdotool key --delay 50 Tab Tab Tab
   xdotool type --delay 50 cyu4
-  xdotool key --delay 50 Return Tab Tab Down Down
+  xdotool key --delay 50 Return Tab Tab Down Down Down
   sleep 1  # let the paint finish
   import -window "$window" "$pictures/installed-main-window.png"
   echo "wrote $pictures/installed-main-window.png"
