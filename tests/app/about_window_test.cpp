@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStringList>
@@ -110,6 +111,22 @@ TEST(AboutWindowTest, NoticeIsFourIndentedParagraphsWithEmptyLinesBetween) {
   EXPECT_EQ(paragraphs[2],
             QStringLiteral("    本软件的字库将持续不定时更新，请留意并自行下载最新版本。"));
   EXPECT_TRUE(paragraphs[3].contains(u'@')) << "the last paragraph ends with a contact address";
+}
+
+// Every label's text, wrapped at the label's width, fits its fixed box in the faces it is drawn
+// in (taller lines would cut off the notice's last paragraph).
+TEST(AboutWindowTest, EveryLabelsTextFitsItsBox) {
+  AboutWindow about;
+  for (const QLabel* label : about.findChildren<QLabel*>()) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    const QRect box = label->contentsRect();
+    const QRect needed = QFontMetrics(label->font())
+                             .boundingRect(QRect(0, 0, box.width(), 100000),
+                                           Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                                           label->text());
+    EXPECT_LE(needed.height(), box.height());
+    EXPECT_LE(needed.width(), box.width());
+  }
 }
 
 }  // namespace
