@@ -137,11 +137,11 @@ constexpr QStringView kOwnDictionaryFirst =
 // A file that cannot be read: %1 the command that lets its reader read it.
 constexpr QStringView kMakeReadable = u"\n让它可以读取的命令：\n%1";
 
-// A settings file that is not the user's own (the package's, for every user of the machine):
-// %1 the user's own settings file.
+// A settings file that is not the user's own (beside the program; the package's is for every
+// user of the machine): %1 the user's own settings file.
 constexpr QStringView kOwnSettingsFirst =
-    u"\n这是整台电脑共用的设置文件，只有管理员（sudo）能改。也可以新建你自己的设置文件 %1，"
-    u"程序会先读它，不再读这个文件。";
+    u"\n这是程序文件夹里的设置文件（从软件包安装时由整台电脑共用，只有管理员能改）。也可以新建你"
+    u"自己的设置文件 %1，程序会先读它，不再读这个文件。";
 
 // The entry of `table` whose `member` is `key`; none when it has no such entry.
 template <class Entry, std::size_t size, class Key>

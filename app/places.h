@@ -8,7 +8,7 @@
 //
 // $XDG_DATA_HOME is ~/.local/share and $XDG_CONFIG_HOME ~/.config when unset, empty or not an
 // absolute path (the XDG base directory rules); without HOME either, only the program folder
-// counts. Standard C++ only.
+// counts.
 
 #include <filesystem>
 #include <functional>
