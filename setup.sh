@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   mdbtools unicode-data python3
   libchm-dev fp-utils-3.2.2
-  fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk fonts-babelstone-han fonts-hanazono
+  fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk fonts-babelstone-han fonts-hanazono fonts-liberation2
   xvfb xauth x11-utils imagemagick xdotool openbox qt6ct
   libx11-dev libxdamage-dev libxtst-dev libfontconfig-dev
   pulseaudio pulseaudio-utils sox libsndfile1-dev
@@ -18,8 +18,12 @@ packages=(
   # the Debian package, its checks, and what it recommends (so installing it downloads nothing)
   dpkg-dev fakeroot file lintian appstream desktop-file-utils man-db
   fcitx5-frontend-qt6 xdg-utils
+  # the reading box typed into with an input method on (tests/app/input_method_in_program.sh)
+  fcitx5 fcitx5-rime rime-data-jyut6ping3 dbus-daemon
   # app/icons/make_icons.sh
   potrace
+  # the spreadsheet test: the README's round trip through a real spreadsheet program
+  libreoffice-calc
   # velkaro-dict site: the subset web font; its browser tests
   fonttools python3-fonttools python3-brotli chromium chromium-driver python3-selenium
 )

@@ -53,10 +53,10 @@ QString about_notice_text() {
   const QStringList paragraphs{
       QStringLiteral("本软件所注的字词音义仅供方言研究使用，勿用之于书面表达，"
                      "书面使用应以国家规范的普通话为标准！"),
-      QStringLiteral("本软件及其字库可免费使用和复制，转发时请保持完整并注明出处，"
-                     "不得用于商业用途。"),
+      QStringLiteral("本软件是自由软件，依 GNU 通用公共许可证第 3 版或更新版本发布；"
+                     "样例字库沿用 Unicode 数据许可。"),
       QStringLiteral("本软件的字库将持续不定时更新，请留意并自行下载最新版本。"),
-      QStringLiteral("发现错漏或愿意参与字库编辑，欢迎来信：editors@velkaro.org"),
+      QStringLiteral("欢迎来信指正：editors@velkaro.org"),
   };
   QStringList indented;
   for (const QString& paragraph : paragraphs) indented.append(kIndent + paragraph);

@@ -106,6 +106,8 @@ bool prepare_application(QApplication& application) {
   QApplication::setStyle(new ProgramStyle);
   QApplication::setWindowIcon(QIcon(new IconReadInParallel));
   install_font_substitutes();
+  // Message boxes in the faces of the windows, at the desktop's size.
+  QApplication::setFont(song_font(QApplication::font().pointSizeF()), "QMessageBox");
   install_accessible_interfaces();
   auto* translator = new QTranslator(&application);
   if (!translator->load(QStringLiteral("qtbase_zh_CN"),

@@ -13,16 +13,23 @@ namespace {
 const QStringList kRareIdeographFaces{QStringLiteral("BabelStone Han"), QStringLiteral("HanaMinA"),
                                       QStringLiteral("HanaMinB")};
 
+// A serif face for Latin text (fonts-liberation2), before the Ming and Kai faces, whose Latin is
+// monospaced with an "l" that reads as "1" at every size. Faces without Latin letters take the
+// CJK text after it.
+const QString kLatinFace = QStringLiteral("Liberation Serif");
+
 }  // namespace
 
 void install_font_substitutes() {
   QFont::insertSubstitutions(kSongFamily,
-                             QStringList{QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
+                             QStringList{QStringLiteral("SimSun"), kLatinFace,
+                                         QStringLiteral("AR PL UMing CN"),
                                          QStringLiteral("Noto Serif CJK SC")} +
                                  kRareIdeographFaces);
   QFont::insertSubstitutions(
-      kWeiFamily, QStringList{QStringLiteral("STXinwei"), QStringLiteral("AR PL UKai CN")} +
-                      kRareIdeographFaces);
+      kWeiFamily,
+      QStringList{QStringLiteral("STXinwei"), kLatinFace, QStringLiteral("AR PL UKai CN")} +
+          kRareIdeographFaces);
 }
 
 std::future<void> read_font_configuration() {

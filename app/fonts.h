@@ -13,10 +13,11 @@ inline const QString kSongFamily = QStringLiteral("宋体");
 // The display face of the About window's title.
 inline const QString kWeiFamily = QStringLiteral("华文新魏");
 
-// Maps the two faces to installed ones: Song to a Ming face with the same metrics (then to a
-// taller Noto serif), the Wei-bei display face to the nearest brush face, a Kai; both then to
-// Ming faces of the rare ideographs (CJK Extensions B and beyond), so that every character of
-// the dictionary is drawn. Call once, before any window is built.
+// Maps the two faces to installed ones: first a serif for Latin text, whose l and 1 differ; then
+// for the characters Song to a Ming face with the same metrics (then to a taller Noto serif), the
+// Wei-bei display face to the nearest brush face, a Kai; both then to Ming faces of the rare
+// ideographs (CJK Extensions B and beyond), so that every character of the dictionary is drawn.
+// Call once, before any window is built.
 void install_font_substitutes();
 
 // Reads the system's font configuration (fontconfig) on a thread of its own, so that this work

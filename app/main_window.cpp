@@ -22,6 +22,7 @@
 #include "app/application.h"
 #include "app/fonts.h"
 #include "app/lazy_player.h"
+#include "app/places.h"
 #include "app/prompt.h"
 #include "app/readings_list.h"
 #include "audio/reading_playback.h"
@@ -51,6 +52,29 @@ class EnterKeyFilter final : public QObject {
   std::function<void()> action_;
 };
 
+// Down or Up in a list where nothing is selected yet selects its first item: the list's current
+// row is then already the first, which Down would pass over.
+class FirstKeySelectsFirstItem final : public QObject {
+ public:
+  explicit FirstKeySelectsFirstItem(QListWidget* list) : QObject(list), list_(list) {
+    list->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key != Qt::Key_Down && key != Qt::Key_Up) || list_->count() == 0 ||
+        !list_->selectedItems().isEmpty()) {
+      return false;
+    }
+    list_->setCurrentRow(0);
+    return true;
+  }
+
+ private:
+  QListWidget* list_;
+};
+
 // Places and sizes in device-independent pixels (96 dpi); Qt scales them on dense screens.
 template <class Control>
 Control* place(Control* control, const char* name, QRect geometry, qreal points) {
@@ -60,9 +84,26 @@ Control* place(Control* control, const char* name, QRect geometry, qreal points)
   return control;
 }
 
+// The reading box takes romanised Latin text: it tells the input method so, and keeps the method
+// out (fcitx5's Chinese engines compose "ngaa6" whatever the hints say, and Enter would only
+// commit it), so letters and Enter reach the box as typed, also while the method is on.
+class ReadingBox final : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+    if (query == Qt::ImEnabled) return false;
+    if (query == Qt::ImHints) {
+      return static_cast<int>(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    }
+    return QLineEdit::inputMethodQuery(query);
+  }
+};
+
+template <class Box = QLineEdit>
 QLineEdit* input_box(QWidget* parent, const char* name, QRect geometry, qreal points,
                      const QString& accessible_name) {
-  auto* box = place(new QLineEdit(parent), name, geometry, points);
+  auto* box = place(new Box(parent), name, geometry, points);
   box->setMaxLength(std::numeric_limits<int>::max());
   box->setAccessibleName(accessible_name);
   return box;
@@ -200,10 +241,11 @@ FormControls MainWindow::build_controls() {
   command1_ = button(client, "Command1", {672, 32, 89, 33}, QStringLiteral("字形查询"));
   command2_ = button(client, "Command2", {672, 72, 89, 33}, QStringLiteral("拼音查询"));
   text1_ = input_box(client, "Text1", {568, 32, 97, 33}, 21.75, QStringLiteral("字形"));
-  text2_ = input_box(client, "Text2", {568, 72, 97, 33}, 18, QStringLiteral("拼音"));
+  text2_ = input_box<ReadingBox>(client, "Text2", {568, 72, 97, 33}, 18, QStringLiteral("拼音"));
   auto* text3 = details_box(client, "Text3", {88, 112, 697, 223}, QStringLiteral("形|音|义"));
   list1_ =
       list_box<QListWidget>(client, "List1", {0, 112, 81, 410}, 21.75, QStringLiteral("待选字形"));
+  new FirstKeySelectsFirstItem(list1_);
   heading(client, "Label2", {8, 96, 73, 17}, QStringLiteral("待选字形"));
   heading(client, "Label1", {104, 96, 73, 17}, QStringLiteral("形|音|义"));
   auto* text4 = details_box(client, "Text4", {400, 360, 385, 176}, QStringLiteral("例"));
@@ -274,7 +316,8 @@ void MainWindow::play_selected_reading() {
   constexpr lookup::ListBox kReadings = lookup::ListBox::List2;
   const int index = state_.selected_index(kReadings);
   if (index < 0) return;
-  audio::play_reading(program_folder_, state_.item(kReadings, index), *player_);
+  const Places places(program_folder_, process_environment);
+  audio::play_reading(places.sound_folders(), state_.item(kReadings, index), *player_);
 }
 
 }  // namespace velkaro::app

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/messages.h"
 
+#include <QStringList>
 #include <QStringView>
 #include <algorithm>
 #include <array>
@@ -98,8 +99,6 @@ constexpr CodeText kSettingsFileTexts[] = {
 
 // The dictionary file did not open. A wrong password has texts of its own, below.
 constexpr CodeText kDictionaryTexts[] = {
-    {ErrorCode::FileMissing,
-     u"找不到词典文件。请把词典文件 字库.mdb 放在程序文件夹的 data 文件夹中，也就是上面这个位置。"},
     {ErrorCode::IsFolder,
      u"这里是一个文件夹，不是词典文件。请把这个文件夹改名或移走，再把词典文件 字库.mdb 放在这里。"},
     {ErrorCode::NotRegularFile,
@@ -124,6 +123,26 @@ constexpr CodeText kDictionaryTexts[] = {
 
 constexpr QStringView kDictionaryUnusable = u"词典文件无法使用（原因见下面的说明）。";
 
+// No dictionary at any place: %1 the places, one a line, %2 the command that puts one at the
+// first, the user's own.
+constexpr QStringView kDictionaryMissing =
+    u"找不到词典文件。程序依次查找了这些位置，都没有词典文件：\n%1\n请把你的词典文件放到第一个位置"
+    u"（不需要 sudo），例如用这个命令：\n%2";
+constexpr QStringView kDictionaryMissingDetail = u" (looked for %1; put yours at \"%2\")";
+
+// A dictionary that is not the user's own: %1 the command that puts the user's own before it.
+constexpr QStringView kOwnDictionaryFirst =
+    u"\n也可以用你自己的词典文件，程序会先读它，不再读这个文件（不需要 sudo）：\n%1";
+
+// A file that cannot be read: %1 the command that lets its reader read it.
+constexpr QStringView kMakeReadable = u"\n让它可以读取的命令：\n%1";
+
+// A settings file that is not the user's own (beside the program; the package's is for every
+// user of the machine): %1 the user's own settings file.
+constexpr QStringView kOwnSettingsFirst =
+    u"\n这是程序文件夹里的设置文件（从软件包安装时由整台电脑共用，只有管理员能改）。也可以新建你"
+    u"自己的设置文件 %1，程序会先读它，不再读这个文件。";
+
 // The entry of `table` whose `member` is `key`; none when it has no such entry.
 template <class Entry, std::size_t size, class Key>
 const Entry* find_text(const Entry (&table)[size], Key Entry::*member, Key key) {
@@ -146,12 +165,28 @@ QString filled(QStringView form, const std::array<QString, 4>& values) {
   return text;
 }
 
+// `form` with %1 replaced by `value`.
+QString filled_in(QStringView form, const QString& value) { return filled(form, {value, {}, {}, {}}); }
+
 QString quoted(const std::filesystem::path& file) {
   return u'"' + display_path(file) + u'"';
 }
 
+// The command that makes the folder of `file` and copies the user's dictionary there.
+QString copy_command(const std::filesystem::path& file) {
+  return QStringLiteral("mkdir -p %1 && cp 你的词典文件.mdb %2")
+      .arg(shell_word(file.parent_path()), shell_word(file));
+}
+
+// The command that lets the user read `file`: their own by themselves, another with sudo.
+QString readable_command(const std::filesystem::path& file, bool own) {
+  return (own ? QStringLiteral("chmod u+r ") : QStringLiteral("sudo chmod a+r ")) +
+         shell_word(file);
+}
+
 // A wrong password, by where the one used came from. %1 is the line of velkaro.ini that sets
-// it, %2 the path of velkaro.ini; the detail is added to the engine's.
+// it, %2 the path of the velkaro.ini read, %3 the user's own velkaro.ini; the detail is added to
+// the engine's.
 enum class PasswordSource { EmptyOnLine, Line, FileWithoutPassword, NoFile };
 
 struct PasswordText {
@@ -162,21 +197,21 @@ struct PasswordText {
 
 constexpr PasswordText kWrongPasswordTexts[] = {
     {PasswordSource::EmptyOnLine,
-     u"词典文件设有数据库密码，但设置文件 velkaro.ini 第 %1 行的 password 是空的。请在这一行写上"
+     u"词典文件设有数据库密码，但设置文件 %2 第 %1 行的 password 是空的。请在这一行写上"
      u"词典文件的密码。",
      u" (the password of \"%2\", line %1, is empty)"},
     {PasswordSource::Line,
-     u"数据库密码不正确：设置文件 velkaro.ini 第 %1 行 [dictionary] password 的值与词典文件的密码"
+     u"数据库密码不正确：设置文件 %2 第 %1 行 [dictionary] password 的值与词典文件的密码"
      u"不符。请改成词典文件的密码。",
      u" (the password set by \"%2\", line %1)"},
     {PasswordSource::FileWithoutPassword,
-     u"数据库密码不正确：设置文件 velkaro.ini 中没有 password，程序用了默认密码，但词典文件的密码"
-     u"不是它。请在 velkaro.ini 的 [dictionary] 之下加上一行：password = 词典文件的密码",
+     u"数据库密码不正确：设置文件 %2 中没有 password，程序用了默认密码，但词典文件的密码"
+     u"不是它。请在 %2 的 [dictionary] 之下加上一行：password = 词典文件的密码",
      u" (the default password: \"%2\" sets none; add password = ... under [dictionary])"},
     {PasswordSource::NoFile,
-     u"数据库密码不正确：没有设置文件 velkaro.ini，程序用了默认密码，但词典文件的密码不是它。"
-     u"请新建设置文件 %2，写入这两行：\n[dictionary]\npassword = 词典文件的密码",
-     u" (the default password: there is no \"%2\"; create it with [dictionary] "
+     u"数据库密码不正确：没有设置文件，程序用了默认密码，但词典文件的密码不是它。"
+     u"请新建你自己的设置文件 %3（不需要 sudo），写入这两行：\n[dictionary]\npassword = 词典文件的密码",
+     u" (the default password: there is no settings file; create \"%3\" with [dictionary] "
      u"password = ...)"},
 };
 
@@ -193,41 +228,88 @@ QString StartMessage::text() const {
   return headline + u'\n' + file + u'\n' + advice + QStringLiteral("\n\n") + detail;
 }
 
-StartMessage settings_message(const std::filesystem::path& file, const SettingsError& error) {
-  StartMessage message{kSettingsHeadline, display_path(file), {}, {}};
+QString shell_word(const std::filesystem::path& path) {
+  const QString text = display_path(path);
+  const bool plain = !text.isEmpty() && std::ranges::all_of(text, [](QChar c) {
+    return c.isLetterOrNumber() || QStringView(u"/._-+,:@%=").contains(c);
+  });
+  if (plain) return text;
+  QString word = text;
+  word.replace(u'\'', QStringLiteral("'\\''"));
+  return u'\'' + word + u'\'';
+}
+
+StartMessage settings_message(const Places& places, const std::filesystem::path& file,
+                              const SettingsError& error) {
+  const std::filesystem::path shown = real_path(file);
+  const bool own = file == places.own_settings_file();
+  StartMessage message{kSettingsHeadline, display_path(shown), {}, {}};
   if (error.rule == SettingsRule::Readable) {
     const CodeText* text = find_text(kSettingsFileTexts, &CodeText::code, error.file_error.code);
     if (!text) text = find_text(kSettingsFileTexts, &CodeText::code, ErrorCode::FileUnreadable);
     message.advice = text->advice.toString();
+    if (text->code == ErrorCode::FileUnreadable) {
+      message.advice += filled_in(kMakeReadable, readable_command(shown, own));
+    }
     message.detail = QString::fromStdString(error.file_error.message);
-    return message;
+  } else {
+    const RuleText* text = find_text(kSettingsRuleTexts, &RuleText::rule, error.rule);
+    const QString line = QString::number(error.line);
+    const QString fourth =
+        error.rule == SettingsRule::WebPage ? error.page : QString::number(error.first_line);
+    const std::array<QString, 4> values{line, error.key, error.section, fourth};
+    message.advice = filled(text->advice, values);
+    message.detail = quoted(shown) + QStringLiteral(": ") + filled(text->detail, values);
   }
-  const RuleText* text = find_text(kSettingsRuleTexts, &RuleText::rule, error.rule);
-  const QString line = QString::number(error.line);
-  const QString fourth =
-      error.rule == SettingsRule::WebPage ? error.page : QString::number(error.first_line);
-  const std::array<QString, 4> values{line, error.key, error.section, fourth};
-  message.advice = filled(text->advice, values);
-  message.detail = quoted(file) + QStringLiteral(": ") + filled(text->detail, values);
+  if (!own) {
+    message.advice +=
+        filled_in(kOwnSettingsFirst, display_path(places.own_settings_file()));
+  }
   return message;
 }
 
-StartMessage dictionary_message(const std::filesystem::path& file, const Error& error,
-                                const Settings& settings,
+StartMessage dictionary_message(const Places& places, const std::filesystem::path& file,
+                                const Error& error, const Settings& settings,
                                 const std::filesystem::path& settings_file) {
-  StartMessage message{kDictionaryHeadline, display_path(file), {},
+  const std::filesystem::path own_file = places.own_dictionary_file();
+  const std::filesystem::path shown = real_path(file);
+  StartMessage message{kDictionaryHeadline, display_path(shown), {},
                        QString::fromStdString(error.message)};
+  if (error.code == ErrorCode::FileMissing) {
+    QStringList looked;
+    QStringList looked_detail;
+    for (const std::filesystem::path& place : places.dictionary_files()) {
+      looked.append(QStringLiteral("  ") + display_path(real_path(place)));
+      looked_detail.append(quoted(real_path(place)));
+    }
+    message.file = display_path(own_file);
+    message.advice = filled(kDictionaryMissing, {looked.join(u'\n'), copy_command(own_file), {}, {}});
+    message.detail += filled(kDictionaryMissingDetail,
+                             {looked_detail.join(QStringLiteral(", then ")),
+                              display_path(own_file), {}, {}});
+    return message;
+  }
   if (error.code == ErrorCode::WrongPassword) {
     const PasswordText* text =
         find_text(kWrongPasswordTexts, &PasswordText::source, password_source(settings));
+    const std::filesystem::path own_settings = places.own_settings_file();
     const std::array<QString, 4> values{QString::number(settings.password_line),
-                                        display_path(settings_file), {}, {}};
+                                        display_path(real_path(settings_file)),
+                                        display_path(own_settings), {}};
     message.advice = filled(text->advice, values);
+    if (settings.file_found && settings_file != own_settings) {
+      message.advice += filled_in(kOwnSettingsFirst, display_path(own_settings));
+    }
     message.detail += filled(text->detail, values);
     return message;
   }
   const CodeText* text = find_text(kDictionaryTexts, &CodeText::code, error.code);
   message.advice = (text ? text->advice : kDictionaryUnusable).toString();
+  const bool own = file == own_file;
+  if (error.code == ErrorCode::FileUnreadable) {
+    message.advice += filled_in(kMakeReadable, readable_command(shown, own));
+  }
+  if (!own) message.advice += filled_in(kOwnDictionaryFirst, copy_command(own_file));
   return message;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <filesystem>
 
+#include "app/places.h"
 #include "app/settings.h"
 #include "base/result.h"
 
@@ -22,13 +23,21 @@ struct StartMessage {
   QString text() const;
 };
 
-// velkaro.ini at `file` cannot be used for `error`.
-StartMessage settings_message(const std::filesystem::path& file, const SettingsError& error);
+// Each message names the file as it really is (a link by where it leads) and, for a file that is
+// not the user's own, how the user puts their own in its place (`places`), with the command.
 
-// The dictionary file `file` did not open for `error`; `settings` (read from `settings_file`)
-// says where the password came from.
-StartMessage dictionary_message(const std::filesystem::path& file, const Error& error,
-                                const Settings& settings,
+// velkaro.ini at `file`, one of `places`, cannot be used for `error`.
+StartMessage settings_message(const Places& places, const std::filesystem::path& file,
+                              const SettingsError& error);
+
+// The dictionary file `file`, one of `places`, did not open for `error`; `settings` (read from
+// `settings_file`, or the defaults when nothing is there) says where the password came from.
+StartMessage dictionary_message(const Places& places, const std::filesystem::path& file,
+                                const Error& error, const Settings& settings,
                                 const std::filesystem::path& settings_file);
+
+// `path` written for a shell: as it is when it holds nothing a shell would take apart, else in
+// single quotes.
+QString shell_word(const std::filesystem::path& path);
 
 }  // namespace velkaro::app

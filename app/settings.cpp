@@ -168,9 +168,9 @@ std::filesystem::path settings_path(const std::filesystem::path& program_folder)
   return program_folder / to_path(kSettingsFileName);
 }
 
-std::variant<Settings, SettingsError> read_settings(const std::filesystem::path& program_folder) {
+std::variant<Settings, SettingsError> read_settings(const std::filesystem::path& path) {
   Settings defaults{std::u16string(kDefaultPassword), QUrl(kDefaultUpdatePage)};
-  Result<RegularFile> file = RegularFile::open(settings_path(program_folder));
+  Result<RegularFile> file = RegularFile::open(path);
   if (!file && file.error().code == ErrorCode::FileMissing) return defaults;
   const auto unreadable = [](Error why) {
     SettingsError error{SettingsRule::Readable};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The program's two settings, from the optional file velkaro.ini beside the program:
+// The program's two settings, from an optional file velkaro.ini (the user's own, else the one
+// beside the program: see app/places.h):
 //
 //   [dictionary]
 //   password = fendaqor                         ; the dictionary file's database password
@@ -36,7 +37,7 @@ struct Settings {
   std::u16string password;  // never shown, printed or logged
   QUrl update_page;         // an http or https address
   // Where the password came from, so that a message about it points at what exists.
-  bool file_found = false;  // velkaro.ini exists (and was read)
+  bool file_found = false;  // the settings file exists (and was read)
   int password_line = 0;    // the line of velkaro.ini that sets it; 0: the default
 };
 
@@ -76,8 +77,8 @@ bool is_web_page(const QUrl& url);
 // program_folder/velkaro.ini
 std::filesystem::path settings_path(const std::filesystem::path& program_folder);
 
-// Reads program_folder/velkaro.ini, or gives the defaults when there is none. Anything in its
+// Reads the settings file `file`, or gives the defaults when there is none. Anything in its
 // place but a regular file is refused without being opened for reading.
-std::variant<Settings, SettingsError> read_settings(const std::filesystem::path& program_folder);
+std::variant<Settings, SettingsError> read_settings(const std::filesystem::path& file);
 
 }  // namespace velkaro::app

@@ -22,23 +22,24 @@ void show_start_failure(const StartMessage& message) {
 
 }  // namespace
 
-Opening begin_opening(std::filesystem::path program_folder) {
-  Opening opening;
-  opening.program_folder = std::move(program_folder);
-  opening.settings = read_settings(opening.program_folder);
+Opening begin_opening(std::filesystem::path program_folder, const Environment& environment) {
+  Places places(program_folder, environment);
+  const std::filesystem::path settings_file = first_present(places.settings_files());
+  const std::filesystem::path dictionary_file = first_present(places.dictionary_files());
+  Opening opening{std::move(program_folder), std::move(places), settings_file,
+                  read_settings(settings_file), dictionary_file, {}};
   if (const auto* settings = std::get_if<Settings>(&opening.settings)) {
     opening.store = std::async(std::launch::async,
-                               [folder = opening.program_folder, password = settings->password] {
-                                 return dictionary::Store::open(folder, password);
+                               [dictionary_file, password = settings->password] {
+                                 return dictionary::Store::open_file(dictionary_file, password);
                                });
   }
   return opening;
 }
 
 Result<Started> start(Opening opening) {
-  const std::filesystem::path& program_folder = opening.program_folder;
   if (const auto* error = std::get_if<SettingsError>(&opening.settings)) {
-    const StartMessage message = settings_message(settings_path(program_folder), *error);
+    const StartMessage message = settings_message(opening.places, opening.settings_file, *error);
     show_start_failure(message);
     const ErrorCode code =
         error->rule == SettingsRule::Readable ? error->file_error.code : ErrorCode::InvalidInput;
@@ -47,11 +48,11 @@ Result<Started> start(Opening opening) {
   Settings& settings = std::get<Settings>(opening.settings);
 
   // The window is built while the store opens, and shown only once the store is open.
-  auto window = std::make_unique<MainWindow>(program_folder);
+  auto window = std::make_unique<MainWindow>(opening.program_folder);
   Result<dictionary::Store> store = opening.store.get();
   if (!store) {
-    show_start_failure(dictionary_message(dictionary::dictionary_path(program_folder),
-                                          store.error(), settings, settings_path(program_folder)));
+    show_start_failure(dictionary_message(opening.places, opening.dictionary_file, store.error(),
+                                          settings, opening.settings_file));
     return std::move(store).error();
   }
 

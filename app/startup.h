@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "app/main_window.h"
+#include "app/places.h"
 #include "app/settings.h"
 #include "base/result.h"
 
@@ -22,21 +23,27 @@ struct Started {
 // The settings read and the dictionary being opened on a thread of its own (the Load step's open,
 // which needs neither the QApplication nor a widget), so that the open overlaps the connection
 // to the display and the building of the window. No open begins when the settings are unusable.
+// The files are the first of their places (app/places.h) where anything stands.
 struct Opening {
   std::filesystem::path program_folder;
+  Places places;
+  std::filesystem::path settings_file;
   std::variant<Settings, SettingsError> settings;
+  std::filesystem::path dictionary_file;
   std::future<Result<dictionary::Store>> store;  // invalid when the settings are unusable
 };
 
-// Reads the settings below `program_folder` and begins the open. Needs no QApplication.
-Opening begin_opening(std::filesystem::path program_folder);
+// Reads the settings and begins the open of the dictionary, each found in the user's folders
+// (named by `environment`) before `program_folder`. Needs no QApplication.
+Opening begin_opening(std::filesystem::path program_folder,
+                      const Environment& environment = process_environment);
 
 // Starts the program once `opening` has begun. When the settings or the dictionary cannot be
 // read, a message box names the file and the reason (never the password); it has been closed by
 // the time the error is returned, and no window is left.
 Result<Started> start(Opening opening);
 
-// start(begin_opening(program_folder)).
+// start(begin_opening(program_folder)), in the process's environment.
 Result<Started> start(const std::filesystem::path& program_folder);
 
 }  // namespace velkaro::app

@@ -7,11 +7,14 @@
 
 namespace velkaro::audio {
 
-void play_reading(const std::filesystem::path& program_folder, std::u16string_view reading,
+void play_reading(std::span<const std::filesystem::path> sound_folders, std::u16string_view reading,
                   Player& player) {
-  const RecordingFolder sound(program_folder / "sound");
-  const std::optional<std::filesystem::path> file = sound.recording_of(reading);
-  if (file) player.play(*file);
+  for (const std::filesystem::path& folder : sound_folders) {
+    if (const std::optional<std::filesystem::path> file = RecordingFolder(folder).recording_of(reading)) {
+      player.play(*file);
+      return;
+    }
+  }
 }
 
 }  // namespace velkaro::audio

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Playback of a reading's recording: sound/<reading>.wav under the program folder.
+// Playback of a reading's recording: <reading>.wav in the first recordings folder that has it
+// (the user's own, then sound/ beside the program).
 
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 namespace velkaro::audio {
@@ -14,8 +16,9 @@ class Player {
   virtual void play(const std::filesystem::path& file) = 0;
 };
 
-// The recording of `reading`, handed to `player` when it exists; else nothing.
-void play_reading(const std::filesystem::path& program_folder, std::u16string_view reading,
+// The recording of `reading` in the first of `sound_folders` that holds one, handed to
+// `player`; else nothing.
+void play_reading(std::span<const std::filesystem::path> sound_folders, std::u16string_view reading,
                   Player& player);
 
 }  // namespace velkaro::audio

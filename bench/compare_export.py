@@ -11,6 +11,8 @@ Usage: bench/compare_export.py BUILD_DIR [RUNS]
   diff         velkaro-dict diff FILE EDITED --password P   (two opens, every row matched and
                compared; EDITED is FILE with 100 rows removed, 100 changed and 50 added)
   mdb-export   mdb-export FILE 表1                      (open, read every row, print CSV)
+  mdb-export ×2 + diff -u   both files exported by mdb-export and compared by diff -u: the
+               peer of diff
 
 Wall time comes from a monotonic clock around each run, peak memory from /usr/bin/time (GNU
 time). Output goes to /dev/null. Prints the median of each command and the median of the
@@ -78,6 +80,9 @@ def main():
             "open + load": [tool, "lookup", file, "--password", PASSWORD, "--glyph", "中"],
             "diff": [tool, "diff", file, edited, "--password", PASSWORD],
             "mdb-export": ["mdb-export", file, "表1"],
+            "mdb-export ×2 + diff -u": [
+                "sh", "-c", 'mdb-export "$1" 表1 > "$3/a.csv" && mdb-export "$2" 表1 > "$3/b.csv" '
+                '&& diff -u "$3/a.csv" "$3/b.csv"', "sh", file, edited, folder],
         }
         for command in commands.values():  # warm-up: the files in the page cache
             run(command)
@@ -86,13 +91,13 @@ def main():
             for name, command in commands.items():
                 results[name].append(run(command))
     print(f"file: {size / 2**20:.1f} MiB, 100,000 rows; {runs} runs each, in turns")
-    print(f"{'command':<12} {'wall s (median)':>16} {'peak MiB':>9} {'ratio to mdb-export':>20}")
+    print(f"{'command':<24} {'wall s (median)':>16} {'peak MiB':>9} {'ratio to mdb-export':>20}")
     baseline = [wall for wall, _ in results["mdb-export"]]
     for name, samples in results.items():
         walls = [wall for wall, _ in samples]
         ratio = statistics.median(a / b for a, b in zip(walls, baseline))
         peak = max(kib for _, kib in samples) / 1024
-        print(f"{name:<12} {statistics.median(walls):>16.3f} {peak:>9.1f} {ratio:>20.3f}")
+        print(f"{name:<24} {statistics.median(walls):>16.3f} {peak:>9.1f} {ratio:>20.3f}")
     return 0
 
 

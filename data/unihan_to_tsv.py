@@ -127,7 +127,8 @@ def main(argv):
     temporary = output + ".part"
     rows = 0
     with open(temporary, "w", encoding="utf-8", newline="\n") as out:
-        out.write("\t".join(FIELDS) + "\n")
+        # The header's names quoted, as export writes its TSV: the rows are read with escapes.
+        out.write("\t".join(f'"{field}"' for field in FIELDS) + "\n")
         for code in sorted(entries):
             entry = entries[code]
             if "kCantonese" not in entry:

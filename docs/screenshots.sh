@@ -70,14 +70,14 @@ picture() {
   echo "wrote $pictures/$2"
 }
 
-# From Command1, where the focus starts: Tab to Text2, type the reading, Enter; Tab to List1
-# (its first candidate current) and move down to the sixth.
+# From Command1, where the focus starts: Tab to Text2, type the reading, Enter; Tab to List1,
+# where the first Down selects the first candidate, and move down to the sixth.
 look_up_ngaa6() {
   xdotool key --delay 50 Tab Tab Tab
   xdotool type --delay 50 ngaa6
   xdotool key Return
   xdotool key --delay 50 Tab Tab
-  xdotool key --delay 50 Down Down Down Down Down
+  xdotool key --delay 50 Down Down Down Down Down Down
 }
 
 # Item $1 (from 1) of the menu 帮助; waits for the window titled like $2 and prints its id.

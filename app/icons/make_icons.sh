@@ -11,18 +11,54 @@ icons=$(cd "$(dirname "$0")" && pwd)
 font=${1:-/usr/share/fonts/truetype/arphic/ukai.ttc}
 [ -f "$font" ] || { echo "no such font: $font" >&2; exit 1; }
 
-paper=ecdcb4 light=f4e8c8 dark=d4ba86 ink=15110c
+paper=ecdcb4 light=f4e8c8 dark=d4ba86 ink=15110c taper=6b5a3e
 
-# One size from a 512 × 512 drawing. Small sizes get thicker strokes so the character stays
-# legible.
-for size in 16 22 24 32 48 64 128 256; do
+# The paper of one size: noise and a radial gradient, drawn at 512 × 512 and scaled down.
+paper() {
   convert -size 512x512 "xc:#$paper" \
     -seed 3 -attenuate 0.3 +noise Multiplicative -blur 0x1.5 \
-    "(" -size 512x512 "radial-gradient:#$light-#$dark" ")" -compose multiply -composite \
-    -font "$font" -fill "#$ink" -stroke "#$ink" -strokewidth $((448 / size)) \
+    "(" -size 512x512 "radial-gradient:#$light-#$dark" ")" -compose multiply -composite "$@"
+}
+
+# From 22 pixels up, the character drawn from the font at 512 × 512 and scaled down. Small sizes
+# get thicker strokes so the character stays legible.
+for size in 22 24 32 48 64 128 256; do
+  paper -font "$font" -fill "#$ink" -stroke "#$ink" -strokewidth $((448 / size)) \
     -pointsize 440 -gravity center -annotate +0+12 音 \
     -resize "${size}x${size}" -strip "PNG24:$icons/velkaro-$size.png"
 done
+
+# At 16 pixels a scaled drawing is a blur: the character is drawn by hand, pixel by pixel, one
+# pixel a stroke (# ink, + the lighter ink of a stroke's tapering end), 立 over 日.
+sixteen=(
+  "................"
+  ".......#........"
+  "........#+......"
+  "..############+."
+  ".....#....#....."
+  ".....+#..#+....."
+  "......#..#......"
+  ".##############+"
+  "................"
+  "...##########..."
+  "...#........#..."
+  "...##########..."
+  "...#........#..."
+  "...#........#..."
+  "...##########..."
+  "................"
+)
+draw=()
+for y in "${!sixteen[@]}"; do
+  row=${sixteen[$y]}
+  for ((x = 0; x < 16; ++x)); do
+    case ${row:x:1} in
+      "#") draw+=(-fill "#$ink" -draw "point $x,$y") ;;
+      "+") draw+=(-fill "#$taper" -draw "point $x,$y") ;;
+    esac
+  done
+done
+paper -resize 16x16 "${draw[@]}" -strip "PNG24:$icons/velkaro-16.png"
 
 # The scalable picture: the character traced from a 2048 × 2048 drawing (four times the size
 # above, so the same place and stroke), over the paper's gradient.

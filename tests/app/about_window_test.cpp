@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStringList>
 
 #include "app/about_window.h"
+#include "tests/app/qt_support.h"
 
 namespace velkaro::app {
 namespace {
@@ -39,7 +41,7 @@ struct LabelCase {
   QRect geometry;
   QString family;
   qreal points;
-  QString installed_face;  // what the family resolves to on Debian
+  QString installed_face;  // the face that draws the characters on Debian
 };
 
 TEST(AboutWindowTest, LabelsHaveTheirPlacesAndFonts) {
@@ -59,7 +61,9 @@ TEST(AboutWindowTest, LabelsHaveTheirPlacesAndFonts) {
     EXPECT_DOUBLE_EQ(font.pointSizeF(), c.points);
     EXPECT_EQ(font.weight(), QFont::Normal);
     EXPECT_FALSE(font.italic() || font.underline() || font.strikeOut());
-    EXPECT_TRUE(QFontInfo(font).family().startsWith(c.installed_face)) << QFontInfo(font).family().toStdString();
+    EXPECT_TRUE(testing::drawn_by(font, QStringLiteral("音"), c.installed_face));
+    EXPECT_TRUE(testing::drawn_by(font, QStringLiteral("Velkaro l1"),
+                                  QStringLiteral("Liberation Serif")));
     EXPECT_TRUE(label->wordWrap());
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
@@ -100,9 +104,29 @@ TEST(AboutWindowTest, NoticeIsFourIndentedParagraphsWithEmptyLinesBetween) {
   }
   EXPECT_EQ(paragraphs[0], QStringLiteral("    本软件所注的字词音义仅供方言研究使用，勿用之于书面表达，"
                                           "书面使用应以国家规范的普通话为标准！"));
+  // The terms: the GPL for the program, the Unicode data licence for the sample.
+  EXPECT_TRUE(paragraphs[1].contains(QStringLiteral("GNU 通用公共许可证第 3 版或更新版本")));
+  EXPECT_TRUE(paragraphs[1].contains(QStringLiteral("Unicode")));
+  EXPECT_FALSE(paragraphs[1].contains(QStringLiteral("商业")));
   EXPECT_EQ(paragraphs[2],
             QStringLiteral("    本软件的字库将持续不定时更新，请留意并自行下载最新版本。"));
   EXPECT_TRUE(paragraphs[3].contains(u'@')) << "the last paragraph ends with a contact address";
+}
+
+// Every label's text, wrapped at the label's width, fits its fixed box in the faces it is drawn
+// in (taller lines would cut off the notice's last paragraph).
+TEST(AboutWindowTest, EveryLabelsTextFitsItsBox) {
+  AboutWindow about;
+  for (const QLabel* label : about.findChildren<QLabel*>()) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    const QRect box = label->contentsRect();
+    const QRect needed = QFontMetrics(label->font())
+                             .boundingRect(QRect(0, 0, box.width(), 100000),
+                                           Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                                           label->text());
+    EXPECT_LE(needed.height(), box.height());
+    EXPECT_LE(needed.width(), box.width());
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QInputMethodQueryEvent>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,7 +132,14 @@ TEST_F(MainWindowTest, ControlsHaveTheirPlacesSizesAndSongFonts) {
     EXPECT_EQ(widget->font().family(), QStringLiteral("宋体")) << c.name;
     EXPECT_DOUBLE_EQ(widget->font().pointSizeF(), c.points) << c.name;
     const QFontInfo shown(widget->font());
-    EXPECT_EQ(shown.family(), QStringLiteral("AR PL UMing CN")) << c.name;
+    // Latin text in a serif face with a clear l and 1, the characters in the Ming face.
+    EXPECT_EQ(shown.family(), QStringLiteral("Liberation Serif")) << c.name;
+    EXPECT_TRUE(testing::drawn_by(widget->font(), QStringLiteral("l1"),
+                                  QStringLiteral("Liberation Serif")))
+        << c.name;
+    EXPECT_TRUE(testing::drawn_by(widget->font(), QStringLiteral("音"),
+                                  QStringLiteral("AR PL UMing CN")))
+        << c.name;
     EXPECT_EQ(shown.pixelSize(), c.pixels) << c.name;
     EXPECT_EQ(shown.weight(), QFont::Normal) << c.name;
     EXPECT_FALSE(shown.italic()) << c.name;
@@ -281,6 +289,36 @@ TEST_F(MainWindowTest, List1SelectionByUserRunsTheCandidateSelection) {
   enter("Text1", QStringLiteral("阴"));
   EXPECT_EQ(window().count(ListBox::List1), 0);
   EXPECT_EQ(window().text(TextBox::Text3), u"水之南");
+}
+
+// Tab from the reading box to the list, as a user goes, then Down or Up: the first candidate.
+TEST_F(MainWindowTest, FirstDownOrUpInTheCandidatesListSelectsTheFirstCandidate) {
+  for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+    enter("Text2", QStringLiteral("yin1"));
+    auto* list1 = control<QListWidget>("List1");
+    ASSERT_EQ(list1->count(), 2);
+    QTest::keyClick(control<QLineEdit>("Text2"), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list1);
+    QTest::keyClick(list1, key);
+    EXPECT_EQ(window().selected_text(ListBox::List1), u"音") << "key " << key;
+    EXPECT_EQ(window().text(TextBox::Text5), u"说文");
+    QTest::keyClick(list1, Qt::Key_Down);
+    EXPECT_EQ(window().selected_text(ListBox::List1), u"阴") << "then the next";
+  }
+}
+
+TEST_F(MainWindowTest, TheInputMethodStaysOutOfTheReadingBoxOnly) {
+  for (const char* name : {"Text2", "Text1"}) {
+    auto* box = control<QLineEdit>(name);
+    box->setFocus();
+    const bool reading = std::string_view(name) == "Text2";
+    EXPECT_EQ(QGuiApplication::focusObject(), box);
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints);
+    QCoreApplication::sendEvent(box, &query);
+    EXPECT_EQ(query.value(Qt::ImEnabled).toBool(), !reading) << name;
+    EXPECT_EQ((query.value(Qt::ImHints).toInt() & Qt::ImhLatinOnly) != 0, reading) << name;
+  }
 }
 
 TEST_F(MainWindowTest, ReadingsListStaysHiddenAfterLookups) {

@@ -17,6 +17,8 @@ namespace {
 const std::filesystem::path kFolder = "/opt/velkaro";
 const std::filesystem::path kDictionary = kFolder / "data" / "字库.mdb";
 const std::filesystem::path kSettings = kFolder / "velkaro.ini";
+// The program folder's files only; no user's folders.
+const Places kPlaces(kFolder, testing::no_user_folders);
 
 void expect_layout(const StartMessage& message, const QString& headline,
                    const std::filesystem::path& file) {
@@ -41,7 +43,6 @@ TEST(MessagesTest, EachKindOfDictionaryFailureHasItsOwnChineseAdvice) {
     ErrorCode code;
     QStringList says;
   } cases[] = {
-      {ErrorCode::FileMissing, {QStringLiteral("找不到词典文件"), QStringLiteral("data 文件夹")}},
       {ErrorCode::IsFolder, {QStringLiteral("是一个文件夹，不是词典文件"), QStringLiteral("改名或移走")}},
       {ErrorCode::NotRegularFile, {QStringLiteral("不是普通文件"), QStringLiteral("管道")}},
       {ErrorCode::FileUnreadable, {QStringLiteral("无法读取"), QStringLiteral("读取权限")}},
@@ -57,10 +58,11 @@ TEST(MessagesTest, EachKindOfDictionaryFailureHasItsOwnChineseAdvice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.code));
     const Error error{c.code, kDictionary.string() + ": the engine's detail"};
-    const StartMessage message = dictionary_message(kDictionary, error, settings, kSettings);
+    const StartMessage message = dictionary_message(kPlaces, kDictionary, error, settings, kSettings);
     expect_layout(message, QStringLiteral("无法打开词典文件："), kDictionary);
     expect_own_advice(message, c.says, advice);
     EXPECT_EQ(message.detail, QString::fromStdString(error.message));
+    EXPECT_FALSE(message.advice.contains(QStringLiteral("mkdir"))) << "the user's own file";
   }
   EXPECT_FALSE(advice.contains(QStringLiteral("请检查权限"))) << "a folder is no permission problem";
 }
@@ -122,7 +124,7 @@ TEST(MessagesTest, EachBrokenSettingsRuleNamesTheLineTheKeyAndTheRule) {
     error.key = c.key;
     error.first_line = 3;
     error.page = QStringLiteral("ftp://example.org/%20x");
-    const StartMessage message = settings_message(kSettings, error);
+    const StartMessage message = settings_message(kPlaces, kSettings, error);
     expect_layout(message, QStringLiteral("设置文件有误："), kSettings);
     expect_own_advice(message, c.says, advice);
     EXPECT_TRUE(message.detail.startsWith(u'"' + display_path(kSettings) + QStringLiteral("\": ")))
@@ -144,10 +146,26 @@ TEST(MessagesTest, ASettingsFileThatCannotBeReadSaysWhatIsInItsPlace) {
     SCOPED_TRACE(static_cast<int>(c.code));
     SettingsError error{SettingsRule::Readable};
     error.file_error = Error{c.code, kSettings.string() + ": the system's reason"};
-    const StartMessage message = settings_message(kSettings, error);
+    const StartMessage message = settings_message(kPlaces, kSettings, error);
     expect_layout(message, QStringLiteral("设置文件有误："), kSettings);
     EXPECT_TRUE(message.advice.contains(c.says)) << message.advice;
     EXPECT_EQ(message.detail, QString::fromStdString(error.file_error.message));
+  }
+}
+
+TEST(MessagesTest, AShellWordIsQuotedOnlyWhenAShellWouldTakeItApart) {
+  const struct {
+    const char* path;
+    const char* word;
+  } cases[] = {
+      {"/home/ann/.local/share/velkaro/字库.mdb", "/home/ann/.local/share/velkaro/字库.mdb"},
+      {"/home/a b/x.mdb", "'/home/a b/x.mdb'"},
+      {"/home/it's/x.mdb", "'/home/it'\\''s/x.mdb'"},
+      {"/home/$USER/x", "'/home/$USER/x'"},
+      {"/home/*/x;rm", "'/home/*/x;rm'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shell_word(std::filesystem::path(c.path)), QString::fromUtf8(c.word));
   }
 }
 

@@ -38,6 +38,11 @@ TEST(PlaybackWiringTest, SelectingAReadingInList2HandsItsRecordingToThePlayer) {
     std::ofstream(program_folder / "sound" / name) << "RIFF";
   }
 
+  // The user's own recordings, $XDG_DATA_HOME/velkaro/sound, are in a folder of the test's own.
+  QTemporaryDir data_home;
+  const QByteArray before = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", data_home.path().toLocal8Bit());
+
   auto recorder = std::make_unique<RecordingPlayer>();
   const std::vector<fs::path>& played = recorder->played;
   MainWindow form(program_folder, std::move(recorder));
@@ -61,6 +66,18 @@ TEST(PlaybackWiringTest, SelectingAReadingInList2HandsItsRecordingToThePlayer) {
                                            program_folder / "sound" / "yin1.wav"}));
   list2->clearSelection();
   EXPECT_EQ(played.size(), 2u) << "a selection that leaves nothing selected plays nothing";
+
+  // The user's own recording comes first.
+  const fs::path own = to_path(data_home.path()) / "velkaro" / "sound";
+  fs::create_directories(own);
+  std::ofstream(own / "in1.wav") << "RIFF";
+  list2->setCurrentRow(1);
+  EXPECT_EQ(played.back(), own / "in1.wav");
+  if (before.isNull()) {
+    qunsetenv("XDG_DATA_HOME");
+  } else {
+    qputenv("XDG_DATA_HOME", before);
+  }
 }
 
 }  // namespace

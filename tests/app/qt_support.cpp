@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/app/qt_support.h"
 
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
+
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -120,6 +124,16 @@ bool returns_without_a_writer(const std::filesystem::path& fifo,
 
 void make_fifo(const std::filesystem::path& path) {
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path << ": " << std::strerror(errno);
+}
+
+bool drawn_by(const QFont& font, const QString& text, const QString& family) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  return !runs.isEmpty() &&
+         runs.front().rawFont().familyName().startsWith(family, Qt::CaseInsensitive);
 }
 
 }  // namespace velkaro::app::testing

@@ -7,10 +7,14 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
 #include <functional>
 #include <ostream>
 #include <vector>
 
+#include "app/places.h"
 #include "dictionary/store.h"
 
 namespace velkaro::app::testing {
@@ -38,6 +42,22 @@ bool returns_without_a_writer(const std::filesystem::path& fifo,
 
 // Makes a FIFO at `path`; fails the test when it cannot.
 void make_fifo(const std::filesystem::path& path);
+
+// Whether the face that draws the first character of `text` in `font`, fallbacks included, has a
+// family name that begins with `family` (in any letter case: faces name themselves either way).
+bool drawn_by(const QFont& font, const QString& text, const QString& family);
+
+// An environment that sets nothing: no user's folders, only the program folder's files.
+inline std::optional<std::string> no_user_folders(const char* /*name*/) { return std::nullopt; }
+
+// An environment that sets only `variables`.
+inline Environment environment_of(std::map<std::string, std::string> variables) {
+  return [variables = std::move(variables)](const char* name) -> std::optional<std::string> {
+    const auto found = variables.find(name);
+    if (found == variables.end()) return std::nullopt;
+    return found->second;
+  };
+}
 
 }  // namespace velkaro::app::testing
 

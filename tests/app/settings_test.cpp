@@ -31,7 +31,7 @@ class SettingsTest : public ::testing::Test {
     return folder;
   }
   Read read(const std::optional<std::string>& contents) {
-    return read_settings(folder_with(contents));
+    return read_settings(settings_path(folder_with(contents)));
   }
   std::unique_ptr<QTemporaryDir> directory_;
 };
@@ -181,14 +181,14 @@ TEST_F(SettingsTest, RefusesEachBrokenRuleNamingTheLineButNeverThePassword) {
   for (const BadCase& c : kBad) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path folder = folder_with(c.file);
-    const Read settings = read_settings(folder);
+    const Read settings = read_settings(settings_path(folder));
     ASSERT_TRUE(std::holds_alternative<SettingsError>(settings));
     const SettingsError& error = std::get<SettingsError>(settings);
     EXPECT_EQ(error.rule, c.rule);
     EXPECT_EQ(error.line, c.line);
     EXPECT_EQ(error.key, c.key);
 
-    const StartMessage message = settings_message(settings_path(folder), error);
+    const StartMessage message = settings_message(Places(folder, testing::no_user_folders), settings_path(folder), error);
     EXPECT_EQ(message.file, display_path(settings_path(folder)));
     EXPECT_TRUE(message.detail.contains(display_path(settings_path(folder)))) << message.detail;
     if (c.line > 0) {
@@ -207,19 +207,19 @@ TEST_F(SettingsTest, RefusesAnythingButARegularFileWithoutBlocking) {
   const std::filesystem::path file = settings_path(folder);
 
   std::filesystem::create_directory(file);
-  Read settings = read_settings(folder);
+  Read settings = read_settings(settings_path(folder));
   ASSERT_TRUE(std::holds_alternative<SettingsError>(settings));
   EXPECT_EQ(std::get<SettingsError>(settings).rule, SettingsRule::Readable);
   EXPECT_EQ(std::get<SettingsError>(settings).file_error.code, ErrorCode::IsFolder);
   std::filesystem::remove(file);
 
   testing::make_fifo(file);
-  EXPECT_TRUE(testing::returns_without_a_writer(file, [&] { settings = read_settings(folder); }))
+  EXPECT_TRUE(testing::returns_without_a_writer(file, [&] { settings = read_settings(settings_path(folder)); }))
       << "reading velkaro.ini waited for a writer of the FIFO";
   ASSERT_TRUE(std::holds_alternative<SettingsError>(settings));
   const SettingsError& error = std::get<SettingsError>(settings);
   EXPECT_EQ(error.file_error.code, ErrorCode::NotRegularFile);
-  const StartMessage message = settings_message(file, error);
+  const StartMessage message = settings_message(Places(folder, testing::no_user_folders), file, error);
   EXPECT_TRUE(message.detail.contains(display_path(file))) << message.detail;
   EXPECT_TRUE(message.advice.contains(QStringLiteral("不是普通文件"))) << message.advice;
 }

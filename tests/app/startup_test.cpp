@@ -41,9 +41,12 @@ struct Outcome {
   std::vector<SeenBox> boxes;
 };
 
-Outcome start_in(const std::filesystem::path& folder) {
+// Starts on `folder`, with the user's folders that `environment` names (none by default).
+Outcome start_in(const std::filesystem::path& folder,
+                 const Environment& environment = testing::no_user_folders) {
   std::optional<Result<Started>> started;
-  std::vector<SeenBox> boxes = close_boxes_during([&] { started.emplace(start(folder)); });
+  std::vector<SeenBox> boxes = close_boxes_during(
+      [&] { started.emplace(start(begin_opening(folder, environment))); });
   return Outcome{std::move(*started), std::move(boxes)};
 }
 
@@ -93,7 +96,7 @@ TEST(StartupTest, OpenFailureSaysInChineseWhatIsWrongButNeverThePassword) {
     QStringList advice;
   } cases[] = {
       {"missing file", [](const std::filesystem::path&) {}, ErrorCode::FileMissing,
-       {QStringLiteral("找不到词典文件"), QStringLiteral("data 文件夹")}},
+       {QStringLiteral("找不到词典文件"), QStringLiteral("mkdir -p ")}},
       {"folder",
        [](const std::filesystem::path& folder) {
          std::filesystem::create_directories(dictionary::dictionary_path(folder));
@@ -173,8 +176,8 @@ TEST(StartupTest, WrongPasswordPointsOnlyAtASettingsFileThatExists) {
     QStringList never;
   } cases[] = {
       {"no settings file", std::nullopt,
-       {QStringLiteral("没有设置文件 velkaro.ini"), QStringLiteral("默认密码"),
-        QStringLiteral("新建设置文件 %1/velkaro.ini"), QStringLiteral("[dictionary]\npassword = "),
+       {QStringLiteral("没有设置文件"), QStringLiteral("默认密码"),
+        QStringLiteral("新建你自己的设置文件 %1/velkaro.ini"), QStringLiteral("[dictionary]\npassword = "),
         QStringLiteral("there is no")},
        {QStringLiteral("第")}},
       {"no password in it", "[update]\npage = https://velkaro.org/download/\n",
@@ -262,6 +265,133 @@ TEST(StartupTest, SettingsFileThatIsAFifoIsRefusedWithoutWaiting) {
   ASSERT_EQ(failure->boxes.size(), 1u);
   EXPECT_TRUE(failure->boxes[0].text.contains(folder.path() + QStringLiteral("/velkaro.ini")));
   EXPECT_FALSE(any_main_window_visible());
+}
+
+// The user's own files (under HOME, as the XDG defaults put them) come before the program
+// folder's, and every message names the file that was read, a link by where it leads, with the
+// command that puts the user's own file first where the file is not theirs.
+TEST(StartupTest, TheUsersOwnFilesComeFirstAndMessagesNameTheFileRead) {
+  namespace fs = std::filesystem;
+  const auto damaged = [](const fs::path& program_folder) {
+    write_changed_dictionary(program_folder, dictionary::dictionary_table_spec(),
+                             [](std::vector<std::uint8_t>& bytes) { bytes.resize(bytes.size() - 100); });
+  };
+  // %h stands for HOME, %p for the program folder.
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& program, const fs::path& data, const fs::path& config)> make;
+    std::optional<std::u16string> opens;  // the notes of 音 in the dictionary opened
+    QString names;                        // else: the file the message names
+    QStringList says;
+  } cases[] = {
+      {"the user's dictionary and settings",
+       [](const fs::path& program, const fs::path& data, const fs::path& config) {
+         write_dictionary(program, u"fendaqor");
+         write_dictionary(data.parent_path(), u"mine7");
+         fs::rename(data.parent_path() / "data" / u8"字库.mdb", data / u8"字库.mdb");
+         std::ofstream(config / "velkaro.ini") << "[dictionary]\npassword = mine7\n";
+       },
+       u"声也", {}, {}},
+      {"a user with none of their own", [](const fs::path& program, const fs::path&, const fs::path&) {
+         write_dictionary(program, u"fendaqor");
+       }, u"声也", {}, {}},
+      {"the user's dictionary damaged",
+       [&](const fs::path& program, const fs::path& data, const fs::path&) {
+         write_dictionary(program, u"fendaqor");
+         damaged(data.parent_path());
+         fs::rename(data.parent_path() / "data" / u8"字库.mdb", data / u8"字库.mdb");
+       },
+       std::nullopt, QStringLiteral("%h/.local/share/velkaro/字库.mdb"), {QStringLiteral("已损坏")}},
+      {"the program's dictionary damaged",
+       [&](const fs::path& program, const fs::path&, const fs::path&) { damaged(program); },
+       std::nullopt, QStringLiteral("%p/data/字库.mdb"),
+       {QStringLiteral("mkdir -p %h/.local/share/velkaro && cp 你的词典文件.mdb "
+                       "%h/.local/share/velkaro/字库.mdb")}},
+      {"no dictionary anywhere", [](const fs::path&, const fs::path&, const fs::path&) {},
+       std::nullopt, QStringLiteral("%h/.local/share/velkaro/字库.mdb"),
+       {QStringLiteral("  %h/.local/share/velkaro/字库.mdb\n  %p/data/字库.mdb\n"),
+        QStringLiteral("mkdir -p %h/.local/share/velkaro && cp")}},
+      {"the program's settings, a link into etc/, broken",
+       [](const fs::path& program, const fs::path&, const fs::path&) {
+         write_dictionary(program, u"fendaqor");
+         fs::create_directories(program / "etc");
+         std::ofstream(program / "etc" / "velkaro.ini") << "[dictionary]\nwhat\n";
+         fs::create_symlink(program / "etc" / "velkaro.ini", settings_path(program));
+       },
+       std::nullopt, QStringLiteral("%p/etc/velkaro.ini"),
+       {QStringLiteral("第 2 行"), QStringLiteral("新建你自己的设置文件 %h/.config/velkaro/velkaro.ini")}},
+      {"the program's settings without the password",
+       [](const fs::path& program, const fs::path&, const fs::path&) {
+         write_dictionary(program, u"other8");
+         std::ofstream(settings_path(program)) << "[update]\n";
+       },
+       std::nullopt, QStringLiteral("%p/data/字库.mdb"),
+       {QStringLiteral("设置文件 %p/velkaro.ini 中没有 password"),
+        QStringLiteral("新建你自己的设置文件 %h/.config/velkaro/velkaro.ini")}},
+      {"the user's settings unreadable",
+       [](const fs::path& program, const fs::path&, const fs::path& config) {
+         write_dictionary(program, u"fendaqor");
+         fs::create_directory(config / "velkaro.ini");
+       },
+       std::nullopt, QStringLiteral("%h/.config/velkaro/velkaro.ini"),
+       {QStringLiteral("这里是一个文件夹，不是设置文件")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir directory;
+    const fs::path root = to_path(directory.path());
+    const fs::path program = root / "program";
+    const fs::path home = root / "home";
+    const fs::path data = home / ".local/share/velkaro";
+    const fs::path config = home / ".config/velkaro";
+    fs::create_directories(program);
+    fs::create_directories(data);
+    fs::create_directories(config);
+    c.make(program, data, config);
+    const auto fill = [&](QString text) {
+      return text.replace(QStringLiteral("%h"), display_path(home))
+          .replace(QStringLiteral("%p"), display_path(program));
+    };
+
+    Outcome outcome = start_in(program, testing::environment_of({{"HOME", home.string()}}));
+    if (c.opens) {
+      ASSERT_TRUE(outcome.started) << outcome.started.error().message;
+      lookup::WindowOperations& window = outcome.started->window->window_operations();
+      window.set_text(lookup::TextBox::Text1, u"音");
+      outcome.started->window->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+      EXPECT_EQ(window.text(lookup::TextBox::Text3), *c.opens);
+      continue;
+    }
+    ASSERT_FALSE(outcome.started);
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    const QString& text = outcome.boxes[0].text;
+    EXPECT_EQ(text.section(u'\n', 1, 1), fill(c.names)) << text;
+    for (const QString& part : c.says) EXPECT_TRUE(text.contains(fill(part))) << text;
+  }
+}
+
+TEST(StartupTest, XdgFoldersThatAreSetAndAbsoluteComeBeforeTheHomeDefaults) {
+  namespace fs = std::filesystem;
+  QTemporaryDir directory;
+  const fs::path root = to_path(directory.path());
+  fs::create_directories(root / "program");
+  write_dictionary(root / "home/.local/share/velkaro", u"fendaqor");
+  fs::rename(root / "home/.local/share/velkaro/data" / u8"字库.mdb",
+             root / "home/.local/share/velkaro" / u8"字库.mdb");
+  fs::create_directories(root / "config/velkaro");
+  std::ofstream(root / "config/velkaro/velkaro.ini") << "[dictionary]\npassword = from-xdg\n";
+  const Outcome outcome =
+      start_in(root / "program", testing::environment_of({{"HOME", (root / "home").string()},
+                                                          {"XDG_CONFIG_HOME", (root / "config").string()},
+                                                          {"XDG_DATA_HOME", "relative/ignored"}}));
+  ASSERT_FALSE(outcome.started);
+  ASSERT_EQ(outcome.boxes.size(), 1u);
+  const QString& text = outcome.boxes[0].text;
+  EXPECT_TRUE(text.contains(directory.path() + QStringLiteral("/config/velkaro/velkaro.ini 第 2 行")))
+      << text;
+  EXPECT_EQ(text.section(u'\n', 1, 1),
+            directory.path() + QStringLiteral("/home/.local/share/velkaro/字库.mdb"))
+      << "a relative XDG_DATA_HOME counts as unset: " << text;
 }
 
 }  // namespace

@@ -60,6 +60,14 @@ const PlaybackCase kCases[] = {
     {"DotDot", {"sound/...wav"}, u"..", nullptr},
     {"Nul", {"sound/hao3.wav"}, kWithNul, nullptr},
     {"UnpairedSurrogate", {"sound/hao3.wav"}, u"hao3\xD800", nullptr},
+    {"OwnBeforeTheProgramFolders", {"own/hao3.wav", "sound/hao3.wav"}, u"hao3", "own/hao3.wav"},
+    {"OwnInOtherCaseBeforeTheProgramFolders", {"own/HAO3.wav", "sound/hao3.wav"}, u"hao3",
+     "own/HAO3.wav"},
+    {"TheProgramFoldersWhereOwnHasNone", {"own/hao2.wav", "sound/hao3.wav"}, u"hao3",
+     "sound/hao3.wav"},
+    {"TheProgramFoldersBesideAFolderNamedLikeTheFile", {"own/hao3.wav/", "sound/hao3.wav"}, u"hao3",
+     "sound/hao3.wav"},
+    {"NeitherFolder", {"own/hao2.wav", "sound/hao2.wav"}, u"hao3", nullptr},
 };
 
 class PlayReading : public testing::TestWithParam<PlaybackCase> {
@@ -93,7 +101,9 @@ TEST_P(PlayReading, HandsTheRecordingToThePlayerOrNothing) {
   }
   RecordingPlayer player;
 
-  play_reading(program_folder_, reading, player);
+  // The user's own folder ("own/"), then the program folder's.
+  const fs::path sound_folders[] = {program_folder_ / "own", program_folder_ / "sound"};
+  play_reading(sound_folders, reading, player);
 
   if (c.played == nullptr) {
     EXPECT_TRUE(player.played.empty()) << player.played.front();

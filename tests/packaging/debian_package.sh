@@ -3,9 +3,10 @@
 # The Debian package on this machine, as a user meets it: builds it with cpack from the build
 # tree and checks it with lintian; installs it with apt-get; /usr/bin/velkaro shows its main
 # window over the packaged sample (under a virtual X server) and velkaro-dict looks up in it.
-# Then the user's own dictionary, settings and recording replace the sample and the defaults in
-# the places the README gives, and a reinstall, an upgrade to a newer package (with another
-# sample) and a removal each leave them byte for byte; a purge leaves nothing behind.
+# Then a user's own dictionary, settings and recording in their XDG folders are used before the
+# package's, and a second user with none gets the sample; a reinstall, an upgrade to a newer
+# package (with another sample), a removal and a purge each leave the user's files byte for
+# byte, and a purge leaves nothing of the package behind.
 # Needs root and apt-get, as it installs the package (exit status 77, skipped, otherwise); it
 # purges the package however it ends.
 # Usage: tests/packaging/debian_package.sh BUILD [PICTURES]
@@ -24,7 +25,7 @@ if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
   echo "skipped: installing the package needs root and apt-get"
   exit 77
 fi
-if [ "$(package_state)" != not-installed ] || [ -e /var/lib/velkaro ] || [ -e /etc/velkaro ]; then
+if [ "$(package_state)" != not-installed ] || [ -e /etc/velkaro ]; then
   echo "skipped: velkaro is installed here (or its files are left), and this test would purge it"
   exit 77
 fi
@@ -47,9 +48,12 @@ cleanup() {
 trap cleanup EXIT
 
 folder=/usr/lib/velkaro
-dictionary=/var/lib/velkaro/字库.mdb
-settings=/etc/velkaro/velkaro.ini
-recording=/var/lib/velkaro/sound/zi6.wav
+sample=$folder/data/字库.mdb
+# Two users of the machine, by their home folders: ann has files of her own, ben none.
+ann=$work/ann ben=$work/ben
+dictionary=$ann/.local/share/velkaro/字库.mdb
+settings=$ann/.config/velkaro/velkaro.ini
+recording=$ann/.local/share/velkaro/sound/zi6.wav
 
 # apt-get with the arguments given, its output shown only on a failure.
 apt_get() {
@@ -65,8 +69,8 @@ echo "ok: $(basename "$package") built, lintian reports no error"
 
 apt_get install "$package"
 [ "$(readlink -f /usr/bin/velkaro)" = "$folder/velkaro" ] || fail "/usr/bin/velkaro"
-cmp -s "$dictionary" "$build/bin/data/字库.mdb" || fail "$dictionary is not the sample"
-[ "$(readlink -f "$folder/data/字库.mdb")" = "$dictionary" ] || fail "data/字库.mdb"
+cmp -s "$sample" "$build/bin/data/字库.mdb" || fail "$sample is not the sample"
+[ "$(readlink -f "$folder/velkaro.ini")" = /etc/velkaro/velkaro.ini ] || fail "velkaro.ini"
 [ -s "$folder/data/help.chm" ] || fail "no help file"
 check_desktop_files /usr
 wm_class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/$app_id.desktop)
@@ -79,7 +83,7 @@ if [ -n "$pictures" ]; then
   xdotool windowfocus --sync "$window"
   xdotool key --delay 50 Tab Tab Tab
   xdotool type --delay 50 cyu4
-  xdotool key --delay 50 Return Tab Tab Down Down
+  xdotool key --delay 50 Return Tab Tab Down Down Down
   sleep 1  # let the paint finish
   import -window "$window" "$pictures/installed-main-window.png"
   echo "wrote $pictures/installed-main-window.png"
@@ -88,15 +92,28 @@ stop_program
 check_sample_dictionary velkaro-dict "$folder/data/字库.mdb"
 echo "ok: /usr/bin/velkaro shows its window over the sample, velkaro-dict looks up in it"
 
-mkdir "$work/user"
+mkdir -p "$work/user" "$(dirname "$recording")" "$(dirname "$settings")" "$ben"
 make_user_files "$work/user" velkaro-dict
 cp "$work/user/字库.mdb" "$dictionary"
 cp "$work/user/velkaro.ini" "$settings"
 cp "$work/user/zi6.wav" "$recording"
-check_user_dictionary velkaro-dict "$folder/data/字库.mdb"
-start_program /usr/bin/velkaro  # opens the user's dictionary with the settings' password
+# The program as each user: HOME is theirs, and the XDG folders are the defaults below it.
+as_ann=(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$ann" /usr/bin/velkaro)
+as_ben=(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$ben" /usr/bin/velkaro)
+start_program "${as_ann[@]}"  # the user's dictionary, with their settings' password
 stop_program
-echo "ok: the program reads the user's files through its folder"
+start_program "${as_ben[@]}"  # the sample, with the default password
+stop_program
+# The user's dictionary without their settings: the default password fails, in a message box.
+mv "$settings" "$work/settings.away"
+"${as_ann[@]}" &
+program=$!
+box=$(window_id '^Velkaro$' 20) || fail "no message box for the user's dictionary"
+xdotool windowfocus --sync "$box" key Return
+wait "$program" && fail "the program went on without the dictionary's password"
+program=
+mv "$work/settings.away" "$settings"
+echo "ok: the program reads a user's own files first, and the sample for a user with none"
 
 users_files_kept() {
   cmp -s "$work/user/字库.mdb" "$dictionary" || fail "$1 changed $dictionary"
@@ -111,10 +128,11 @@ users_files_kept "a reinstall"
 # A newer package whose sample differs.
 dpkg-deb -R "$package" "$work/newer"
 sed -i 's/^Version: .*/&+1/' "$work/newer/DEBIAN/control"
-printf 'another sample' > "$work/newer/usr/share/velkaro/字库.mdb"
+printf 'another sample' > "$work/newer$sample"
 (cd "$work/newer" && find usr etc -type f -exec md5sum {} +) > "$work/newer/DEBIAN/md5sums"
 dpkg-deb -b --root-owner-group "$work/newer" "$work/newer.deb" > /dev/null
 apt_get install "$work/newer.deb"
+cmp -s "$sample" "$work/newer$sample" || fail "an upgrade kept the old sample"
 users_files_kept "an upgrade"
 
 apt_get remove velkaro
@@ -126,4 +144,5 @@ apt_get purge velkaro
 for path in "$folder" /usr/share/velkaro /var/lib/velkaro /etc/velkaro /usr/bin/velkaro-dict; do
   [ ! -e "$path" ] || fail "a purge left $path"
 done
-echo "ok: a purge leaves nothing behind"
+users_files_kept "a purge"
+echo "ok: a purge leaves nothing of the package behind"

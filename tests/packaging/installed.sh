@@ -31,11 +31,12 @@ check_desktop_files() {
   echo "ok: desktop entry, metainfo, manual pages and icons"
 }
 
-# Starts the program $1 and waits for its main window: sets `program` (its PID) and `window`.
+# Starts the program, the command line given ($1 the program or `env`), and waits for its main
+# window: sets `program` (its PID) and `window`.
 start_program() {
-  "$1" &
+  "$@" &
   program=$!
-  window=$(window_id '^Velkaro<' 20) || fail "$1 showed no main window"
+  window=$(window_id '^Velkaro<' 20) || fail "$* showed no main window"
 }
 
 stop_program() {

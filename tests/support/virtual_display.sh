@@ -9,6 +9,8 @@ fi
 
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
+# The user's own folders, empty: the program reads none of the files of the user running a test.
+export XDG_DATA_HOME=$XDG_RUNTIME_DIR/data XDG_CONFIG_HOME=$XDG_RUNTIME_DIR/config
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 # Prints the id of the top-level window titled "Velkaro<…" once it is on the screen; fails

@@ -72,7 +72,8 @@ TEST_F(BuildCommandTest, BuildsATableThatMdbtoolsReadsBack) {
       "jat1\t一\t部首：一#总笔画：1\t\\N\t《康熙字典》\n"
       "\\N\t𠀀\ttab\\there\\nline\\\\end\t\"\"\"quoted\"\", comma\"\t\n");
   const fs::path out = folder_ / "字库.mdb";
-  const CommandResult result = build({in.string(), out.string(), "--password", "fendaqor"});
+  const CommandResult result =
+      build({in.string(), out.string(), "--password", "fendaqor", "--format", "tsv-escaped"});
   ASSERT_EQ(result.exit_status, 0) << result.errors;
   EXPECT_EQ(result.errors, "");
 
@@ -102,7 +103,10 @@ TEST_F(BuildCommandTest, BuildsATableThatMdbtoolsReadsBack) {
 
 TEST_F(BuildCommandTest, WithoutPasswordTheFileHasNone) {
   const fs::path out = folder_ / "out.mdb";
-  ASSERT_EQ(build({source("字形\t形音义\t拼音\t例\t相关典籍\n").string(), out.string()}).exit_status, 0);
+  ASSERT_EQ(build({source("字形\t形音义\t拼音\t例\t相关典籍\n").string(), out.string(),
+                   "--allow-empty"})
+                .exit_status,
+            0);
   auto header = jet::decode_header_page(header_page(out));
   ASSERT_TRUE(header) << header.error().message;
   EXPECT_EQ(header->password, u"");
@@ -110,13 +114,14 @@ TEST_F(BuildCommandTest, WithoutPasswordTheFileHasNone) {
 }
 
 TEST_F(BuildCommandTest, BadInputFailsWithSourceAndLineAndLeavesNoFile) {
-  const fs::path in = source("字形\t形音义\t拼音\t例\t相关典籍\n一\t\tjat1\t\t\n一\t\\x\tjat1\t\t\n");
+  const fs::path in = source(
+      "\"字形\"\t\"形音义\"\t\"拼音\"\t\"例\"\t\"相关典籍\"\n一\t\tjat1\t\t\n一\t\\x\tjat1\t\t\n");
   const fs::path out = folder_ / "out.mdb";
   const CommandResult result = build({in.string(), out.string()});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.errors, "velkaro-dict: " + in.string() +
-                               ":3: 形音义: unknown escape \\x (known: \\\\ \\t \\n \\r, and \\N "
-                               "for Null)\n");
+                               ": row 3: 形音义: unknown escape \\x (known: \\\\ \\t \\n \\r, and "
+                               "\\N for Null)\n");
   EXPECT_EQ(result.output, "");
   EXPECT_THAT(files(), ElementsAre(in));
 }
@@ -131,7 +136,7 @@ TEST_F(BuildCommandTest, AFailedBuildKeepsTheOldFile) {
 }
 
 TEST_F(BuildCommandTest, OtherFailuresExitWithOne) {
-  const fs::path in = source("字形\t形音义\t拼音\t例\t相关典籍\n");
+  const fs::path in = source("字形\t形音义\t拼音\t例\t相关典籍\n一\t\tjat1\t\t\n");
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -145,6 +150,9 @@ TEST_F(BuildCommandTest, OtherFailuresExitWithOne) {
        "o.mdb: the database password has 21 characters; at most 20 are allowed"},
       {"output folder missing", {in.string(), (folder_ / "no" / "o.mdb").string()},
        "no/o.mdb: cannot create a file in its folder"},
+      {"standard output as OUTPUT", {in.string(), "-"},
+       "OUTPUT -: a database is not written to standard output (a terminal or a pipe); name the "
+       "file to write (./- for a file named -)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,6 +162,56 @@ TEST_F(BuildCommandTest, OtherFailuresExitWithOne) {
     EXPECT_TRUE(result.errors.starts_with("velkaro-dict: "));
   }
   EXPECT_THAT(files(), ElementsAre(in));
+}
+
+// What is surely a mistake is refused, with no file written: a table without rows (unless
+// --allow-empty says so), a control character that other programs cut a text at or drop.
+TEST_F(BuildCommandTest, RefusesWhatIsSurelyAMistake) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"only the header", "字形\t形音义\t拼音\t例\t相关典籍\n",
+       ": no rows, only the header: the dictionary would be empty (give --allow-empty to build an "
+       "empty one)\n"},
+      {"only the header and blank lines", "字形\t形音义\t拼音\t例\t相关典籍\n\n\n",
+       ": no rows, only the header"},
+      {"NUL", std::string("字形\t形音义\t拼音\t例\t相关典籍\n一\tab") + '\0' + "\tjat1\t\t\n",
+       ": row 2: 形音义: U+0000 at character 3: a control character, which other programs cut the "
+       "text at or drop (only tab, line feed and carriage return may stand in a text)\n"},
+      {"U+001F in 拼音", "字形\t形音义\t拼音\t例\t相关典籍\n一\t\tjat1\x1F\t\t\n",
+       ": row 2: 拼音: U+001F at character 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path in = source(c.text);
+    const CommandResult result = build({in.string(), (folder_ / "o.mdb").string()});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_THAT(result.errors, StartsWith("velkaro-dict: " + in.string() + c.message));
+    EXPECT_THAT(files(), ElementsAre(in));
+  }
+}
+
+// `-` as SOURCE is standard input, so that an export can be piped into a build.
+TEST_F(BuildCommandTest, StandardInputIsASource) {
+  ScratchFolder scratch;
+  const std::string old_file =
+      scratch.dictionary("old.mdb", {{u"一", u"C:\\new\r\n", u"jat1", std::nullopt, u""}});
+  const fs::path out = folder_ / "new.mdb";
+  const CommandResult piped = testing::run_command(
+      {"/bin/sh", "-c", "\"$0\" export \"$1\" --format csv | \"$0\" build - \"$2\" --format csv",
+       VELKARO_DICT_PROGRAM, old_file, out.string()});
+  ASSERT_EQ(piped.exit_status, 0) << piped.errors;
+  const CommandResult same = run_velkaro_dict({"diff", old_file, out.string()});
+  EXPECT_EQ(same.exit_status, 0) << same.output;
+
+  const CommandResult bad = testing::run_command(
+      {"/bin/sh", "-c", "printf 'x\\n' | \"$0\" build - \"$1\"", VELKARO_DICT_PROGRAM,
+       (folder_ / "bad.mdb").string()});
+  EXPECT_EQ(bad.exit_status, 1);
+  EXPECT_THAT(bad.errors, StartsWith("velkaro-dict: standard input: row 1: unknown column"));
 }
 
 TEST_F(BuildCommandTest, UsageErrorsExitWithTwoAndHelpDocumentsTheFormat) {
@@ -211,7 +269,7 @@ struct RefusedCase {
 };
 
 TEST_F(BuildCommandTest, AnOutputThatIsNotARegularFileIsRefused) {
-  const fs::path in = source(kHeader);
+  const fs::path in = source(kHeader + "一\t\tjat1\t\t\n");
   const std::vector<RefusedCase> cases = {
       {"FIFO", make_fifo, "is a FIFO; only a regular file is replaced"},
       {"UNIX socket", make_socket, "is a socket; only a regular file is replaced"},
@@ -303,7 +361,7 @@ struct Owner {
 };
 
 TEST_F(BuildCommandTest, AReplacedFileKeepsItsModeAndOwner) {
-  const fs::path in = source(kHeader);
+  const fs::path in = source(kHeader + "一\t\tjat1\t\t\n");
   const Owner own{::geteuid(), ::getegid()};
   const Owner other{12345, 23456};
   struct Case {
@@ -364,7 +422,7 @@ TEST_F(BuildCommandTest, AReplacedFileKeepsItsModeAndOwner) {
 }
 
 TEST_F(BuildCommandTest, ASymbolicLinkIsFollowedAndStays) {
-  const fs::path in = source(kHeader);
+  const fs::path in = source(kHeader + "一\t\tjat1\t\t\n");
   const fs::path sub = folder_ / "sub";
   struct Case {
     const char* name;
@@ -404,7 +462,7 @@ TEST_F(BuildCommandTest, ASymbolicLinkIsFollowedAndStays) {
 }
 
 TEST_F(BuildCommandTest, AnyNameTheFileSystemAllowsIsWritten) {
-  const fs::path in = source(kHeader);
+  const fs::path in = source(kHeader + "一\t\tjat1\t\t\n");
   std::string characters;
   for (int i = 0; i < 85; ++i) characters += "字";  // 255 bytes of UTF-8
   struct Case {

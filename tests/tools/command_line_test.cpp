@@ -48,6 +48,20 @@ TEST(CommandLineTest, UsageErrorsNameWhatIsWrong) {
   }
 }
 
+// help COMMAND prints what COMMAND --help prints; help alone what --help prints.
+TEST(CommandLineTest, HelpCommandPrintsThatCommandsHelp) {
+  for (const std::string command : {"build", "export", "lookup", "verify", "diff", "site"}) {
+    SCOPED_TRACE(command);
+    const testing::CommandResult help = run_velkaro_dict({"help", command});
+    EXPECT_EQ(help.exit_status, 0) << help.errors;
+    EXPECT_EQ(help.output, run_velkaro_dict({command, "--help"}).output);
+  }
+  EXPECT_EQ(run_velkaro_dict({"help"}).output, run_velkaro_dict({"--help"}).output);
+  const testing::CommandResult unknown = run_velkaro_dict({"help", "frobnicate"});
+  EXPECT_EQ(unknown.exit_status, 2);
+  EXPECT_NE(unknown.errors.find("help takes one command: build, export"), std::string::npos);
+}
+
 TEST(CommandLineTest, AnEmptyValueWrittenWithAnEqualsSignIsTheEmptyText) {
   ScratchFolder folder;
   const std::string file = folder.dictionary("d.mdb", kRows);
@@ -147,8 +161,12 @@ std::set<std::string> options_in_help(const std::string& command) {
 
 TEST(CommandLineTest, BashCompletionOffersEveryCommandAndOption) {
   EXPECT_EQ(completions({"velkaro-dict", ""}),
-            (std::set<std::string>{"build", "export", "lookup", "verify", "diff", "site", "--help",
-                                   "--version"}));
+            (std::set<std::string>{"build", "export", "lookup", "verify", "diff", "site", "help",
+                                   "--help", "--version"}));
+  EXPECT_EQ(completions({"velkaro-dict", "help", ""}),
+            (std::set<std::string>{"build", "export", "lookup", "verify", "diff", "site"}));
+  EXPECT_EQ(completions({"velkaro-dict", "build", "x", "--encoding", "BIG5-"}),
+            (std::set<std::string>{"BIG5-HKSCS"}));
   for (const std::string command : {"build", "export", "lookup", "verify", "diff", "site"}) {
     SCOPED_TRACE(command);
     std::set<std::string> in_help = options_in_help(command);

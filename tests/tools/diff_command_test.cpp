@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "tests/tools/scratch_folder.h"
 #include "tests/tools/velkaro_dict.h"
 
@@ -34,17 +35,17 @@ TEST(DiffCommandTest, ShowsEachChangeAndASummary) {
       {"a note changed, Null to empty",
        base,
        {base[0], row(u"好", u"hou3", u"n", u""), base[2], base[3]},
-       "changed OLD row 2, NEW row 2 (字形 \"好\", 拼音 \"hou3\")\n"
+       "changed OLD row 3, NEW row 3 (字形 \"好\", 拼音 \"hou3\")\n"
        "  例: Null → \"\"\n"
        "summary: 0 added, 0 removed, 1 changed, 0 moved (OLD 4 rows, NEW 4 rows)\n"},
       {"a row removed and one added in its place",
        base,
        {base[0], base[1], row(u"中", u"zung3", u"mid\nline"), base[3]},
-       "removed OLD row 3 (字形 \"中\", 拼音 \"zung1\")\n"
+       "removed OLD row 4 (字形 \"中\", 拼音 \"zung1\")\n"
        "  形音义: \"n\"\n"
        "  例: Null\n"
        "  相关典籍: \"s\"\n"
-       "added NEW row 3 (字形 \"中\", 拼音 \"zung3\")\n"
+       "added NEW row 4 (字形 \"中\", 拼音 \"zung3\")\n"
        "  形音义: \"mid\\nline\"\n"
        "  例: Null\n"
        "  相关典籍: \"s\"\n"
@@ -52,12 +53,12 @@ TEST(DiffCommandTest, ShowsEachChangeAndASummary) {
       {"a row moved to the end",
        base,
        {base[1], base[2], base[3], base[0]},
-       "moved OLD row 1, NEW row 4 (字形 \"好\", 拼音 \"hou2\")\n"
+       "moved OLD row 2, NEW row 5 (字形 \"好\", 拼音 \"hou2\")\n"
        "summary: 0 added, 0 removed, 0 changed, 1 moved (OLD 4 rows, NEW 4 rows)\n"},
       {"the n-th of a pair matches the n-th",
        {row(u"好", u"hou2", u"1"), row(u"好", u"hou2", u"2")},
        {row(u"好", u"hou2", u"1"), row(u"好", u"hou2", u"2"), row(u"好", u"hou2", u"3")},
-       "added NEW row 3 (字形 \"好\", 拼音 \"hou2\")\n"
+       "added NEW row 4 (字形 \"好\", 拼音 \"hou2\")\n"
        "  形音义: \"3\"\n"
        "  例: Null\n"
        "  相关典籍: \"s\"\n"
@@ -65,11 +66,11 @@ TEST(DiffCommandTest, ShowsEachChangeAndASummary) {
       {"a Null reading is not the empty reading",
        {{u"好", u"n", std::nullopt, std::nullopt, u"s"}},
        {row(u"好", u"")},
-       "removed OLD row 1 (字形 \"好\", 拼音 Null)\n"
+       "removed OLD row 2 (字形 \"好\", 拼音 Null)\n"
        "  形音义: \"n\"\n"
        "  例: Null\n"
        "  相关典籍: \"s\"\n"
-       "added NEW row 1 (字形 \"好\", 拼音 \"\")\n"
+       "added NEW row 2 (字形 \"好\", 拼音 \"\")\n"
        "  形音义: \"n\"\n"
        "  例: Null\n"
        "  相关典籍: \"s\"\n"
@@ -77,21 +78,66 @@ TEST(DiffCommandTest, ShowsEachChangeAndASummary) {
       {"changed and moved",
        base,
        {row(u"好", u"hou3", u"new"), base[0], base[2], base[3]},
-       "changed and moved OLD row 2, NEW row 1 (字形 \"好\", 拼音 \"hou3\")\n"
+       "changed and moved OLD row 3, NEW row 2 (字形 \"好\", 拼音 \"hou3\")\n"
        "  形音义: \"n\" → \"new\"\n"
        "summary: 0 added, 0 removed, 1 changed, 1 moved (OLD 4 rows, NEW 4 rows)\n"},
       {"everything removed",
        base,
        {},
-       "removed OLD row 1 (字形 \"好\", 拼音 \"hou2\")\n  形音义: \"n\"\n  例: Null\n  相关典籍: "
+       "removed OLD row 2 (字形 \"好\", 拼音 \"hou2\")\n  形音义: \"n\"\n  例: Null\n  相关典籍: "
        "\"s\"\n"
-       "removed OLD row 2 (字形 \"好\", 拼音 \"hou3\")\n  形音义: \"n\"\n  例: Null\n  相关典籍: "
+       "removed OLD row 3 (字形 \"好\", 拼音 \"hou3\")\n  形音义: \"n\"\n  例: Null\n  相关典籍: "
        "\"s\"\n"
-       "removed OLD row 3 (字形 \"中\", 拼音 \"zung1\")\n  形音义: \"n\"\n  例: Null\n  相关典籍: "
+       "removed OLD row 4 (字形 \"中\", 拼音 \"zung1\")\n  形音义: \"n\"\n  例: Null\n  相关典籍: "
        "\"s\"\n"
-       "removed OLD row 4 (字形 \"天\", 拼音 \"tin1\")\n  形音义: \"n\"\n  例: Null\n  相关典籍: "
+       "removed OLD row 5 (字形 \"天\", 拼音 \"tin1\")\n  形音义: \"n\"\n  例: Null\n  相关典籍: "
        "\"s\"\n"
        "summary: 0 added, 4 removed, 0 changed, 0 moved (OLD 4 rows, NEW 0 rows)\n"},
+      {"the first of two rows of one key deleted",
+       {row(u"行", u"hang4", u"行走"), row(u"行", u"hang4", u"银行")},
+       {row(u"行", u"hang4", u"银行")},
+       "removed OLD row 2 (字形 \"行\", 拼音 \"hang4\")\n"
+       "  形音义: \"行走\"\n"
+       "  例: Null\n"
+       "  相关典籍: \"s\"\n"
+       "summary: 0 added, 1 removed, 0 changed, 0 moved (OLD 2 rows, NEW 1 rows)\n"},
+      {"a row inserted before its twin",
+       {row(u"行", u"hang4", u"a"), row(u"天", u"tin1"), row(u"行", u"hang4", u"b")},
+       {row(u"行", u"hang4", u"a"), row(u"天", u"tin1"), row(u"行", u"hang4", u"new"),
+        row(u"行", u"hang4", u"b")},
+       "added NEW row 4 (字形 \"行\", 拼音 \"hang4\")\n"
+       "  形音义: \"new\"\n"
+       "  例: Null\n"
+       "  相关典籍: \"s\"\n"
+       "summary: 1 added, 0 removed, 0 changed, 0 moved (OLD 3 rows, NEW 4 rows)\n"},
+      {"one of two rows of a key changed, the other kept",
+       {row(u"行", u"hang4", u"a"), row(u"行", u"hang4", u"b"), row(u"行", u"hang4", u"c")},
+       {row(u"行", u"hang4", u"a"), row(u"行", u"hang4", u"B"), row(u"行", u"hang4", u"c")},
+       "changed OLD row 3, NEW row 3 (字形 \"行\", 拼音 \"hang4\")\n"
+       "  形音义: \"b\" → \"B\"\n"
+       "summary: 0 added, 0 removed, 1 changed, 0 moved (OLD 3 rows, NEW 3 rows)\n"},
+      {"a duplicate row added",
+       {row(u"好", u"hou2"), row(u"中", u"zung1")},
+       {row(u"好", u"hou2"), row(u"好", u"hou2"), row(u"中", u"zung1")},
+       "added NEW row 3 (字形 \"好\", 拼音 \"hou2\")\n"
+       "  形音义: \"n\"\n"
+       "  例: Null\n"
+       "  相关典籍: \"s\"\n"
+       "summary: 1 added, 0 removed, 0 changed, 0 moved (OLD 2 rows, NEW 3 rows)\n"},
+      {"two rows of one key swapped",
+       {row(u"行", u"hang4", u"a"), row(u"天", u"tin1"), row(u"行", u"hang4", u"b")},
+       {row(u"行", u"hang4", u"b"), row(u"天", u"tin1"), row(u"行", u"hang4", u"a")},
+       "moved OLD row 4, NEW row 2 (字形 \"行\", 拼音 \"hang4\")\n"
+       "summary: 0 added, 0 removed, 0 changed, 1 moved (OLD 3 rows, NEW 3 rows)\n"},
+      {"two blocks swapped: the row between them keeps its number",
+       {row(u"一", u"1"), row(u"二", u"2"), row(u"三", u"3"), row(u"中", u"0"), row(u"五", u"5"),
+        row(u"六", u"6"), row(u"七", u"7")},
+       {row(u"五", u"5"), row(u"六", u"6"), row(u"七", u"7"), row(u"中", u"0"), row(u"一", u"1"),
+        row(u"二", u"2"), row(u"三", u"3")},
+       "moved OLD row 6, NEW row 2 (字形 \"五\", 拼音 \"5\")\n"
+       "moved OLD row 7, NEW row 3 (字形 \"六\", 拼音 \"6\")\n"
+       "moved OLD row 8, NEW row 4 (字形 \"七\", 拼音 \"7\")\n"
+       "summary: 0 added, 0 removed, 0 changed, 3 moved (OLD 7 rows, NEW 7 rows)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,6 +149,45 @@ TEST(DiffCommandTest, ShowsEachChangeAndASummary) {
     EXPECT_EQ(result.exit_status, c.old_rows == c.new_rows ? 0 : 1) << result.errors;
     EXPECT_EQ(result.output, c.output);
     EXPECT_EQ(result.errors, "");
+  }
+}
+
+// A long note that changed shows the changed span, 20 characters of context each side, and the
+// position of its first changed character; a character outside the BMP is never cut in two.
+TEST(DiffCommandTest, ALongNoteShowsTheChangedSpanAndWhereItIs) {
+  const std::u16string a20(20, u'a');
+  const std::u16string long_a(35000, u'a');
+  const std::u16string pairs = u"𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷";  // 25
+  struct Case {
+    const char* name;
+    std::u16string old_note;
+    std::u16string new_note;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"one character in the middle of 35,000",
+       long_a.substr(0, 17500) + u"X" + long_a.substr(17501),
+       long_a.substr(0, 17500) + u"Y" + long_a.substr(17501),
+       "at character 17501: …\"" + to_utf8(a20) + "X" + to_utf8(a20) + "\"… → …\"" + to_utf8(a20) +
+           "Y" + to_utf8(a20) + "\"…"},
+      {"text added at the start", long_a, u"new " + long_a,
+       "at character 1: \"" + to_utf8(a20) + "\"… → \"new " + to_utf8(a20) + "\"…"},
+      {"characters outside the BMP: counted once, their halves kept together",
+       pairs + u"𠮷" + long_a, pairs + u"𠮸" + long_a,
+       "at character 26: …\"" + to_utf8(pairs.substr(30)) + "𠮷" + to_utf8(a20) + "\"… → …\"" +
+           to_utf8(pairs.substr(30)) + "𠮸" + to_utf8(a20) + "\"…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string old_file = folder.dictionary("old.mdb", {row(u"好", u"hou2", c.old_note)});
+    const std::string new_file = folder.dictionary("new.mdb", {row(u"好", u"hou2", c.new_note)});
+    const testing::CommandResult result = run_velkaro_dict({"diff", old_file, new_file});
+    EXPECT_EQ(result.exit_status, 1) << result.errors;
+    EXPECT_EQ(result.output, "changed OLD row 2, NEW row 2 (字形 \"好\", 拼音 \"hou2\")\n  形音义: " +
+                                 c.shown +
+                                 "\nsummary: 0 added, 0 removed, 1 changed, 0 moved (OLD 1 rows, "
+                                 "NEW 1 rows)\n");
   }
 }
 

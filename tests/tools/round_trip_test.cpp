@@ -47,7 +47,7 @@ const Rows kAwkwardRows = {
     {u"𠀀", u"line 1\nline 2\r\nline 3\rend", u"\n", u"\r", u"\t"},
     {u" 好", u"  blanks at both ends  ", u"hou2 ", u"\u3000ideographic\u3000", u"\u2028\u2029"},
     {u"=1+1", u"0123", u"1/2", u"😀 \U0010FFFF", u"a\uFEFFb"},
-    {u"nul", std::u16string(u"a\0b", 3), u"x", std::u16string(5000, u'長'), u"#"},
+    {u"del", u"a\u007Fb\u0085c", u"x", std::u16string(5000, u'長'), u"#"},
 };
 
 TEST(RoundTripTest, ExportBuildExportGivesTheSameRowsInEachTextFormat) {
@@ -86,7 +86,7 @@ TEST(RoundTripTest, ExportBuildExportGivesTheSameRowsInEachTextFormat) {
       const std::string text = folder.file("table." + format, first.output);
       const std::string rebuilt = folder.path("rebuilt.mdb");
       const testing::CommandResult built =
-          run_velkaro_dict({"build", text, rebuilt, password[0], password[1]});
+          run_velkaro_dict({"build", text, rebuilt, password[0], password[1], "--allow-empty"});
       ASSERT_EQ(built.exit_status, 0) << built.errors;
 
       EXPECT_EQ(dictionary_rows(rebuilt, u"fendaqor"), dictionary_rows(source.file, u"fendaqor"));
@@ -100,6 +100,61 @@ TEST(RoundTripTest, ExportBuildExportGivesTheSameRowsInEachTextFormat) {
   }
 }
 
+// export --format tsv|csv names on standard error each value a spreadsheet would change, over
+// the awkward rows and a note too long for a cell and a control character; the output stays
+// exact and the exit status 0, unless --strict.
+TEST(RoundTripTest, ExportNamesWhatASpreadsheetWouldChange) {
+  ScratchFolder folder;
+  Rows rows = kAwkwardRows;
+  rows.push_back({u"长", std::u16string(35000, u'a'), u"coeng4", std::nullopt, u""});
+  rows.push_back({u"控", u"", u"x", u"a\u0001", u""});
+  const std::string file = folder.dictionary("d.mdb", rows);
+  const std::string common =
+      "velkaro-dict: " + file +
+      ": row 5, 例: a tab at character 6: a spreadsheet drops it in ods\n" +
+      "velkaro-dict: " + file +
+      ": row 6, 形音义: a carriage return at character 14: a spreadsheet turns CR and CR LF into "
+      "a line feed\n" +
+      "velkaro-dict: " + file +
+      ": row 6, 例: a carriage return at character 1: a spreadsheet turns CR and CR LF into a line "
+      "feed\n" +
+      "velkaro-dict: " + file +
+      ": row 6, 相关典籍: a tab at character 1: a spreadsheet drops it in ods\n";
+  const std::string formula = "velkaro-dict: " + file +
+                              ": row 8, 字形: begins with =: a spreadsheet takes an unquoted cell "
+                              "like it for a formula or a number (export as CSV, whose texts are "
+                              "quoted)\n";
+  const std::string last =
+      "velkaro-dict: " + file +
+      ": row 10, 形音义: 35000 UTF-16 code units: a spreadsheet cell holds at most 32767 (xlsx; "
+      "65535 in ods) and cuts the rest\n" +
+      "velkaro-dict: " + file + ": row 11, 例: U+0001 at character 2: a spreadsheet drops it\n";
+  struct Case {
+    const char* format;
+    std::string warnings;
+    std::size_t count;
+  };
+  // TSV writes carriage returns and tabs as escapes, which a spreadsheet leaves alone.
+  const Case cases[] = {{"csv", common + last, 6}, {"tsv", formula + last, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::string summary = "velkaro-dict: " + file + ": " + std::to_string(c.count) +
+                                " values that a spreadsheet would change (named above); the "
+                                "export itself keeps them";
+    const testing::CommandResult result = run_velkaro_dict({"export", file, "--format", c.format});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.errors, c.warnings + summary + "\n");
+    const testing::CommandResult strict =
+        run_velkaro_dict({"export", file, "--format", c.format, "--strict"});
+    EXPECT_EQ(strict.exit_status, 1);
+    EXPECT_EQ(strict.errors, c.warnings + summary + " (--strict)\n");
+    EXPECT_EQ(strict.output, result.output);
+  }
+  const testing::CommandResult jsonl = run_velkaro_dict({"export", file, "--strict"});
+  EXPECT_EQ(jsonl.exit_status, 0);
+  EXPECT_EQ(jsonl.errors, "");
+}
+
 TEST(RoundTripTest, TextFormatsRefuseWhatUtf8CannotCarry) {
   ScratchFolder folder;
   const std::string file = folder.dictionary(
@@ -110,7 +165,7 @@ TEST(RoundTripTest, TextFormatsRefuseWhatUtf8CannotCarry) {
     const testing::CommandResult result = run_velkaro_dict({"export", file, "--format", format});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.errors, "velkaro-dict: " + file +
-                                 ": row 2, 例: the text holds a lone surrogate (U+D800), which "
+                                 ": row 3, 例: the text holds a lone surrogate (U+D800), which "
                                  "UTF-8 cannot carry; export the table with --format jsonl to "
                                  "keep it\n");
   }
@@ -127,7 +182,7 @@ TEST(RoundTripTest, ExportWritesTheTextTablesBuildReads) {
   };
   const Case cases[] = {
       {"tsv",
-       "字形\t形音义\t拼音\t例\t相关典籍\n"
+       "\"字形\"\t\"形音义\"\t\"拼音\"\t\"例\"\t\"相关典籍\"\n"
        "一\ta\\tb\t\\N\t\\\\N\t\"\"\"x\"\"\"\n"
        "丁\t\ty\t\"\"\"\"\tz\n"},
       {"csv",
@@ -144,7 +199,7 @@ TEST(RoundTripTest, ExportWritesTheTextTablesBuildReads) {
   const std::string one =
       folder.database("one.mdb", {u"T", {{u"a", jet::ColumnType::Text}}}, {{u""}, {u"x"}, {u""}});
   EXPECT_EQ(run_velkaro_dict({"export", one, "--table", "T", "--format", "tsv"}).output,
-            "a\n\"\"\nx\n\"\"\n");
+            "\"a\"\n\"\"\nx\n\"\"\n");
 }
 
 TEST(RoundTripTest, BuildTakesTheFormatFromItsOptionElseTheExtension) {

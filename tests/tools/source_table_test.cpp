@@ -17,6 +17,8 @@ using jet::Cell;
 
 const std::string kHeader = "字形\t形音义\t拼音\t例\t相关典籍\n";
 const std::string kCsvHeader = "字形,形音义,拼音,例,相关典籍\r\n";
+// The header as export writes it: its quoted names mark a table read with escapes.
+const std::string kExportHeader = "\"字形\"\t\"形音义\"\t\"拼音\"\t\"例\"\t\"相关典籍\"\n";
 
 // The bytes of `text` in UTF-16 with a byte-order mark, little- or big-endian.
 std::string utf16(std::u16string_view text, bool little_endian, bool byte_order_mark = true) {
@@ -63,10 +65,26 @@ TEST(SourceTableTest, ReadsGoodTables) {
        kHeader + "\\N\t\t\\N\t\t\\N\n",
        tsv,
        {{std::nullopt, u"", std::nullopt, u"", std::nullopt}}},
-      {"escapes",
-       kHeader + "a\\\\b\ta\\tb\ta\\nb\ta\\rb\t\\\\N\n",
+      {"escapes, in a TSV whose quoted names show it is export's",
+       kExportHeader + "a\\\\b\ta\\tb\ta\\nb\ta\\rb\t\\\\N\n",
        tsv,
        {{u"a\\b", u"a\tb", u"a\nb", u"a\rb", u"\\N"}}},
+      {"escapes, when told",
+       kHeader + "a\\tb\t\t\t\t\n",
+       {TextFormat::Tsv, "", TsvEscapes::Escaped},
+       {{u"a\tb", u"", u"", u"", u""}}},
+      {"no escapes, when told",
+       kExportHeader + "C:\\new\t\t\t\t\\N\n",
+       {TextFormat::Tsv, "", TsvEscapes::Literal},
+       {{u"C:\\new", u"", u"", u"", std::nullopt}}},
+      {"a spreadsheet's TSV: a backslash that is no escape stands as it is",
+       kHeader + "C:\\x\t\\\\N\t\t\t\n",
+       tsv,
+       {{u"C:\\x", u"\\N", u"", u"", u""}}},
+      {"a spreadsheet's TSV in UTF-16: no escapes",
+       utf16(u"字形\t形音义\t拼音\t例\t相关典籍\r\n一\tC:\\new\t\t\t\r\n", true),
+       {TextFormat::Tsv, "UTF-16"},
+       {{u"一", u"C:\\new", u"", u"", u""}}},
       {"columns in another order",
        "拼音\t相关典籍\t字形\t例\t形音义\njat1\ts\t一\te\tn\n",
        tsv,
@@ -138,6 +156,10 @@ TEST(SourceTableTest, ReadsGoodTables) {
        utf16(u"字形,形音义,拼音,例,相关典籍\n一,,,,\n", true),
        {TextFormat::Csv, "UTF-16LE"},
        {{u"一", u"", u"", u"", u""}}},
+      {"Big5-HKSCS",
+       kBig5Header + "\x9D\xEF\t\t\t\t\n",
+       {TextFormat::Tsv, "BIG5-HKSCS"},
+       {{u"嘅", u"", u"", u"", u""}}},
       {"UTF-8 named",
        kHeader + "一\t\t\t\t\n",
        {TextFormat::Tsv, "utf8"},
@@ -165,73 +187,97 @@ TEST(SourceTableTest, BadLinesNameTheLineAndTheReason) {
   const SourceOptions tsv;
   const SourceOptions csv{TextFormat::Csv, ""};
   const std::vector<BadTable> cases = {
-      {"empty file", "", tsv, "in.tsv:1: empty file; the first line must name the columns"},
+      {"empty file", "", tsv, "in.tsv: row 1: empty file; the first line must name the columns"},
       {"unknown column", "字形\t形音义\t拼音\t例\t出处\n", tsv,
-       "in.tsv:1: unknown column \"出处\" (the columns are 字形, 形音义 or 形音義, 拼音, 例, "
+       "in.tsv: row 1: unknown column \"出处\" (the columns are 字形, 形音义 or 形音義, 拼音, 例, "
        "相关典籍 or 相關典籍)"},
-      {"missing column", "字形\t形音义\t拼音\t例\n", tsv, "in.tsv:1: missing column 相关典籍"},
+      {"missing column", "字形\t形音义\t拼音\t例\n", tsv, "in.tsv: row 1: missing column 相关典籍"},
       {"column twice", "字形\t形音义\t拼音\t例\t相关典籍\t例\n", tsv,
-       "in.tsv:1: column 例 appears twice"},
+       "in.tsv: row 1: column 例 appears twice"},
       {"too few cells", kHeader + ok + "一\t\tjat1\n", tsv,
-       "in.tsv:3: 3 cells; the header names 5 columns"},
+       "in.tsv: row 3: 3 cells; the header names 5 columns"},
       {"too many cells", kHeader + ok + ok.substr(0, ok.size() - 1) + "\tx\n", tsv,
-       "in.tsv:3: 6 cells; the header names 5 columns"},
+       "in.tsv: row 3: 6 cells; the header names 5 columns"},
       {"blank line between rows", kHeader + ok + "\n\r\n" + ok, tsv,
-       "in.tsv:3: a blank line between rows (blank lines are skipped only at the end)"},
+       "in.tsv: row 3: a blank line between rows (blank lines are skipped only at the end)"},
       {"invalid UTF-8", kHeader + ok + "一\t\xE4\xB8\tjat1\t\t\n", tsv,
-       "in.tsv:3: invalid UTF-8 at byte 5 of the line: the file is not UTF-8"},
+       "in.tsv: line 3: invalid UTF-8 at byte 5 of the line: the file is not UTF-8"},
       {"encoded surrogate", kHeader + "\xED\xA0\x80\t\t\t\t\n", tsv,
-       "in.tsv:2: invalid UTF-8 at byte 1 of the line"},
+       "in.tsv: line 2: invalid UTF-8 at byte 1 of the line"},
       {"TEXT over 255", kHeader + "一\t\t" + std::string(256, 'a') + "\t\t\n", tsv,
-       "in.tsv:2: 拼音: a text of 256 characters; a TEXT field holds at most 255"},
-      {"unknown escape", kHeader + "一\ta\\qb\t\t\t\n", tsv,
-       "in.tsv:2: 形音义: unknown escape \\q (known: \\\\ \\t \\n \\r, and \\N for Null)"},
-      {"backslash at the end", kHeader + "一\t\t\t\t\\\n", tsv,
-       "in.tsv:2: 相关典籍: a backslash ends the cell (write \\\\ for one)"},
-      {"Null inside a text", kHeader + "一\t\t\t\\Nx\t\n", tsv,
-       "in.tsv:2: 例: \\N (Null) must be the whole cell"},
+       "in.tsv: row 2: 拼音: a text of 256 characters; a TEXT field holds at most 255"},
+      {"a cell that reads two ways", kHeader + "一\tC:\\new\t\t\t\n", tsv,
+       "in.tsv: row 2: 形音义: reads two ways: \\n is a line feed in the TSV that export writes, "
+       "but stands as it is in a TSV that a spreadsheet saved; say which this is with --format "
+       "tsv-escaped or --format tsv-literal"},
+      {"every text quoted, as a spreadsheet may save it",
+       kExportHeader + "\"一\"\t\"C:\\new\"\t\t\t\n", tsv,
+       "in.tsv: row 2: 形音义: reads two ways: \\n is a line feed"},
+      {"a control character", kHeader + "一\ta\x01" "b\t\t\t\n", tsv,
+       "in.tsv: row 2: 形音义: U+0001 at character 2: a control character"},
+      {"NUL, after a character outside the BMP", kCsvHeader + "一,𠀀x" + '\0' + ",,,\r\n", csv,
+       "in.tsv: row 2: 形音义: U+0000 at character 3: a control character"},
+      {"a ragged row after a cell of three lines",
+       kHeader + "一\t\"a\nb\nc\"\tjat1\t\t\n" + ok + "一\t\tjat1\n", tsv,
+       "in.tsv: row 4 (line 6): 3 cells; the header names 5 columns"},
+      {"unknown escape", kExportHeader + "一\ta\\qb\t\t\t\n", tsv,
+       "in.tsv: row 2: 形音义: unknown escape \\q (known: \\\\ \\t \\n \\r, and \\N for Null)"},
+      {"backslash at the end", kExportHeader + "一\t\t\t\t\\\n", tsv,
+       "in.tsv: row 2: 相关典籍: a backslash ends the cell (write \\\\ for one)"},
+      {"Null inside a text", kExportHeader + "一\t\t\t\\Nx\t\n", tsv,
+       "in.tsv: row 2: 例: \\N (Null) must be the whole cell"},
       {"text starting with U+FEFF", kHeader + "\xEF\xBB\xBF一\t\t\t\t\n", tsv,
-       "in.tsv:2: 字形: the text starts with U+FEFF"},
+       "in.tsv: row 2: 字形: the text starts with U+FEFF"},
       {"quoted cell not closed", kHeader + ok + "一\t\"open\n\t\t\t\n", tsv,
-       "in.tsv:3: the quoted cell that begins here is not closed"},
+       "in.tsv: row 3: the quoted cell that begins here is not closed"},
       {"text after a closing quotation mark", kCsvHeader + "一,\"say\" more,,,\r\n", csv,
-       "in.tsv:2: text after the closing quotation mark of a quoted cell"},
+       "in.tsv: row 2: text after the closing quotation mark of a quoted cell"},
       {"CSV read as TSV", kCsvHeader + "一,,,,\r\n", tsv,
-       "in.tsv:1: unknown column \"字形,形音义,拼音,例,相关典籍\""},
+       "in.tsv: row 1: unknown column \"字形,形音义,拼音,例,相关典籍\""},
       {"UTF-16 without --encoding", utf16(u"字形\t形音义\t拼音\t例\t相关典籍\n", true), tsv,
-       "in.tsv:1: invalid UTF-8 at byte 1 of the line: looks like UTF-16 (byte-order mark FF FE): "
-       "use --encoding UTF-16"},
+       "in.tsv: line 1: invalid UTF-8 at byte 1 of the line: looks like UTF-16 (byte-order mark FF "
+       "FE): use --encoding UTF-16"},
       {"big-endian UTF-16 without --encoding", utf16(u"字形\n", false), tsv,
-       "in.tsv:1: invalid UTF-8 at byte 1 of the line: looks like UTF-16 (byte-order mark FE FF): "
-       "use --encoding UTF-16"},
+       "in.tsv: line 1: invalid UTF-8 at byte 1 of the line: looks like UTF-16 (byte-order mark FE "
+       "FF): use --encoding UTF-16"},
       {"UTF-16 without a byte-order mark",
        utf16(u"字形\t形音义\t拼音\t例\t相关典籍\n", true, false), tsv,
-       "in.tsv:1: invalid UTF-8 at byte 9 of the line: looks like UTF-16 without a byte-order "
-       "mark: use --encoding UTF-16LE (or UTF-16BE)"},
+       "in.tsv: line 1: invalid UTF-8 at byte 9 of the line: looks like UTF-16 without a "
+       "byte-order mark: use --encoding UTF-16LE (or UTF-16BE)"},
       {"UTF-16 without a byte-order mark that passes for UTF-8", utf16(u"a\tb\n", true, false), tsv,
-       "in.tsv:1: the line holds NUL bytes: looks like UTF-16 without a byte-order mark: use "
+       "in.tsv: line 1: the line holds NUL bytes: looks like UTF-16 without a byte-order mark: use "
        "--encoding UTF-16LE (or UTF-16BE)"},
       {"GB18030 without --encoding", kGb18030Header + kGb18030Row, tsv,
-       "in.tsv:1: invalid UTF-8 at byte 1 of the line: looks like GB18030 (its first line names "
-       "the columns when read as GB18030, which covers GBK and GB2312): use --encoding GB18030"},
+       "in.tsv: line 1: invalid UTF-8 at byte 1 of the line: looks like GB18030 (its first line "
+       "names the columns when read as GB18030, which covers GBK and GB2312): use --encoding "
+       "GB18030"},
       {"Big5 without --encoding", kBig5Header + kBig5Row, tsv,
-       "in.tsv:1: invalid UTF-8 at byte 1 of the line: looks like Big5 (its first line names the "
-       "columns when read as Big5): use --encoding Big5"},
+       "in.tsv: line 1: invalid UTF-8 at byte 1 of the line: looks like Big5 (its first line names "
+       "the columns when read as Big5): use --encoding Big5"},
       {"GB18030 rows under a UTF-8 header", kHeader + kGb18030Row, tsv,
-       "in.tsv:2: invalid UTF-8 at byte 4 of the line: the file is not UTF-8: name the encoding it "
-       "was saved in with --encoding (GB18030, Big5, UTF-16, ...)"},
+       "in.tsv: line 2: invalid UTF-8 at byte 4 of the line: the file is not UTF-8: name the "
+       "encoding it was saved in with --encoding (GB18030, Big5, UTF-16, ...)"},
       {"not GB18030",
        kGb18030Header + "\xD2\xBB\t\x81\x20\t\t\t\n",
        {TextFormat::Tsv, "GB18030"},
-       "in.tsv:2: not valid GB18030 at byte 33 of the file (81 20 09 09)"},
+       "in.tsv: line 2: not valid GB18030 at byte 33 of the file (81 20 09 09)"},
       {"cut inside a character",
        kGb18030Header + "\xD2",
        {TextFormat::Tsv, "GB18030"},
-       "in.tsv:2: the file ends inside a character of GB18030"},
+       "in.tsv: line 2: the file ends inside a character of GB18030"},
+      {"Big5-HKSCS without --encoding", kBig5Header + "\x9D\xEF\t\t\t\t\n", tsv,
+       "in.tsv: line 1: invalid UTF-8 at byte 1 of the line: looks like BIG5-HKSCS (its first "
+       "line names the columns when read as Big5, and the whole file reads only as BIG5-HKSCS, "
+       "Big5 with the Hong Kong characters): use --encoding BIG5-HKSCS"},
+      {"Big5-HKSCS read as Big5",
+       kBig5Header + "\x9D\xEF\t\t\t\t\n",
+       {TextFormat::Tsv, "Big5"},
+       "in.tsv: line 2: not valid Big5 at byte 30 of the file (9D EF 09 09): the file reads as "
+       "BIG5-HKSCS (Big5 with the Hong Kong characters): use --encoding BIG5-HKSCS"},
       {"odd UTF-16",
        utf16(u"字形\t形音义\t拼音\t例\t相关典籍\n", true) + "x",
        {TextFormat::Tsv, "UTF-16"},
-       "in.tsv:2: the file ends inside a character of UTF-16"},
+       "in.tsv: line 2: the file ends inside a character of UTF-16"},
   };
   for (const BadTable& bad : cases) {
     for (const std::size_t piece_size : kPieceSizes) {

@@ -47,62 +47,69 @@ TEST(VerifyCommandTest, ACleanDictionaryHasNoProblems) {
 TEST(VerifyCommandTest, EachKindOfProblemIsOneLineWithItsRow) {
   struct Case {
     const char* name;
-    std::vector<Cell> row;  // row 2, after a good row 1
-    std::string problems;   // the lines for row 2
+    std::vector<Cell> row;  // row 3, after a good row 2 (the header is row 1)
+    std::string problems;   // the lines for row 3
   };
   const Case cases[] = {
       {"字形 Null", with(kGlyph, std::nullopt),
-       "row 2: 字形 is Null: no lookup finds this row, and the reading lookup lists no candidate "
+       "row 3: 字形 is Null: no lookup finds this row, and the reading lookup lists no candidate "
        "for it\n"},
       {"字形 empty", with(kGlyph, u""),
-       "row 2: 字形 is empty: the glyph lookup never finds this row, and the reading lookup lists "
+       "row 3: 字形 is empty: the glyph lookup never finds this row, and the reading lookup lists "
        "an empty candidate for it\n"},
       {"字形 with a blank before", with(kGlyph, u" 好"),
-       "row 2: 字形 \" 好\" begins with a blank (U+0020): the glyph lookup finds this row only "
+       "row 3: 字形 \" 好\" begins with a blank (U+0020): the glyph lookup finds this row only "
        "when "
        "the blank is typed too\n"},
       {"字形 with an ideographic space after", with(kGlyph, u"好\u3000"),
-       "row 2: 字形 \"好\u3000\" ends with a blank (U+3000): the glyph lookup finds this row only "
+       "row 3: 字形 \"好\u3000\" ends with a blank (U+3000): the glyph lookup finds this row only "
        "when the blank is typed too\n"},
       {"字形 of two characters", with(kGlyph, u"好人"),
-       "row 2: 字形 \"好人\" has 2 characters: the glyph lookup finds this row only when all of "
+       "row 3: 字形 \"好人\" has 2 characters: the glyph lookup finds this row only when all of "
        "them are typed\n"},
       {"字形 an unpaired surrogate", with(kGlyph, std::u16string(1, u'\xD840')),
-       "row 2: 字形 \"\\ud840\" holds an unpaired surrogate (U+D840), which is no character\n"},
+       "row 3: 字形 \"\\ud840\" holds an unpaired surrogate (U+D840), which is no character\n"},
       {"形音义 Null", with(kNotes, std::nullopt),
-       "row 2: 形音义 is Null: the glyph lookup never shows this row (the candidate selection "
+       "row 3: 形音义 is Null: the glyph lookup never shows this row (the candidate selection "
        "still does)\n"},
       {"形音义 empty", with(kNotes, u""),
-       "row 2: 形音义 is empty: the glyph lookup never shows this row (the candidate selection "
+       "row 3: 形音义 is empty: the glyph lookup never shows this row (the candidate selection "
        "still does)\n"},
       {"拼音 Null", with(kReading, std::nullopt),
-       "row 2: 拼音 is Null: the reading lookup never finds this row, and the glyph lookup lists "
+       "row 3: 拼音 is Null: the reading lookup never finds this row, and the glyph lookup lists "
        "an empty reading for it\n"},
       {"拼音 empty", with(kReading, u""),
-       "row 2: 拼音 is empty: the reading lookup never finds this row\n"},
+       "row 3: 拼音 is empty: the reading lookup never finds this row\n"},
       {"拼音 with a blank after", with(kReading, u"hou2 "),
-       "row 2: 拼音 \"hou2 \" ends with a blank (U+0020): the reading lookup finds this row only "
+       "row 3: 拼音 \"hou2 \" ends with a blank (U+0020): the reading lookup finds this row only "
        "when the blank is typed too\n"},
       {"拼音 with a slash", with(kReading, u"hou/2"),
-       "row 2: 拼音 \"hou/2\" cannot name a recording file: it holds \"/\"\n"},
+       "row 3: 拼音 \"hou/2\" cannot name a recording file: it holds \"/\"\n"},
       {"拼音 with a backslash", with(kReading, u"hou\\2"),
-       "row 2: 拼音 \"hou\\\\2\" cannot name a recording file: it holds \"\\\"\n"},
+       "row 3: 拼音 \"hou\\\\2\" cannot name a recording file: it holds \"\\\"\n"},
       {"拼音 ..", with(kReading, u".."),
-       "row 2: 拼音 \"..\" cannot name a recording file: it names a folder (. or ..)\n"},
+       "row 3: 拼音 \"..\" cannot name a recording file: it names a folder (. or ..)\n"},
       {"拼音 with a NUL", with(kReading, std::u16string(u"a\0b", 3)),
-       "row 2: 拼音 \"a\\u0000b\" cannot name a recording file: it holds a NUL\n"},
+       "row 3: 拼音 \"a\\u0000b\" cannot name a recording file: it holds a NUL\n"
+       "row 3: 拼音 holds U+0000 at character 2: a control character, which other programs cut "
+       "the text at or drop (only tab, line feed and carriage return may stand in a text); build "
+       "refuses it\n"},
+      {"形音义 with U+0001", with(kNotes, u"a\u0001"),
+       "row 3: 形音义 holds U+0001 at character 2: a control character, which other programs cut "
+       "the text at or drop (only tab, line feed and carriage return may stand in a text); build "
+       "refuses it\n"},
       {"拼音 with an unpaired surrogate", with(kReading, std::u16string(u"a\xDC00")),
-       "row 2: 拼音 \"a\\udc00\" cannot name a recording file: it holds an unpaired surrogate, "
+       "row 3: 拼音 \"a\\udc00\" cannot name a recording file: it holds an unpaired surrogate, "
        "which no file name can spell\n"},
       {"the same as row 1", good_row(),
-       "row 2: the same as row 1 in every field: the lookups list it once more\n"},
+       "row 3: the same as row 2 in every field: the lookups list it once more\n"},
       {"several at once",
        {u"", u"", u" x", u"", u""},
-       "row 2: 字形 is empty: the glyph lookup never finds this row, and the reading lookup lists "
+       "row 3: 字形 is empty: the glyph lookup never finds this row, and the reading lookup lists "
        "an empty candidate for it\n"
-       "row 2: 形音义 is empty: the glyph lookup never shows this row (the candidate selection "
+       "row 3: 形音义 is empty: the glyph lookup never shows this row (the candidate selection "
        "still does)\n"
-       "row 2: 拼音 \" x\" begins with a blank (U+0020): the reading lookup finds this row only "
+       "row 3: 拼音 \" x\" begins with a blank (U+0020): the reading lookup finds this row only "
        "when the blank is typed too\n"},
   };
   for (const Case& c : cases) {
@@ -160,9 +167,9 @@ TEST(VerifyCommandTest, RecordingsAreCheckedAsThePlaybackFindsThem) {
   result.output.replace(reason + undecodable.size(),
                         result.output.find('\n', reason) - reason - undecodable.size(), "…");
   EXPECT_EQ(result.output,
-            "row 3: 拼音 \"mat1\" has no recording: no " + sound +
+            "row 4: 拼音 \"mat1\" has no recording: no " + sound +
                 "/mat1.wav in any letter case (said once, at the first row with this reading)\n"
-                "row 6: 拼音 \"sub\" has no recording: no " +
+                "row 7: 拼音 \"sub\" has no recording: no " +
                 sound +
                 "/sub.wav in any letter case (said once, at the first row with this reading)\n" +
                 sound + "/HOU2.WAV: no 拼音 plays this recording\n" + sound +
@@ -178,7 +185,7 @@ TEST(VerifyCommandTest, RecordingsAreCheckedAsThePlaybackFindsThem) {
   EXPECT_EQ(jsonl.exit_status, 1);
   const std::string first_line = jsonl.output.substr(0, jsonl.output.find('\n') + 1);
   EXPECT_EQ(first_line,
-            "{\"row\":3,\"field\":\"拼音\",\"problem\":\"no-recording\",\"message\":"
+            "{\"row\":3,\"sheet_row\":4,\"field\":\"拼音\",\"problem\":\"no-recording\",\"message\":"
             "\"拼音 \\\"mat1\\\" has no recording: no " +
                 sound +
                 "/mat1.wav in any letter case (said once, at the first row with this "
@@ -190,6 +197,33 @@ TEST(VerifyCommandTest, RecordingsAreCheckedAsThePlaybackFindsThem) {
   EXPECT_EQ(std::count(jsonl.output.begin(), jsonl.output.end(), '\n'), 7);
 }
 
+// What a spreadsheet would change is a warning: named, counted in the summary, and an error
+// only with --strict.
+TEST(VerifyCommandTest, WarnsOfWhatASpreadsheetWouldChange) {
+  ScratchFolder folder;
+  const std::string file = folder.dictionary(
+      "d.mdb", {good_row(), with(kNotes, std::u16string(32768, u'a')), with(kNotes, u"a\r\nb\tc")});
+  const std::string lines =
+      "row 3: 形音义: a spreadsheet would change it: 32768 UTF-16 code units: a spreadsheet cell "
+      "holds at most 32767 (xlsx; 65535 in ods) and cuts the rest\n"
+      "row 4: 形音义: a spreadsheet would change it: a carriage return at character 2: a "
+      "spreadsheet turns CR and CR LF into a line feed\n"
+      "row 4: 形音义: a spreadsheet would change it: a tab at character 5: a spreadsheet drops it "
+      "in ods\n";
+  const testing::CommandResult result = run_velkaro_dict({"verify", file});
+  EXPECT_EQ(result.exit_status, 0) << result.errors;
+  EXPECT_EQ(result.output,
+            lines + file + ": no problems in 3 rows; 3 values that a spreadsheet would change\n");
+  EXPECT_EQ(run_velkaro_dict({"verify", file, "--strict"}).exit_status, 1);
+  const testing::CommandResult jsonl = run_velkaro_dict({"verify", file, "--format", "jsonl"});
+  EXPECT_EQ(jsonl.exit_status, 0);
+  EXPECT_EQ(jsonl.output.substr(0, jsonl.output.find('\n')),
+            "{\"row\":2,\"sheet_row\":3,\"field\":\"形音义\",\"problem\":\"spreadsheet-too-long\","
+            "\"warning\":true,\"message\":\"形音义: a spreadsheet would change it: 32768 UTF-16 "
+            "code units: a spreadsheet cell holds at most 32767 (xlsx; 65535 in ods) and cuts the "
+            "rest\"}");
+}
+
 TEST(VerifyCommandTest, MachinesGetOneJsonObjectAProblem) {
   ScratchFolder folder;
   const std::string file =
@@ -197,11 +231,11 @@ TEST(VerifyCommandTest, MachinesGetOneJsonObjectAProblem) {
   const testing::CommandResult result = run_velkaro_dict({"verify", file, "--format", "jsonl"});
   EXPECT_EQ(result.exit_status, 1) << result.errors;
   EXPECT_EQ(result.output,
-            "{\"row\":2,\"problem\":\"duplicate\",\"same_as\":1,\"message\":\"the same as row 1 in "
-            "every field: the lookups list it once more\"}\n"
-            "{\"row\":3,\"field\":\"字形\",\"problem\":\"not-one-character\",\"message\":\"字形 "
-            "\\\"a b\\\" has 3 characters: the glyph lookup finds this row only when all of them "
-            "are typed\"}\n");
+            "{\"row\":2,\"sheet_row\":3,\"problem\":\"duplicate\",\"same_as\":1,\"message\":"
+            "\"the same as row 2 in every field: the lookups list it once more\"}\n"
+            "{\"row\":3,\"sheet_row\":4,\"field\":\"字形\",\"problem\":\"not-one-character\","
+            "\"message\":\"字形 \\\"a b\\\" has 3 characters: the glyph lookup finds this row only "
+            "when all of them are typed\"}\n");
 }
 
 TEST(VerifyCommandTest, TroubleIsExitStatusTwo) {

@@ -264,7 +264,8 @@ class FixtureSite(SiteCase):
         source = os.path.join(cls.fixture_folder, 'fixture.tsv')
         write_tsv(source, FIXTURE)
         cls.dictionary = os.path.join(cls.fixture_folder, 'fixture.mdb')
-        velkaro_dict('build', source, cls.dictionary, '--password', cls.password)
+        velkaro_dict('build', source, cls.dictionary, '--password', cls.password,
+                     '--format', 'tsv-escaped')
         sound = os.path.join(cls.fixture_folder, 'sound')
         os.mkdir(sound)
         for name in ('jat6.wav', 'SING1.wav', '...wav'):

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict build SOURCE OUTPUT.mdb [--password TEXT | --password-file FILE]
-//                    [--format tsv|csv] [--encoding NAME]
+//                    [--format tsv|tsv-escaped|tsv-literal|csv] [--encoding NAME] [--allow-empty]
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dictionary/dictionary_table_spec.h"
@@ -16,8 +21,9 @@ namespace velkaro::tools {
 
 namespace {
 
-constexpr const char* kFormatHelp = R"(SOURCE is a regular file holding a text table, TSV or CSV (by --format, else
-.csv is CSV and any other name TSV), in UTF-8 unless --encoding names another:
+constexpr const char* kFormatHelp = R"help(SOURCE is a regular file holding a text table, or - for standard input (read
+whole into memory), TSV or CSV (by --format, else .csv is CSV and any other
+name TSV), in UTF-8 unless --encoding names another:
   - the first line names the columns: the five fields 字形 形音义 拼音 例 相关典籍,
     each once, in any order (形音義 and 相關典籍, as Big5 spells them, stand for
     形音义 and 相关典籍);
@@ -26,19 +32,29 @@ constexpr const char* kFormatHelp = R"(SOURCE is a regular file holding a text t
     CR LF; blank lines at the end are skipped, a blank line between rows is an
     error;
   - \N as the whole cell is Null, an empty cell is the empty text;
-  - TSV: inside a cell, \\ is a backslash, \t a tab, \n a line feed, \r a
-    carriage return; any other backslash is an error;
+  - TSV as export writes it (its header's names quoted): inside a cell, \\ is
+    a backslash, \t a tab, \n a line feed, \r a carriage return; any other
+    backslash is an error. A TSV that a spreadsheet saved knows no escapes:
+    one in UTF-16 is read literally (as CSV, with tabs), and in any other a
+    cell is read as the one reading it has and refused when it would read
+    differently with escapes and without (C:\new). --format tsv-escaped or
+    tsv-literal says which the file is;
   - CSV: a cell of two or more backslashes and an N loses one backslash (a text
     that is \N is written \\N); nothing else is escaped;
   - a cell that begins with " is quoted, as spreadsheets write it: "" inside is
     one ", and separators and line breaks inside belong to the text;
   - 字形 and 拼音 hold at most 255 UTF-16 code units; a text must not begin
-    with U+FEFF (a byte-order mark at the very start of the file is skipped).
---encoding: GB18030 (covers GBK and GB2312), Big5, UTF-16 (with its byte-order
-mark), UTF-16LE, UTF-16BE, or any other name iconv knows; UTF-8 is the default.
-A file that is not UTF-8 is refused, naming the encoding it most likely has.
+    with U+FEFF (a byte-order mark at the very start of the file is skipped)
+    nor hold U+0000 or another control character but tab, line feed and
+    carriage return;
+  - a table without rows is refused unless --allow-empty.
+--encoding: GB18030 (covers GBK and GB2312), Big5, BIG5-HKSCS (Big5 with the
+Hong Kong characters), UTF-16 (with its byte-order mark), UTF-16LE, UTF-16BE,
+or any other name iconv knows; UTF-8 is the default. A file that is not UTF-8
+is refused, naming the encoding it most likely has.
 OUTPUT becomes a Jet 4 (Access 2000) database with table 表1: 字形 and 拼音 as
-TEXT, 形音义, 例 and 相关典籍 as MEMO. OUTPUT is a new name or a regular file;
+TEXT, 形音义, 例 and 相关典籍 as MEMO. OUTPUT is a new name or a regular file
+(- is refused: a database is not written to standard output);
 an existing one is replaced only when the whole new file is on disk, and keeps
 its mode (and its owner and group where you may set them). A symbolic link is
 followed: the file it names is replaced, and the link stays. An OUTPUT that is
@@ -49,8 +65,13 @@ larger than the 2 GiB a Jet 4 file can hold is refused before anything is
 written.
 --password sets the database password (at most 20 characters); --password-file
 reads it from the first line of a file.
-On bad input the tool names SOURCE:LINE and the reason, exits with status 1,
-and writes no file. Usage errors exit with status 2.)";
+On bad input the tool names "SOURCE: row R" (rows as a spreadsheet numbers
+them, the header row 1, and "(line L)" beside when the row begins on another
+line) and the reason, exits with status 1, and writes no file. Usage errors
+exit with status 2.)help";
+
+// The name that stands for standard input as SOURCE.
+constexpr std::string_view kStandardStream = "-";
 
 struct BuildArguments {
   std::string source;
@@ -58,32 +79,82 @@ struct BuildArguments {
   PasswordOption password;
   std::string format;    // empty: by SOURCE's extension
   std::string encoding;  // empty: UTF-8
+  bool allow_empty = false;
 };
 
+// All of standard input: it is read once and kept, as the table is read twice.
+Result<std::string> read_standard_input() {
+  std::string bytes;
+  char piece[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, piece, sizeof piece);
+    if (got == 0) return bytes;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Error{ErrorCode::FileUnreadable,
+                   std::string("standard input: cannot read it: ") + std::strerror(errno)};
+    }
+    bytes.append(piece, static_cast<std::size_t>(got));
+  }
+}
+
 Status run_build(const BuildArguments& arguments) {
-  auto bytes = FileBytes::open(arguments.source);
-  if (!bytes) return std::move(bytes).error();
-  // A failure to examine OUTPUT is left to the writer, which examines the same name.
-  if (bytes->is_same_file(arguments.output)) {
-    return Error{ErrorCode::InvalidInput, arguments.output + ": is the same file as SOURCE " +
-                                              arguments.source + "; write the database elsewhere"};
+  if (arguments.output == kStandardStream) {
+    return Error{ErrorCode::InvalidInput,
+                 "OUTPUT -: a database is not written to standard output (a terminal or a "
+                 "pipe); name the file to write (./- for a file named -)"};
+  }
+  const bool from_standard_input = arguments.source == kStandardStream;
+  const std::string source_name = from_standard_input ? "standard input" : arguments.source;
+  std::string standard_input;
+  std::optional<BytesInMemory> memory;
+  std::optional<FileBytes> file;
+  ByteSource* bytes = nullptr;
+  if (from_standard_input) {
+    auto read = read_standard_input();
+    if (!read) return std::move(read).error();
+    standard_input = std::move(*read);
+    bytes = &memory.emplace(standard_input);
+  } else {
+    auto opened = FileBytes::open(arguments.source);
+    if (!opened) return std::move(opened).error();
+    // A failure to examine OUTPUT is left to the writer, which examines the same name.
+    if (opened->is_same_file(arguments.output)) {
+      return Error{ErrorCode::InvalidInput, arguments.output + ": is the same file as SOURCE " +
+                                                arguments.source +
+                                                "; write the database elsewhere"};
+    }
+    bytes = &file.emplace(std::move(*opened));
   }
   auto password = arguments.password.value();
   if (!password) return std::move(password).error();
 
   SourceOptions source;
-  source.format = arguments.format.empty() ? text_format_of(arguments.source)
-                                           : *text_format_named(arguments.format);
+  if (arguments.format.empty()) {
+    source.format = text_format_of(arguments.source);
+  } else if (arguments.format == "csv") {
+    source.format = TextFormat::Csv;
+  } else {
+    source.format = TextFormat::Tsv;
+    if (arguments.format == "tsv-escaped") source.escapes = TsvEscapes::Escaped;
+    if (arguments.format == "tsv-literal") source.escapes = TsvEscapes::Literal;
+  }
   source.encoding = arguments.encoding;
   // The writer reads the table twice: to check it and its size, then to write it.
   const jet::RowSource rows = [&](const jet::AddRow& add) -> Status {
     if (Status rewound = bytes->rewind(); !rewound) return rewound;
-    auto table = SourceTableReader::open(*bytes, arguments.source, source);
+    auto table = SourceTableReader::open(*bytes, source_name, source);
     if (!table) return std::move(table).error();
-    for (;;) {
+    for (std::size_t count = 0;; ++count) {
       Result<bool> row = table->next();
       if (!row) return std::move(row).error();
-      if (!*row) return Done{};
+      if (!*row) {
+        if (count > 0 || arguments.allow_empty) return Done{};
+        return Error{ErrorCode::InvalidInput,
+                     source_name +
+                         ": no rows, only the header: the dictionary would be empty (give "
+                         "--allow-empty to build an empty one)"};
+      }
       if (Status added = add(table->row()); !added) return added;
     }
   };
@@ -98,15 +169,21 @@ Status run_build(const BuildArguments& arguments) {
 void add_build_command(CLI::App& app, int& status) {
   auto arguments = std::make_shared<BuildArguments>();
   CLI::App* build = app.add_subcommand("build", "Build a dictionary file from a text table");
-  build->add_option("SOURCE", arguments->source, "the text table (.tsv or .csv)")->required();
+  build
+      ->add_option("SOURCE", arguments->source,
+                   "the text table (.tsv or .csv; - for standard input)")
+      ->required();
   build->add_option("OUTPUT", arguments->output, "the database to write (.mdb)")->required();
   arguments->password.add_to(*build, "password", "database password of the new file");
-  build->add_option("--format", arguments->format, "tsv or csv (else by SOURCE's extension)")
-      ->check(CLI::IsMember({"tsv", "csv"}));
+  build->add_option("--format", arguments->format,
+                    "tsv, tsv-escaped, tsv-literal or csv (else by SOURCE's extension)")
+      ->check(CLI::IsMember({"tsv", "tsv-escaped", "tsv-literal", "csv"}));
   build->add_option("--encoding", arguments->encoding, "SOURCE's encoding (UTF-8 by default)")
       ->check([](const std::string& name) {
         return is_known_encoding(name) ? std::string() : "unknown encoding " + name;
       });
+  build->add_flag("--allow-empty", arguments->allow_empty,
+                  "build from a table without rows (refused otherwise, as a likely mistake)");
   build->footer(kFormatHelp);
   build->callback([arguments, &status] {
     Status result = run_build(*arguments);

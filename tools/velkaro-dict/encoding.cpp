@@ -19,18 +19,23 @@ namespace {
 
 // The legacy encodings a spreadsheet on Chinese Windows saves in, tried for the guess.
 constexpr std::string_view kGuessedEncodings[] = {"GB18030", "Big5"};
+// Big5 with the characters of Hong Kong, many of them Cantonese, which plain Big5 lacks.
+constexpr std::string_view kBig5Hkscs = "BIG5-HKSCS";
 
 constexpr const char* kUtf16WithoutMark =
     "looks like UTF-16 without a byte-order mark: use --encoding UTF-16LE (or UTF-16BE)";
 
-bool is_utf8_name(std::string_view encoding) {
+// An encoding's name in capitals, without - and _.
+std::string plain_name(std::string_view encoding) {
   std::string name;
   for (const char c : encoding) {
     if (c == '-' || c == '_') continue;
     name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   }
-  return name == "UTF8";
+  return name;
 }
+
+bool is_utf8_name(std::string_view encoding) { return plain_name(encoding) == "UTF8"; }
 
 std::string hex_bytes(std::string_view bytes) {
   std::string out;
@@ -84,6 +89,12 @@ std::string guess_encoding(ByteSource& bytes, const HeaderTest& is_header) {
     if (decode_all(line_bytes, std::string(encoding),
                    [&line](std::u16string_view piece) { line += piece; }) &&
         is_header(line)) {
+      if (encoding == "Big5" && !decode_all(bytes, "Big5", [](std::u16string_view) {}) &&
+          decode_all(bytes, std::string(kBig5Hkscs), [](std::u16string_view) {})) {
+        return "looks like BIG5-HKSCS (its first line names the columns when read as Big5, and "
+               "the whole file reads only as BIG5-HKSCS, Big5 with the Hong Kong characters): "
+               "use --encoding BIG5-HKSCS";
+      }
       const std::string name(encoding);
       return "looks like " + name + " (its first line names the columns when read as " + name +
              (encoding == "GB18030" ? ", which covers GBK and GB2312" : "") + "): use --encoding " +
@@ -153,6 +164,11 @@ class TextDecoder::Conversion {
  private:
   iconv_t handle_;
 };
+
+bool is_utf16_name(std::string_view encoding) {
+  const std::string name = plain_name(encoding);
+  return name.starts_with("UTF16") || name == "UCS2";
+}
 
 bool is_known_encoding(const std::string& encoding) {
   if (is_utf8_name(encoding)) return true;
@@ -281,8 +297,14 @@ Result<bool> TextDecoder::read_converted(std::u16string& text) {
         if (!more || more->empty()) break;
         shown.append(more->substr(0, 4 - shown.size()));
       }
-      return error(line_, "not valid " + encoding_ + " at byte " + std::to_string(at + 1) +
-                              " of the file (" + hex_bytes(shown) + ")");
+      std::string reason = "not valid " + encoding_ + " at byte " + std::to_string(at + 1) +
+                           " of the file (" + hex_bytes(shown) + ")";
+      if (plain_name(encoding_) == "BIG5" &&
+          decode_all(*bytes_, std::string(kBig5Hkscs), [](std::u16string_view) {})) {
+        reason += ": the file reads as BIG5-HKSCS (Big5 with the Hong Kong characters): use "
+                  "--encoding BIG5-HKSCS";
+      }
+      return error(line_, reason);
     }
     const std::size_t used = outcome.failed.value_or(input.size());
     decoded_ += used;
@@ -296,7 +318,7 @@ Result<bool> TextDecoder::read_converted(std::u16string& text) {
 }
 
 Error TextDecoder::error(std::size_t line, const std::string& reason) const {
-  return source_error(source_name_, line, reason);
+  return line_error(source_name_, line, reason);
 }
 
 }  // namespace velkaro::tools

@@ -14,6 +14,9 @@
 
 namespace velkaro::tools {
 
+// Whether `encoding` names UTF-16 (with or without its byte order), in any spelling.
+bool is_utf16_name(std::string_view encoding);
+
 // Whether `encoding` is UTF-8 or a name iconv knows.
 bool is_known_encoding(const std::string& encoding);
 
@@ -25,8 +28,8 @@ using HeaderTest = std::function<bool(std::u16string_view line)>;
 // byte of the line). Without an encoding, a file that is not UTF-8 is never decoded some other
 // way: the message names the encoding it most likely has and the option that reads it, judged by
 // a byte-order mark and by which encoding makes `is_header` true of the first line (the bytes
-// are then read again from the start). Errors read "SOURCE:LINE: reason", with `source_name` as
-// SOURCE, except those of `bytes`, which pass as they are.
+// are then read again from the start). Errors read "SOURCE: line L: reason", with
+// `source_name` as SOURCE, except those of `bytes`, which pass as they are.
 class TextDecoder {
  public:
   TextDecoder(ByteSource& bytes, std::string encoding, HeaderTest is_header,

@@ -3,6 +3,7 @@
 //                          [--format jsonl|tsv|csv]
 #include <algorithm>
 #include <array>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "tools/velkaro-dict/commands.h"
 #include "tools/velkaro-dict/export_format.h"
 #include "tools/velkaro-dict/password_option.h"
+#include "tools/velkaro-dict/spreadsheet_changes.h"
 #include "tools/velkaro-dict/standard_output.h"
 
 namespace velkaro::tools {
@@ -24,13 +26,21 @@ Without --table: the five fields of table 表1, found as the program finds them.
 With --table: every TEXT and MEMO column of that table.
 --format jsonl (the default): one JSON object a line, keys in the table's column order;
   Null is null, a text a JSON string (a lone surrogate as \uXXXX).
---format tsv: the text table that build reads: a header line, then one row a line,
+--format tsv: the text table that build reads: a header line of quoted names (which
+  tells build to read the escapes), then one row a line,
   cells separated by tabs; \N is Null; \\ \t \n \r stand for a backslash, tab,
   line feed and carriage return; a text that begins with " is quoted.
 --format csv: RFC 4180, UTF-8 with a byte-order mark, every text quoted; \N is Null
   and an empty cell the empty text; a text of backslashes followed by N gets one
   backslash more (build removes it). Build reads it back with --format csv.
 TSV and CSV refuse a text holding a lone surrogate, which UTF-8 cannot carry.
+With TSV and CSV, each value that a spreadsheet is known to change is named on
+standard error ("FILE: row N, COLUMN: ...", rows numbered as a spreadsheet
+numbers the lines, the header row 1): a text longer than 32,767 characters,
+a control character other than line feed, carriage return and tab; in CSV a
+carriage return or a tab; in TSV, which does not quote, a text that begins
+with = + - @ like a formula. A summary line follows; the exit status
+stays 0 unless --strict makes them an error (status 1, after the whole table).
 On failure: "velkaro-dict: FILE: reason" on stderr and exit status 1; so too when
 standard output cannot be written ("velkaro-dict: cannot write to standard
 output: reason"), and the printing stops there.)";
@@ -40,12 +50,49 @@ struct ExportArguments {
   PasswordOption password;
   std::string table;
   std::string format = "jsonl";
+  bool strict = false;
+};
+
+// Names on standard error each value of a text table that a spreadsheet would change.
+class SpreadsheetWarnings {
+ public:
+  SpreadsheetWarnings(const std::string& label, ExportFormat format)
+      : label_(label), format_(format) {}
+
+  void check(std::size_t row, std::u16string_view column, std::u16string_view text) {
+    if (format_ == ExportFormat::Jsonl) return;
+    const TextFormat format = format_ == ExportFormat::Csv ? TextFormat::Csv : TextFormat::Tsv;
+    for (const SpreadsheetChange& change : spreadsheet_changes(text, format)) {
+      ++count_;
+      std::cerr << "velkaro-dict: " << label_ << ": row " << row + 2 << ", " << to_utf8(column)
+                << ": " << change.message << '\n';
+    }
+  }
+
+  // The summary, when there is something to sum up; with `strict`, the failure they make.
+  Status finish(bool strict) const {
+    if (count_ == 0) return Done{};
+    const std::string summary =
+        label_ + ": " + std::to_string(count_) +
+        (count_ == 1 ? " value" : " values") +
+        " that a spreadsheet would change (named above); the export itself keeps them";
+    if (strict) return Error{ErrorCode::InvalidInput, summary + " (--strict)"};
+    std::cerr << "velkaro-dict: " << summary << '\n';
+    return Done{};
+  }
+
+ private:
+  const std::string& label_;
+  ExportFormat format_;
+  std::size_t count_ = 0;
 };
 
 // Prints `columns` of every row of `table`; stops at the first damaged value. `label` names
 // the file in messages.
 Status print_rows(const jet::Table& table, const std::vector<const jet::ColumnInfo*>& columns,
-                  ExportFormat format, const std::string& label, StandardOutput& out) {
+                  ExportFormat format, const std::string& label, bool strict,
+                  StandardOutput& out) {
+  SpreadsheetWarnings warnings(label, format);
   std::vector<std::u16string> names;
   for (const jet::ColumnInfo* column : columns) names.push_back(column->name);
   RowWriter writer(format, std::move(names));
@@ -62,19 +109,20 @@ Status print_rows(const jet::Table& table, const std::vector<const jet::ColumnIn
       Result<bool> present = row->append_text(*columns[c], text);
       if (!present) return std::move(present).error();
       if (Status written = writer.cell(out.text(), c, *present, text); !written) {
-        return Error{written.error().code, label + ": row " + std::to_string(index + 1) + ", " +
+        return Error{written.error().code, label + ": row " + std::to_string(index + 2) + ", " +
                                                written.error().message};
       }
+      if (*present) warnings.check(index, columns[c]->name, text);
     }
     writer.end_row(out.text());
     if (Status checked = out.checked(); !checked) return checked;
   }
-  return Done{};
+  return warnings.finish(strict);
 }
 
 // Table 表1's five fields, found as the store finds them, in column order.
 Status export_dictionary(const std::string& file, std::u16string_view password,
-                         ExportFormat format, StandardOutput& out) {
+                         ExportFormat format, bool strict, StandardOutput& out) {
   Result<dictionary::DictionaryTable> dictionary =
       dictionary::open_dictionary_table(file, password);
   if (!dictionary) return std::move(dictionary).error();
@@ -82,12 +130,13 @@ Status export_dictionary(const std::string& file, std::u16string_view password,
   std::sort(indexes.begin(), indexes.end());
   std::vector<const jet::ColumnInfo*> columns;
   for (const std::size_t index : indexes) columns.push_back(&dictionary->table.columns()[index]);
-  return print_rows(dictionary->table, columns, format, file, out);
+  return print_rows(dictionary->table, columns, format, file, strict, out);
 }
 
 // Every TEXT and MEMO column of the table, in column order.
 Status export_table(const std::string& file, std::u16string_view password,
-                    std::u16string_view name, ExportFormat format, StandardOutput& out) {
+                    std::u16string_view name, ExportFormat format, bool strict,
+                    StandardOutput& out) {
   Result<jet::Database> database = jet::Database::open(file, password);
   if (!database) return std::move(database).error();
   Result<jet::Table> table = database->table(name);
@@ -96,17 +145,19 @@ Status export_table(const std::string& file, std::u16string_view password,
   for (const jet::ColumnInfo& column : table->columns()) {
     if (column.is_text()) columns.push_back(&column);
   }
-  return print_rows(*table, columns, format, file, out);
+  return print_rows(*table, columns, format, file, strict, out);
 }
 
 Status run_export(const ExportArguments& arguments, StandardOutput& out) {
   Result<std::u16string> password = arguments.password.value();
   if (!password) return std::move(password).error();
   const ExportFormat format = *export_format_named(arguments.format);
-  if (arguments.table.empty()) return export_dictionary(arguments.file, *password, format, out);
+  if (arguments.table.empty()) {
+    return export_dictionary(arguments.file, *password, format, arguments.strict, out);
+  }
   Result<std::u16string> table = from_utf8(arguments.table);
   if (!table) return Error{ErrorCode::InvalidInput, "--table: " + table.error().message};
-  return export_table(arguments.file, *password, *table, format, out);
+  return export_table(arguments.file, *password, *table, format, arguments.strict, out);
 }
 
 }  // namespace
@@ -120,6 +171,8 @@ void add_export_command(CLI::App& app, int& status) {
   command->add_option("--table", arguments->table, "the table to export instead of 表1's fields");
   command->add_option("--format", arguments->format, "jsonl (the default), tsv or csv")
       ->check(CLI::IsMember({"jsonl", "tsv", "csv"}));
+  command->add_flag("--strict", arguments->strict,
+                    "exit with status 1 when a spreadsheet would change a value (tsv, csv)");
   command->footer(kExportHelp);
   command->callback([arguments, &status] {
     StandardOutput out;

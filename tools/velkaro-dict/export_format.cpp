@@ -40,7 +40,9 @@ Status RowWriter::begin(std::string& out) const {
   if (format_ == ExportFormat::Csv) out += kUtf8ByteOrderMark;
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     if (c != 0) out += separator(text_format(format_));
-    if (Status written = append_cell(out, text_format(format_), true, columns_[c]); !written) {
+    // Quoted names mark export's TSV, whose escapes build then reads (table_text.h).
+    if (Status written = append_cell(out, text_format(format_), true, columns_[c], true);
+        !written) {
       return Error{written.error().code,
                    "column name " + to_utf8(columns_[c]) + " " + written.error().message};
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,19 @@ int main(int argc, char** argv) {
   velkaro::tools::add_site_command(app, status);
 
   std::vector<std::string> arguments = parse_arguments(argc, argv);
+  // help [COMMAND] is --help, of the program or of COMMAND.
+  if (argc >= 2 && std::string_view(argv[1]) == "help") {
+    const std::vector<CLI::App*> commands = app.get_subcommands({});
+    const bool known =
+        argc == 3 && std::any_of(commands.begin(), commands.end(), [&](const CLI::App* command) {
+          return command->get_name() == argv[2];
+        });
+    if (argc > 3 || (argc == 3 && !known)) {
+      return usage_error("help takes one command: " + command_names(app));
+    }
+    arguments = {"--help"};
+    if (argc == 3) arguments.emplace_back(argv[2]);  // reversed, as parse takes them
+  }
   try {
     app.parse(arguments);
   } catch (const CLI::CallForHelp&) {

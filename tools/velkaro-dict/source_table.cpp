@@ -76,6 +76,27 @@ Result<std::array<std::size_t, kFieldCount>> read_header(const std::vector<std::
 
 }  // namespace
 
+Status refuse_control_characters(std::u16string_view text) {
+  const std::optional<std::size_t> at = control_character_at(text);
+  if (!at) return Done{};
+  std::size_t characters = 1;  // the position of the character, counted from 1
+  for (std::size_t i = 0; i < *at; ++i) {
+    if (!is_low_surrogate(text[i])) ++characters;
+  }
+  return Error{ErrorCode::InvalidInput,
+               code_unit_name(text[*at]) + " at character " + std::to_string(characters) +
+                   ": a control character, which other programs cut the text at or drop "
+                   "(only tab, line feed and carriage return may stand in a text)"};
+}
+
+std::optional<std::size_t> control_character_at(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r') return i;
+  }
+  return std::nullopt;
+}
+
 SourceTableReader::SourceTableReader(std::unique_ptr<TextDecoder> decoder,
                                      std::string source_name)
     : decoder_(std::move(decoder)),
@@ -98,7 +119,10 @@ Result<SourceTableReader> SourceTableReader::open(ByteSource& bytes, std::string
   TextDecoder& decoder = *reader.decoder_;
   auto table = TextTableReader::open(
       [&decoder](std::u16string& text) { return decoder.read(text); }, options.format,
-      std::move(source_name), header);
+      std::move(source_name), header,
+      options.escapes == TsvEscapes::Recognise && is_utf16_name(options.encoding)
+          ? TsvEscapes::Literal
+          : options.escapes);
   if (!table) return std::move(table).error();
   reader.table_.emplace(std::move(*table));
   return reader;
@@ -112,9 +136,11 @@ Result<bool> SourceTableReader::next() {
     // Swapped, so that each cell's storage is used again for the next row.
     std::swap(row_[f], cells[position_[f]]);
     const jet::ColumnSpec& column = spec_.columns[f];
-    if (Status fits = jet::check_cell(column, row_[f]); !fits) {
-      return source_error(source_name_, table_->line(),
-                          to_utf8(column.name) + ": " + fits.error().message);
+    Status fits = jet::check_cell(column, row_[f]);
+    if (fits && row_[f]) fits = refuse_control_characters(*row_[f]);
+    if (!fits) {
+      return row_error(source_name_, table_->row_number(), table_->line(),
+                       to_utf8(column.name) + ": " + fits.error().message);
     }
   }
   return true;

@@ -21,16 +21,25 @@
 
 namespace velkaro::tools {
 
+// The first C0 control character of `text` other than tab, line feed and carriage return (U+0000
+// included), which other programs cut a text at or drop; nothing when there is none.
+std::optional<std::size_t> control_character_at(std::u16string_view text);
+// Refuses a text holding one, naming it and its position (in characters, from 1).
+Status refuse_control_characters(std::u16string_view text);
+
 struct SourceOptions {
   TextFormat format = TextFormat::Tsv;
   std::string encoding;  // empty: UTF-8
+  // For TSV. A table in UTF-16, which export never writes, is a spreadsheet's: read literally
+  // unless told otherwise.
+  TsvEscapes escapes = TsvEscapes::Recognise;
 };
 
 // Reads a source one row at a time: decodes its bytes and parses them piece by piece, so that
 // memory holds a piece of the source and a row, whatever the source's size. The rows come out
 // with their cells in the order of dictionary::dictionary_table_spec(), each checked to fit its
-// column. Errors read "SOURCE:LINE: reason", with `source_name` as SOURCE, except those of
-// `bytes`, which pass as they are.
+// column and free of control characters. Errors name the row (source_error.h), with
+// `source_name` as SOURCE, except those of `bytes`, which pass as they are.
 class SourceTableReader {
  public:
   // Reads from the current place of `bytes`, which must outlive the reader.

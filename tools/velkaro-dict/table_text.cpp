@@ -93,12 +93,44 @@ void read_csv_cell(std::u16string_view cell, jet::Cell& out) {
   }
 }
 
-Status read_cell(TextFormat format, std::u16string_view text, jet::Cell& out) {
-  if (format == TextFormat::Csv) {
+// The first escape of `cell` that export's TSV reads as another character, as "\n is a line
+// feed"; nothing when there is none.
+std::optional<std::string> first_escape(std::u16string_view cell) {
+  for (std::size_t i = cell.find(u'\\'); i != std::u16string_view::npos && i + 1 < cell.size();
+       i = cell.find(u'\\', i + 2)) {
+    switch (cell[i + 1]) {
+      case u'\\': return std::string("\\\\ is one backslash");
+      case u't': return std::string("\\t is a tab");
+      case u'n': return std::string("\\n is a line feed");
+      case u'r': return std::string("\\r is a carriage return");
+      default: break;
+    }
+  }
+  return std::nullopt;
+}
+
+// A TSV cell of a table that may be export's or a spreadsheet's: the one reading it has, or an
+// error when the two differ.
+Status read_either_cell(std::u16string_view cell, jet::Cell& out) {
+  read_csv_cell(cell, out);
+  if (cell.find(u'\\') == std::u16string_view::npos) return Done{};
+  jet::Cell escaped;
+  if (!read_tsv_cell(cell, escaped) || escaped == out) return Done{};
+  return Error{ErrorCode::InvalidInput,
+               "reads two ways: " + first_escape(cell).value_or("\\ is an escape") +
+                   " in the TSV that export writes, but stands as it is in a TSV that a "
+                   "spreadsheet saved; say which this is with --format tsv-escaped or "
+                   "--format tsv-literal"};
+}
+
+Status read_cell(TextFormat format, TsvEscapes escapes, std::u16string_view text,
+                 jet::Cell& out) {
+  if (format == TextFormat::Csv || escapes == TsvEscapes::Literal) {
     read_csv_cell(text, out);
     return Done{};
   }
-  return read_tsv_cell(text, out);
+  if (escapes == TsvEscapes::Escaped) return read_tsv_cell(text, out);
+  return read_either_cell(text, out);
 }
 
 // A cell as it stands in the text, quotes removed.
@@ -120,6 +152,8 @@ class TextTableReader::Records {
         source_name_(std::move(source_name)) {}
 
   std::size_t line() const noexcept { return line_; }
+  // The row number of the record at the text not yet read (the header is row 1).
+  std::size_t row() const noexcept { return row_; }
 
   // Reads the next record; false at the end of the text.
   Result<bool> read() {
@@ -146,8 +180,8 @@ class TextTableReader::Records {
   // The cells of the record last read, valid until the next read.
   const std::vector<RawCell>& cells() const noexcept { return cells_; }
 
-  Error error(std::size_t line, const std::string& reason) const {
-    return source_error(source_name_, line, reason);
+  Error error(std::size_t row, std::size_t line, const std::string& reason) const {
+    return row_error(source_name_, row, line, reason);
   }
 
  private:
@@ -188,7 +222,7 @@ class TextTableReader::Records {
           const std::size_t quote = text_.find(kQuote, from);
           if (quote == std::u16string::npos) {
             if (!ended_) return false;
-            return error(first_line,
+            return error(row_, first_line,
                          "the quoted cell that begins here is not closed (a cell that begins "
                          "with \" is quoted; a quotation mark inside it is written \"\")");
           }
@@ -208,7 +242,7 @@ class TextTableReader::Records {
         if (at + 1 >= size && !ended_) return false;
         if (at < size && text_[at] == u'\r' && (at + 1 == size || text_[at + 1] == u'\n')) ++at;
         if (at < size && text_[at] != separator_ && text_[at] != u'\n') {
-          return error(line,
+          return error(row_, line,
                        "text after the closing quotation mark of a quoted cell (a cell that "
                        "begins with \" is quoted; a quotation mark inside it is written \"\")");
         }
@@ -234,6 +268,7 @@ class TextTableReader::Records {
     }
     position_ = at;
     line_ = line;
+    ++row_;
     return true;
   }
 
@@ -257,6 +292,7 @@ class TextTableReader::Records {
   std::u16string text_;  // from position_ on, the text not yet read
   std::size_t position_ = 0;
   std::size_t line_ = 1;  // the line at position_
+  std::size_t row_ = 1;   // the row at position_
   bool started_ = false;
   bool ended_ = false;  // no more pieces
   std::vector<Span> spans_;
@@ -279,7 +315,8 @@ TextFormat text_format_of(const std::filesystem::path& file) {
 
 char separator(TextFormat format) noexcept { return format == TextFormat::Csv ? ',' : '\t'; }
 
-Status append_cell(std::string& out, TextFormat format, bool present, std::u16string_view text) {
+Status append_cell(std::string& out, TextFormat format, bool present, std::u16string_view text,
+                   bool quote) {
   if (!present) {
     out += "\\N";
     return Done{};
@@ -291,7 +328,8 @@ Status append_cell(std::string& out, TextFormat format, bool present, std::u16st
   }
   // CSV quotes every text, so that a spreadsheet can be told to keep quoted cells as text;
   // TSV quotes only a text that begins with a quotation mark, which would read as quoted.
-  const bool quoted = format == TextFormat::Csv || (!text.empty() && text.front() == kQuote);
+  const bool quoted =
+      quote || format == TextFormat::Csv || (!text.empty() && text.front() == kQuote);
   if (quoted) out += '"';
   if (format == TextFormat::Csv && is_backslashes_and_n(text)) out += '\\';
   append_text(out, format, quoted, text);
@@ -299,30 +337,40 @@ Status append_cell(std::string& out, TextFormat format, bool present, std::u16st
   return Done{};
 }
 
-TextTableReader::TextTableReader(std::unique_ptr<Records> records, TextFormat format)
-    : records_(std::move(records)), format_(format) {}
+TextTableReader::TextTableReader(std::unique_ptr<Records> records, TextFormat format,
+                                 TsvEscapes escapes)
+    : records_(std::move(records)), format_(format), escapes_(escapes) {}
 TextTableReader::TextTableReader(TextTableReader&&) noexcept = default;
 TextTableReader& TextTableReader::operator=(TextTableReader&&) noexcept = default;
 TextTableReader::~TextTableReader() = default;
 
 Result<TextTableReader> TextTableReader::open(TextPieces text, TextFormat format,
-                                              std::string source_name, const ColumnsCheck& check) {
+                                              std::string source_name, const ColumnsCheck& check,
+                                              TsvEscapes escapes) {
   TextTableReader reader(std::make_unique<Records>(std::move(text), format, std::move(source_name)),
-                         format);
+                         format, escapes);
   Records& records = *reader.records_;
   Result<bool> header = records.read();
   if (!header) return std::move(header).error();
-  if (!*header) return records.error(1, "empty file; the first line must name the columns");
-  for (const RawCell& name : records.cells()) {
+  if (!*header) return records.error(1, 1, "empty file; the first line must name the columns");
+  const std::vector<RawCell>& names = records.cells();
+  if (reader.escapes_ == TsvEscapes::Recognise &&
+      std::all_of(names.begin(), names.end(), [](const RawCell& name) { return name.quoted; })) {
+    reader.escapes_ = TsvEscapes::Escaped;  // the header as export writes it
+    reader.recognised_ = true;
+  }
+  for (const RawCell& name : names) {
     jet::Cell cell;
-    if (Status read = read_cell(format, name.text, cell); !read) {
-      return records.error(1, "column name: " + read.error().message);
+    if (Status read = read_cell(format, reader.escapes_, name.text, cell); !read) {
+      return records.error(1, 1, "column name: " + read.error().message);
     }
-    if (!cell) return records.error(1, "a column name is \\N (Null)");
+    if (!cell) return records.error(1, 1, "a column name is \\N (Null)");
     reader.columns_.push_back(std::move(*cell));
   }
   if (check) {
-    if (Status fits = check(reader.columns_); !fits) return records.error(1, fits.error().message);
+    if (Status fits = check(reader.columns_); !fits) {
+      return records.error(1, 1, fits.error().message);
+    }
   }
   reader.row_.resize(reader.columns_.size());
   return reader;
@@ -331,6 +379,7 @@ Result<TextTableReader> TextTableReader::open(TextPieces text, TextFormat format
 Result<bool> TextTableReader::next() {
   for (;;) {
     const std::size_t line = records_->line();
+    const std::size_t row = records_->row();
     Result<bool> read = records_->read();
     if (!read) return std::move(read).error();
     if (!*read) return false;
@@ -340,21 +389,27 @@ Result<bool> TextTableReader::next() {
       continue;
     }
     if (blank_lines_ > 0) {
-      return records_->error(line - blank_lines_,
+      return records_->error(row - blank_lines_, line - blank_lines_,
                              "a blank line between rows (blank lines are skipped only at the end)");
     }
     if (cells.size() != columns_.size()) {
-      return records_->error(line, std::to_string(cells.size()) +
+      return records_->error(row, line, std::to_string(cells.size()) +
                                        (cells.size() == 1 ? " cell" : " cells") +
                                        "; the header names " + std::to_string(columns_.size()) +
                                        (columns_.size() == 1 ? " column" : " columns"));
     }
     for (std::size_t c = 0; c < cells.size(); ++c) {
-      if (Status cell = read_cell(format_, cells[c].text, row_[c]); !cell) {
-        return records_->error(line, to_utf8(columns_[c]) + ": " + cell.error().message);
+      // Export quotes only a text that begins with a quotation mark; a spreadsheet that quotes
+      // every text may have quoted the header too.
+      const bool as_export_writes =
+          !recognised_ || !cells[c].quoted || cells[c].text.starts_with(kQuote);
+      const TsvEscapes escapes = as_export_writes ? escapes_ : TsvEscapes::Recognise;
+      if (Status cell = read_cell(format_, escapes, cells[c].text, row_[c]); !cell) {
+        return records_->error(row, line, to_utf8(columns_[c]) + ": " + cell.error().message);
       }
     }
     line_ = line;
+    row_number_ = row;
     return true;
   }
 }

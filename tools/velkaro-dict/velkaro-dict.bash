@@ -22,7 +22,11 @@ _velkaro_dict() {
     esac
   done
   if [[ -z $command ]]; then
-    mapfile -t COMPREPLY < <(compgen -W "$commands --help --version" -- "$cur")
+    if [[ $prev == help ]]; then
+      mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+    else
+      mapfile -t COMPREPLY < <(compgen -W "$commands help --help --version" -- "$cur")
+    fi
     return
   fi
 
@@ -30,13 +34,13 @@ _velkaro_dict() {
     --format)
       case $command in
         export) mapfile -t COMPREPLY < <(compgen -W "jsonl tsv csv" -- "$cur") ;;
-        build) mapfile -t COMPREPLY < <(compgen -W "tsv csv" -- "$cur") ;;
+        build) mapfile -t COMPREPLY < <(compgen -W "tsv tsv-escaped tsv-literal csv" -- "$cur") ;;
         verify) mapfile -t COMPREPLY < <(compgen -W "text jsonl" -- "$cur") ;;
       esac
       return
       ;;
     --encoding)
-      mapfile -t COMPREPLY < <(compgen -W "UTF-8 GB18030 Big5 UTF-16 UTF-16LE UTF-16BE" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "UTF-8 GB18030 Big5 BIG5-HKSCS UTF-16 UTF-16LE UTF-16BE" -- "$cur")
       return
       ;;
     --password | --new-password | --table | --glyph | --reading | --select | --title)
@@ -55,10 +59,10 @@ _velkaro_dict() {
   if [[ $cur == -* ]]; then
     local options="--help --password --password-file"
     case $command in
-      build) options+=" --format --encoding" ;;
-      export) options+=" --table --format" ;;
+      build) options+=" --format --encoding --allow-empty" ;;
+      export) options+=" --table --format --strict" ;;
       lookup) options+=" --glyph --reading --select --hits" ;;
-      verify) options+=" --sound --format" ;;
+      verify) options+=" --sound --format --strict" ;;
       diff) options+=" --new-password --new-password-file" ;;
       site) options+=" --sound --title" ;;
     esac

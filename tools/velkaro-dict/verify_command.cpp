@@ -19,6 +19,8 @@
 #include "tools/velkaro-dict/commands.h"
 #include "tools/velkaro-dict/json.h"
 #include "tools/velkaro-dict/password_option.h"
+#include "tools/velkaro-dict/source_table.h"
+#include "tools/velkaro-dict/spreadsheet_changes.h"
 #include "tools/velkaro-dict/standard_output.h"
 
 namespace velkaro::tools {
@@ -32,22 +34,31 @@ using dictionary::Store;
 
 constexpr const char* kVerifyHelp =
     R"(Reads FILE as the program reads its dictionary and prints one line a problem,
-rows numbered from 1 in table order (row N is line N+1 of an export to TSV):
+rows numbered as a spreadsheet numbers the lines of an export (the header is
+row 1, the first record row 2):
   - 字形 or 拼音 Null or empty: the lookups cannot find the row;
   - 形音义 Null or empty: the glyph lookup never shows the row;
   - a row the same as an earlier one in every field;
   - a 字形 that is not exactly one character, or has a blank at either end;
   - a 拼音 with a blank at either end, or that cannot name a recording file
-    (it holds / \ or a NUL, or is . or ..).
+    (it holds / \ or a NUL, or is . or ..);
+  - a text holding U+0000 or another control character but tab, line feed and
+    carriage return, which other programs cut the text at or drop (and which
+    build refuses).
+Also, as warnings that leave the exit status as it is (unless --strict), each
+value that a spreadsheet is known to change on its way through an export to
+CSV: longer than 32,767 characters, a carriage return, a tab.
 With --sound DIR (the program's sound folder), as the playback finds recordings
 (DIR/<拼音>.wav, else the same name in another letter case):
   - a 拼音 without a recording (once, at its first row);
   - a .wav file that no 拼音 plays;
   - a .wav file that cannot be decoded, holds no sound, or is not WAV.
 Then a summary line. --format jsonl prints one JSON object a problem instead
-({"row":N,"field":...,"problem":...,"message":...}, or "file" for a recording)
-and no summary.
-Exit status: 0 no problem, 1 problems found, 2 the check could not be made
+({"row":N,"sheet_row":N+1,"field":...,"problem":...,"message":...}, "row"
+counted from 1 in table order; "file" for a recording; "warning":true for
+what a spreadsheet would change) and no summary.
+Exit status: 0 no problem, 1 problems found (with --strict, also warnings),
+2 the check could not be made
 (the file cannot be read, DIR is no folder, standard output cannot be written)
 or a usage error.)";
 
@@ -56,6 +67,7 @@ struct VerifyArguments {
   PasswordOption password;
   std::string sound;
   std::string format = "text";
+  bool strict = false;
 };
 
 // Unicode's White_Space characters (all of them in the Basic Multilingual Plane).
@@ -88,20 +100,22 @@ class Reporter {
   Reporter(StandardOutput& out, bool jsonl) : out_(out), jsonl_(jsonl) {}
 
   std::size_t count() const noexcept { return count_; }
+  std::size_t warnings() const noexcept { return warnings_; }
 
+  // A problem of table row `row` (from 1).
   Status row(std::size_t row, std::u16string_view field, std::string_view problem,
              const std::string& message, std::optional<std::size_t> same_as = std::nullopt) {
     ++count_;
-    if (!jsonl_) {
-      out_ << "row " << row << ": " << message << '\n';
-      return out_.checked();
-    }
-    out_ << "{\"row\":" << row;
-    if (!field.empty()) out_ << ",\"field\":" << json_string(field);
-    out_ << ",\"problem\":\"" << problem << '"';
-    if (same_as) out_ << ",\"same_as\":" << *same_as;
-    out_ << ",\"message\":" << json_utf8(message) << "}\n";
-    return out_.checked();
+    return print_row(row, field, problem, message, same_as, false);
+  }
+
+  // A value that a spreadsheet would change, in table row `row` (from 1).
+  Status warning(std::size_t row, std::u16string_view field, std::string_view kind,
+                 const std::string& message) {
+    ++warnings_;
+    return print_row(row, field, "spreadsheet-" + std::string(kind),
+                     to_utf8(field) + ": a spreadsheet would change it: " + message, std::nullopt,
+                     true);
   }
 
   Status recording(const fs::path& file, std::string_view problem, const std::string& message) {
@@ -116,9 +130,25 @@ class Reporter {
   }
 
  private:
+  Status print_row(std::size_t row, std::u16string_view field, std::string_view problem,
+                   const std::string& message, std::optional<std::size_t> same_as, bool warning) {
+    if (!jsonl_) {
+      out_ << "row " << row + 1 << ": " << message << '\n';
+      return out_.checked();
+    }
+    out_ << "{\"row\":" << row << ",\"sheet_row\":" << row + 1;
+    if (!field.empty()) out_ << ",\"field\":" << json_string(field);
+    out_ << ",\"problem\":\"" << problem << '"';
+    if (same_as) out_ << ",\"same_as\":" << *same_as;
+    if (warning) out_ << ",\"warning\":true";
+    out_ << ",\"message\":" << json_utf8(message) << "}\n";
+    return out_.checked();
+  }
+
   StandardOutput& out_;
   bool jsonl_;
   std::size_t count_ = 0;
+  std::size_t warnings_ = 0;
 };
 
 // Rows the same in every field, Null equal to Null only.
@@ -246,10 +276,28 @@ class Verifier {
       }
     }
 
+    for (const Field field : dictionary::kAllFields) {
+      const FieldValue cell = value(field, index);
+      if (cell.is_null() || !reported) continue;
+      const std::u16string text = cell.to_u16string();
+      if (Status refused = refuse_control_characters(text); !refused) {
+        report(field, "control-character",
+               to_utf8(dictionary::field_name(field)) + " holds " + refused.error().message +
+                   "; build refuses it");
+      }
+      for (const SpreadsheetChange& change :
+           spreadsheet_changes(text, TextFormat::Csv, false)) {
+        if (reported) {
+          reported = report_.warning(row, dictionary::field_name(field), change.kind,
+                                     change.message);
+        }
+      }
+    }
+
     const auto [first, added] = seen_rows_.insert(index);
     if (!added && reported) {
       reported = report_.row(row, u"", "duplicate",
-                             "the same as row " + std::to_string(*first + 1) +
+                             "the same as row " + std::to_string(*first + 2) +
                                  " in every field: the lookups list it once more",
                              *first + 1);
     }
@@ -316,9 +364,13 @@ Result<std::size_t> run_verify(const VerifyArguments& arguments, StandardOutput&
                 : std::to_string(report.count()) + (report.count() == 1 ? " problem" : " problems"))
         << " in " << store->row_count() << (store->row_count() == 1 ? " row" : " rows");
     if (sound) out << " and " << sound->recordings().size() << " recordings";
+    if (report.warnings() > 0) {
+      out << "; " << report.warnings()
+          << (report.warnings() == 1 ? " value" : " values") << " that a spreadsheet would change";
+    }
     out << '\n';
   }
-  return report.count();
+  return report.count() + (arguments.strict ? report.warnings() : 0);
 }
 
 }  // namespace
@@ -335,6 +387,8 @@ void add_verify_command(CLI::App& app, int& status) {
                       "the recordings folder to check against the readings");
   command->add_option("--format", arguments->format, "text (the default) or jsonl")
       ->check(CLI::IsMember({"text", "jsonl"}));
+  command->add_flag("--strict", arguments->strict,
+                    "count what a spreadsheet would change as problems (exit status 1)");
   command->footer(kVerifyHelp);
   command->callback([arguments, &status] {
     StandardOutput out;
