@@ -6,9 +6,11 @@
 #include <QRect>
 #include <QShortcut>
 #include <QStringList>
+#include <QStringView>
 
 #include "app/fonts.h"
 #include "app/version.h"
+#include "data/about_notice.h"
 
 namespace velkaro::app {
 namespace {
@@ -45,21 +47,15 @@ QLabel* text_label(QWidget* parent, const char* name, QRect geometry, const QFon
 
 QString about_version_text() {
   return QStringList{QStringLiteral("版本：") + QLatin1String(kShownVersion), QString(),
-                     QStringLiteral("编者：字音词典编辑组")}
+                     QStringView(kAboutEditors).toString()}
       .join(kLineBreak);
 }
 
 QString about_notice_text() {
-  const QStringList paragraphs{
-      QStringLiteral("本软件所注的字词音义仅供方言研究使用，勿用之于书面表达，"
-                     "书面使用应以国家规范的普通话为标准！"),
-      QStringLiteral("本软件是自由软件，依 GNU 通用公共许可证第 3 版或更新版本发布；"
-                     "样例字库沿用 Unicode 数据许可。"),
-      QStringLiteral("本软件的字库将持续不定时更新，请留意并自行下载最新版本。"),
-      QStringLiteral("欢迎来信指正：editors@velkaro.org"),
-  };
   QStringList indented;
-  for (const QString& paragraph : paragraphs) indented.append(kIndent + paragraph);
+  for (std::u16string_view paragraph : kAboutNotice) {
+    indented.append(kIndent + QStringView(paragraph).toString());
+  }
   return indented.join(kLineBreak + kLineBreak);
 }
 

@@ -12,6 +12,7 @@
 
 #include "audio/recordings.h"
 #include "base/utf8.h"
+#include "data/about_notice.h"
 #include "lookup/lookups.h"
 #include "tools/velkaro-dict/hits.h"
 #include "tools/velkaro-dict/json.h"
@@ -419,6 +420,12 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
 
   const std::string title = html_escaped(to_utf8(options.title));
   names.emplace_back("TITLE", title);
+  std::string about;
+  for (std::u16string_view paragraph : kAboutNotice) {
+    about += "    <p>" + html_escaped(to_utf8(paragraph)) + "</p>\n";
+  }
+  about += "    <p>" + html_escaped(to_utf8(kAboutEditors)) + "</p>";
+  names.emplace_back("ABOUT", about);
   names.emplace_back("SETTINGS", script_safe(settings));
   if (Status done = folder.write("index.html", replaced(asset_text("index.html"), names)); !done) {
     return std::move(done).error();
