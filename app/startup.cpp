@@ -6,6 +6,8 @@
 #include <utility>
 #include <variant>
 
+#include "app/fonts.h"
+#include "app/glyph_cache.h"
 #include "app/messages.h"
 
 namespace velkaro::app {
@@ -57,6 +59,7 @@ Result<Started> start(Opening opening) {
 
   window->use_store(std::move(store).value());
   window->show_for_start();
+  new GlyphCacheWarmer(window.get(), song_font(kNotesPoints));
   return Started{std::move(window), std::move(settings)};
 }
 
