@@ -2,7 +2,6 @@
 #include "app/glyph_cache.h"
 
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QPainter>
 #include <QTimerEvent>
 #include <QWidget>
@@ -32,17 +31,8 @@ constexpr qint64 kStepNanoseconds = 2'000'000;
 
 GlyphCacheWarmer::GlyphCacheWarmer(QWidget* window, QFont font)
     : QObject(window), window_(window), font_(std::move(font)), pending_(characters_to_warm()) {
-  window_->installEventFilter(this);
-}
-
-bool GlyphCacheWarmer::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_ && event->type() == QEvent::Paint && !timer_.isActive()) {
-    window_->removeEventFilter(this);
-    // A zero timer fires when the event queue is empty: after this paint has reached the
-    // screen, and never ahead of a key press waiting.
-    timer_.start(0, this);
-  }
-  return QObject::eventFilter(watched, event);
+  // A zero timer fires when the event queue is empty: never ahead of a key press waiting.
+  timer_.start(0, this);
 }
 
 void GlyphCacheWarmer::timerEvent(QTimerEvent* event) {

@@ -18,13 +18,12 @@ namespace velkaro::app {
 class GlyphCacheWarmer final : public QObject {
  public:
   // Warms `font`'s glyphs as `window` draws them (its screen's resolution and pixel ratio),
-  // beginning once the window has been painted for the first time. It draws a few
-  // characters at a time, each step a couple of milliseconds, and only when no event waits,
-  // so that input is never held up for long; it deletes itself when done. `window` owns it.
+  // beginning at once: start it after the window's first paint. It draws a few characters at
+  // a time, each step a couple of milliseconds, and only when no event waits, so that input is
+  // never held up for long; it deletes itself when done. `window` owns it.
   GlyphCacheWarmer(QWidget* window, QFont font);
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
 
  private:

@@ -6,6 +6,8 @@
 #include <utility>
 #include <variant>
 
+#include "app/application.h"
+#include "app/first_paint.h"
 #include "app/fonts.h"
 #include "app/glyph_cache.h"
 #include "app/messages.h"
@@ -59,7 +61,10 @@ Result<Started> start(Opening opening) {
 
   window->use_store(std::move(store).value());
   window->show_for_start();
-  new GlyphCacheWarmer(window.get(), song_font(kNotesPoints));
+  after_first_paint(window.get(), [window = window.get()] {
+    give_windows_their_icon();
+    new GlyphCacheWarmer(window, song_font(kNotesPoints));
+  });
   return Started{std::move(window), std::move(settings)};
 }
 
