@@ -74,11 +74,11 @@ TEST(ReaderFile, OnlyARegularFileIsOpenedAndNothingBlocks) {
     const char* says;
   };
   const Case cases[] = {
-      {"fifo.mdb", ErrorCode::NotRegularFile, ": is a FIFO (named pipe), not a database file"},
-      {"link-to-fifo.mdb", ErrorCode::NotRegularFile, ": is a FIFO (named pipe), not a database file"},
-      {"folder.mdb", ErrorCode::IsFolder, ": is a folder, not a database file"},
-      {"socket.mdb", ErrorCode::NotRegularFile, ": is a socket, not a database file"},
-      {"device.mdb", ErrorCode::NotRegularFile, ": is a character device, not a database file"},
+      {"fifo.mdb", ErrorCode::NotRegularFile, ": is a FIFO (named pipe), not a regular file"},
+      {"link-to-fifo.mdb", ErrorCode::NotRegularFile, ": is a FIFO (named pipe), not a regular file"},
+      {"folder.mdb", ErrorCode::IsFolder, ": is a folder, not a regular file"},
+      {"socket.mdb", ErrorCode::NotRegularFile, ": is a socket, not a regular file"},
+      {"device.mdb", ErrorCode::NotRegularFile, ": is a character device, not a regular file"},
       {"none.mdb", ErrorCode::FileMissing, ": no such file"},
       {"dangling.mdb", ErrorCode::FileMissing, ": no such file"},
   };
