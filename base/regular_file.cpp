@@ -87,6 +87,20 @@ Result<std::size_t> RegularFile::read_at(std::uint64_t offset,
   return done;
 }
 
+Result<struct stat> RegularFile::current_status() const {
+  struct stat now {};
+  if (::fstat(descriptor_, &now) != 0) return unreadable(errno);
+  return now;
+}
+
+bool RegularFile::same_version(const struct stat& one, const struct stat& other) noexcept {
+  const auto same_time = [](const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  return one.st_size == other.st_size && same_time(one.st_mtim, other.st_mtim) &&
+         same_time(one.st_ctim, other.st_ctim);
+}
+
 bool RegularFile::is_same_file(const std::filesystem::path& other) const {
   struct stat found {};
   return ::stat(other.c_str(), &found) == 0 && found.st_dev == status_.st_dev &&

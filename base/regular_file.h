@@ -37,6 +37,12 @@ class RegularFile {
   // with the system's reason (an I/O error, for one).
   Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> into) const;
 
+  // What fstat() says now; FileUnreadable.
+  Result<struct stat> current_status() const;
+  // Whether two results of fstat() of one file say the same size, modification and change
+  // time: no write came between them (to the resolution of the file system's clock).
+  static bool same_version(const struct stat& one, const struct stat& other) noexcept;
+
   // Whether `other` names this very file, also through a link (device and inode compared);
   // false when it cannot be examined.
   bool is_same_file(const std::filesystem::path& other) const;

@@ -6,6 +6,13 @@
 
 namespace velkaro::jet {
 
+namespace {
+
+// A file written to while it is read is read again, this many times at most.
+constexpr int kReadAttempts = 3;
+
+}  // namespace
+
 FileCopy::FileCopy(std::size_t size)
     : data_(std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(size, 1))),
       size_(size) {}
@@ -18,22 +25,26 @@ FileCopy FileCopy::copy_of(std::span<const std::uint8_t> bytes) {
 
 Result<FileCopy> FileCopy::read(const RegularFile& file, std::size_t max_size) {
   const std::string label = file.path().string();
-  if (file.size() > max_size) {
-    return Error{ErrorCode::Damaged, label + ": damaged: larger than the " +
-                                         std::to_string(max_size) + " bytes a database can hold"};
+  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    Result<struct stat> before = file.current_status();
+    if (!before) return std::move(before).error();
+    const auto size = static_cast<std::uint64_t>(before->st_size);
+    if (size > max_size) {
+      return Error{ErrorCode::Damaged, label + ": damaged: larger than the " +
+                                           std::to_string(max_size) +
+                                           " bytes a database can hold"};
+    }
+    FileCopy copy(static_cast<std::size_t>(size));
+    Result<std::size_t> got = file.read_at(0, copy.writable());
+    if (!got) return std::move(got).error();
+    Result<struct stat> after = file.current_status();
+    if (!after) return std::move(after).error();
+    // Copied while nothing wrote to it: one edition, not parts of two.
+    if (*got == copy.size_ && RegularFile::same_version(*before, *after)) return copy;
   }
-  FileCopy copy(static_cast<std::size_t>(file.size()));
-  // One byte more than the open saw: a file that grew since is not read in part.
-  std::uint8_t beyond = 0;
-  Result<std::size_t> got = file.read_at(0, copy.writable());
-  if (!got) return std::move(got).error();
-  Result<std::size_t> more = file.read_at(copy.size_, std::span<std::uint8_t>(&beyond, 1));
-  if (!more) return std::move(more).error();
-  if (*got != copy.size_ || *more != 0) {
-    return Error{ErrorCode::FileUnreadable,
-                 label + ": cannot be read: the file changed its size while it was read"};
-  }
-  return copy;
+  return Error{ErrorCode::FileUnreadable,
+               label + ": cannot be read: it was written to while it was read, " +
+                   std::to_string(kReadAttempts) + " times; try again once it is whole"};
 }
 
 }  // namespace velkaro::jet

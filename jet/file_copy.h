@@ -17,8 +17,9 @@ namespace velkaro::jet {
 class FileCopy {
  public:
   static FileCopy copy_of(std::span<const std::uint8_t> bytes);
-  // The whole of `file`; Damaged when it is larger than `max_size`; FileUnreadable when a read
-  // fails or the file changes its size while it is read.
+  // The whole of `file`, as it is now; Damaged when it is larger than `max_size`;
+  // FileUnreadable when a read fails, or when the file is written to during each of a few reads
+  // (a copy is never made of parts of two editions).
   static Result<FileCopy> read(const RegularFile& file, std::size_t max_size);
 
   std::span<const std::uint8_t> bytes() const noexcept { return {data_.get(), size_}; }

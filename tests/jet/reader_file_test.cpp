@@ -106,7 +106,7 @@ long peak_resident_kib() {
 }
 
 // Files of almost and of just over 2 GiB, sparse, so that they take no disk space: the first
-// page decides, or the length, before the file is read or mapped.
+// page decides, or the length, before the file is read whole.
 TEST(ReaderFile, ALargeFileIsJudgedBeforeItIsRead) {
   const fs::path folder = test_folder("large");
   const std::uintmax_t largest = std::uintmax_t{kMaxPageCount - 1} * kPageSize;
