@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "app/regular_file.h"
+#include "base/regular_file.h"
 
 namespace velkaro::app {
 namespace {
@@ -67,14 +67,14 @@ Result<ChmFile> ChmFile::open(const std::filesystem::path& path) {
   // chmlib opens by name: the name of the file just checked, so nothing else can be read.
   std::unique_ptr<chmFile, Closer> handle(chm_open(checked->name_of_open_file().c_str()));
   if (!handle) {
-    return Error{ErrorCode::HelpFileDamaged, quoted_path(path) + ": not a readable compiled help file"};
+    return Error{ErrorCode::HelpFileDamaged, path.string() + ": not a readable compiled help file"};
   }
   ChmFile file(std::move(handle), path);
   Result<QByteArray> system = file.read(QStringLiteral("/#SYSTEM"));
   if (!system) return std::move(system).error();
   std::optional<QString> topic = default_topic_in_system(*system);
   if (!topic) {
-    return Error{ErrorCode::HelpFileDamaged, quoted_path(path) + ": names no default topic"};
+    return Error{ErrorCode::HelpFileDamaged, path.string() + ": names no default topic"};
   }
   Result<QByteArray> page = file.read(*topic);
   if (!page) return std::move(page).error();
@@ -93,11 +93,11 @@ Result<QByteArray> ChmFile::read(const QString& object_path) {
   chmUnitInfo unit{};
   if (chm_resolve_object(handle_.get(), object_path.toUtf8().constData(), &unit) !=
       CHM_RESOLVE_SUCCESS) {
-    return Error{ErrorCode::HelpPageMissing, quoted_path(path_) + ": holds no " + object};
+    return Error{ErrorCode::HelpPageMissing, path_.string() + ": holds no " + object};
   }
   if (unit.length > kMaxObjectSize) {
     return Error{ErrorCode::HelpFileDamaged,
-                 quoted_path(path_) + ": the size of " + object + " is implausible"};
+                 path_.string() + ": the size of " + object + " is implausible"};
   }
   QByteArray bytes(static_cast<qsizetype>(unit.length), '\0');
   const auto length = static_cast<LONGINT64>(unit.length);
@@ -105,7 +105,7 @@ Result<QByteArray> ChmFile::read(const QString& object_path) {
                                         reinterpret_cast<unsigned char*>(bytes.data()), 0,
                                         length) != length) {
     return Error{ErrorCode::HelpFileDamaged,
-                 quoted_path(path_) + ": cannot read " + object + ": the file is damaged"};
+                 path_.string() + ": cannot read " + object + ": the file is damaged"};
   }
   return bytes;
 }

@@ -139,7 +139,7 @@ TEST_F(BuildCommandTest, OtherFailuresExitWithOne) {
   };
   const std::vector<Case> cases = {
       {"missing source", {(folder_ / "none.tsv").string(), (folder_ / "o.mdb").string()},
-       "none.tsv: cannot open the file"},
+       "none.tsv: no such file"},
       {"password too long", {in.string(), (folder_ / "o.mdb").string(), "--password",
                              std::string(21, 'p')},
        "o.mdb: the database password has 21 characters; at most 20 are allowed"},
@@ -249,8 +249,8 @@ TEST_F(BuildCommandTest, AnOutputThatIsNotARegularFileIsRefused) {
 
 TEST_F(BuildCommandTest, ASourceThatIsNotARegularFileIsRefusedAtOnce) {
   const std::vector<RefusedCase> cases = {
-      {"FIFO", make_fifo, "is a FIFO; SOURCE must be a regular file"},
-      {"folder", make_folder, "is a folder; SOURCE must be a regular file"},
+      {"FIFO", make_fifo, "is a FIFO (named pipe), not a regular file"},
+      {"folder", make_folder, "is a folder, not a regular file"},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.name);

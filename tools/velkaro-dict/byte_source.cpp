@@ -1,15 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/velkaro-dict/byte_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <utility>
-
-#include "base/file_type.h"
 
 namespace velkaro::tools {
 
@@ -31,63 +23,22 @@ Status BytesInMemory::rewind() {
 }
 
 Result<FileBytes> FileBytes::open(const std::string& path) {
-  FileBytes file(path);
-  file.descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (file.descriptor_ < 0) return file.error("cannot open the file", errno);
-  struct stat status {};
-  if (::fstat(file.descriptor_, &status) != 0) return file.error("cannot read the file", errno);
-  if (!S_ISREG(status.st_mode)) {
-    return Error{ErrorCode::FileUnreadable,
-                 path + ": is " + std::string(file_type_name(status.st_mode)) +
-                     "; SOURCE must be a regular file"};
-  }
-  file.device_ = status.st_dev;
-  file.inode_ = status.st_ino;
-  return file;
-}
-
-FileBytes::FileBytes(FileBytes&& other) noexcept
-    : path_(std::move(other.path_)),
-      descriptor_(std::exchange(other.descriptor_, -1)),
-      device_(other.device_),
-      inode_(other.inode_),
-      piece_(std::move(other.piece_)) {}
-
-FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
-  std::swap(path_, other.path_);
-  std::swap(descriptor_, other.descriptor_);
-  std::swap(device_, other.device_);
-  std::swap(inode_, other.inode_);
-  std::swap(piece_, other.piece_);
-  return *this;
-}
-
-FileBytes::~FileBytes() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  Result<RegularFile> file = RegularFile::open(path);
+  if (!file) return std::move(file).error();
+  return FileBytes(std::move(*file));
 }
 
 Result<std::string_view> FileBytes::read() {
   piece_.resize(kFilePieceSize);
-  for (;;) {
-    const ssize_t got = ::read(descriptor_, piece_.data(), piece_.size());
-    if (got >= 0) return std::string_view(piece_.data(), static_cast<std::size_t>(got));
-    if (errno != EINTR) return error("cannot read the file", errno);
-  }
+  Result<std::size_t> got = file_.read_at(position_, piece_);
+  if (!got) return std::move(got).error();
+  position_ += *got;
+  return std::string_view(reinterpret_cast<const char*>(piece_.data()), *got);
 }
 
 Status FileBytes::rewind() {
-  if (::lseek(descriptor_, 0, SEEK_SET) != 0) return error("cannot read the file", errno);
+  position_ = 0;
   return Done{};
-}
-
-bool FileBytes::is_same_file(const std::string& path) const {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && status.st_dev == device_ &&
-         status.st_ino == inode_;
-}
-
-Error FileBytes::error(const char* what, int error_number) const {
-  return Error{ErrorCode::FileUnreadable, path_ + ": " + what + ": " + std::strerror(error_number)};
 }
 
 }  // namespace velkaro::tools

@@ -3,13 +3,14 @@
 // The bytes of a text table, read from the start in pieces, so that a table of any size is read
 // with a buffer of one piece.
 
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "base/regular_file.h"
 #include "base/result.h"
 
 namespace velkaro::tools {
@@ -41,32 +42,23 @@ class BytesInMemory final : public ByteSource {
 // A regular file, read in pieces of 1 MiB.
 class FileBytes final : public ByteSource {
  public:
-  // Opened without blocking, so that a FIFO or a device is refused at once, not waited on.
-  // FileUnreadable; messages begin with `path`.
+  // Opened without blocking, so that a FIFO or a device is refused at once, not waited on
+  // (RegularFile's codes and messages).
   static Result<FileBytes> open(const std::string& path);
-
-  FileBytes(FileBytes&& other) noexcept;
-  FileBytes& operator=(FileBytes&& other) noexcept;
-  FileBytes(const FileBytes&) = delete;
-  FileBytes& operator=(const FileBytes&) = delete;
-  ~FileBytes() override;
 
   Result<std::string_view> read() override;
   Status rewind() override;
 
   // Whether `path` names this file, also through a link or a hard link (device and inode
   // compared); false when `path` cannot be examined.
-  bool is_same_file(const std::string& path) const;
+  bool is_same_file(const std::string& path) const { return file_.is_same_file(path); }
 
  private:
-  explicit FileBytes(std::string path) : path_(std::move(path)) {}
-  Error error(const char* what, int error_number) const;
+  explicit FileBytes(RegularFile file) : file_(std::move(file)) {}
 
-  std::string path_;
-  int descriptor_ = -1;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
-  std::vector<char> piece_;
+  RegularFile file_;
+  std::uint64_t position_ = 0;
+  std::vector<std::uint8_t> piece_;
 };
 
 }  // namespace velkaro::tools
