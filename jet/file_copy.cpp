@@ -13,13 +13,11 @@ constexpr int kReadAttempts = 3;
 
 }  // namespace
 
-FileCopy::FileCopy(std::size_t size)
-    : data_(std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(size, 1))),
-      size_(size) {}
+FileCopy::FileCopy(std::size_t size) : data_(size) {}
 
 FileCopy FileCopy::copy_of(std::span<const std::uint8_t> bytes) {
   FileCopy copy(bytes.size());
-  std::copy(bytes.begin(), bytes.end(), copy.data_.get());
+  std::copy(bytes.begin(), bytes.end(), copy.writable().begin());
   return copy;
 }
 
@@ -40,7 +38,7 @@ Result<FileCopy> FileCopy::read(const RegularFile& file, std::size_t max_size) {
     Result<struct stat> after = file.current_status();
     if (!after) return std::move(after).error();
     // Copied while nothing wrote to it: one edition, not parts of two.
-    if (*got == copy.size_ && RegularFile::same_version(*before, *after)) return copy;
+    if (*got == copy.bytes().size() && RegularFile::same_version(*before, *after)) return copy;
   }
   return Error{ErrorCode::FileUnreadable,
                label + ": cannot be read: it was written to while it was read, " +

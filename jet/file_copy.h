@@ -6,9 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 
+#include "base/large_buffer.h"
 #include "base/regular_file.h"
 #include "base/result.h"
 
@@ -22,15 +22,14 @@ class FileCopy {
   // (a copy is never made of parts of two editions).
   static Result<FileCopy> read(const RegularFile& file, std::size_t max_size);
 
-  std::span<const std::uint8_t> bytes() const noexcept { return {data_.get(), size_}; }
+  std::span<const std::uint8_t> bytes() const noexcept { return data_.bytes(); }
   // The same bytes, to be changed in place (the file itself never changes).
-  std::span<std::uint8_t> writable() noexcept { return {data_.get(), size_}; }
+  std::span<std::uint8_t> writable() noexcept { return data_.bytes(); }
 
  private:
   explicit FileCopy(std::size_t size);
 
-  std::unique_ptr<std::uint8_t[]> data_;
-  std::size_t size_ = 0;
+  LargeBuffer data_;
 };
 
 }  // namespace velkaro::jet
