@@ -11,6 +11,7 @@
 #include "app/fonts.h"
 #include "app/glyph_cache.h"
 #include "app/messages.h"
+#include "app/open_notice.h"
 
 namespace velkaro::app {
 namespace {
@@ -31,6 +32,7 @@ Opening begin_opening(std::filesystem::path program_folder) {
   opening.program_folder = std::move(program_folder);
   opening.settings = read_settings(opening.program_folder);
   if (const auto* settings = std::get_if<Settings>(&opening.settings)) {
+    opening.began = std::chrono::steady_clock::now();
     opening.store = std::async(std::launch::async,
                                [folder = opening.program_folder, password = settings->password] {
                                  return dictionary::Store::open(folder, password);
@@ -52,7 +54,9 @@ Result<Started> start(Opening opening) {
 
   // The window is built while the store opens, and shown only once the store is open.
   auto window = std::make_unique<MainWindow>(program_folder);
-  Result<dictionary::Store> store = opening.store.get();
+  Result<dictionary::Store> store =
+      wait_for_open(opening.store, dictionary::dictionary_path(program_folder),
+                    opening.began + kOpenNoticeDelay);
   if (!store) {
     show_start_failure(dictionary_message(dictionary::dictionary_path(program_folder),
                                           store.error(), settings, settings_path(program_folder)));

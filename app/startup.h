@@ -3,6 +3,7 @@
 // Start-up: Form1 is built, the settings are read, the dictionary is opened (the Load step),
 // and only then is the window shown.
 
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -26,6 +27,7 @@ struct Opening {
   std::filesystem::path program_folder;
   std::variant<Settings, SettingsError> settings;
   std::future<Result<dictionary::Store>> store;  // invalid when the settings are unusable
+  std::chrono::steady_clock::time_point began;     // when the open began
 };
 
 // Reads the settings below `program_folder` and begins the open. Needs no QApplication.
