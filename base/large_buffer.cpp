@@ -18,7 +18,7 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 LargeBuffer::LargeBuffer(std::size_t size) : size_(size) {
   // A buffer of a few huge pages would mostly be rounding: it takes small pages as they come.
-  const bool huge = size >= 4 * kHugePage;
+  const bool huge = size >= 2 * kHugePage;
   const std::size_t rounded = huge ? (size + kHugePage - 1) / kHugePage * kHugePage : size;
   mapped_ = huge ? rounded + kHugePage : std::max<std::size_t>(size, 1);  // room for the boundary
   mapping_ = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

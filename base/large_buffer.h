@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Anonymous memory for a large read, a whole file say. A buffer of many megabytes taken from
-// the allocator is touched one 4 KiB page at a time, each touch a page fault; one of 8 MiB or
+// the allocator is touched one 4 KiB page at a time, each touch a page fault; one of 4 MiB or
 // more is asked for in huge pages where the system allows them (transparent huge pages on
 // "madvise" or "always"), and all its pages are made present in one call before it is
 // written. Where either is refused the memory is the same, only slower to fill. POSIX with
