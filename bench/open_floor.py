@@ -15,23 +15,13 @@ page cache. --cpu N runs both on CPU N alone (`taskset -c N`). Prints per file t
 """
 
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from compare_export import run  # noqa: E402
 from paint_timing import PASSWORD, program_folder, table_options, work_folder  # noqa: E402
-
-
-def run(command):
-    """Wall seconds and peak KiB of one run."""
-    begin = time.perf_counter()
-    done = subprocess.run(["/usr/bin/time", "-f", "%M", *command], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.PIPE, check=True)
-    wall = time.perf_counter() - begin
-    return wall, int(done.stderr.decode().strip().splitlines()[-1])
 
 
 def spread(samples, scale=1.0, digits=1):
