@@ -91,9 +91,10 @@ Result<Database> Database::open_bytes(std::span<const std::uint8_t> bytes,
   if (bytes.size() > kMaxFileSize) {
     return Error{ErrorCode::Damaged, label + ": damaged: larger than a database can hold"};
   }
-  return open_pages(
-      std::make_shared<PageFile>(PageFile{FileCopy::copy_of(bytes), 0, std::move(label)}),
-      password);
+  Result<FileCopy> copy = FileCopy::copy_of(bytes, label);
+  if (!copy) return std::move(copy).error();
+  return open_pages(std::make_shared<PageFile>(PageFile{*std::move(copy), 0, std::move(label)}),
+                    password);
 }
 
 Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,

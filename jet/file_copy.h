@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
-#include "base/large_buffer.h"
 #include "base/regular_file.h"
 #include "base/result.h"
 
@@ -16,20 +16,31 @@ namespace velkaro::jet {
 
 class FileCopy {
  public:
-  static FileCopy copy_of(std::span<const std::uint8_t> bytes);
+  // FileUnreadable naming `label` when there is no memory for them.
+  static Result<FileCopy> copy_of(std::span<const std::uint8_t> bytes, const std::string& label);
   // The whole of `file`, as it is now; Damaged when it is larger than `max_size`;
   // FileUnreadable when a read fails, or when the file is written to during each of a few reads
   // (a copy is never made of parts of two editions).
   static Result<FileCopy> read(const RegularFile& file, std::size_t max_size);
 
-  std::span<const std::uint8_t> bytes() const noexcept { return data_.bytes(); }
+  FileCopy(FileCopy&& other) noexcept;
+  FileCopy& operator=(FileCopy&& other) noexcept;
+  FileCopy(const FileCopy&) = delete;
+  FileCopy& operator=(const FileCopy&) = delete;
+  ~FileCopy();
+
+  std::span<const std::uint8_t> bytes() const noexcept { return {data_, size_}; }
   // The same bytes, to be changed in place (the file itself never changes).
-  std::span<std::uint8_t> writable() noexcept { return data_.bytes(); }
+  std::span<std::uint8_t> writable() noexcept { return {data_, size_}; }
 
  private:
-  explicit FileCopy(std::size_t size);
+  FileCopy() = default;
+  // Memory for `size` bytes, not yet written; FileUnreadable naming `label` when there is none.
+  static Result<FileCopy> allocate(std::size_t size, const std::string& label);
 
-  LargeBuffer data_;
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t mapped_ = 0;  // the length of the anonymous mapping that holds the bytes
 };
 
 }  // namespace velkaro::jet

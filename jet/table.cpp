@@ -2,6 +2,7 @@
 #include "jet/table.h"
 
 #include <algorithm>
+#include <thread>
 #include <unordered_set>
 
 #include "base/utf8.h"
@@ -13,6 +14,9 @@ namespace velkaro::jet {
 namespace {
 
 constexpr std::size_t kMaxDefinitionPages = 64;
+// A table of more rows than this has its long values claimed in parts, on threads of their own.
+constexpr std::size_t kMinRowsPerClaimingPart = 20'000;
+constexpr std::size_t kMaxClaimingParts = 4;
 constexpr std::uint32_t kMaxRealIndexes = 256;
 
 ValuePlace place(const Table& table, std::size_t row, const ColumnInfo& column) {
@@ -292,21 +296,46 @@ Status Table::claim_long_values() const {
     if (column.is_long_value()) long_columns.push_back(&column);
   }
   if (long_columns.empty()) return Done{};
-  LongValueClaims claims(*file_);
-  for (std::size_t index = 0; index < rows_.size(); ++index) {
-    Result<TableRow> values = row(index);
-    if (!values) return std::move(values).error();
-    for (const ColumnInfo* column : long_columns) {
-      const FieldBytes field = values->layout_.field(*column);
-      if (field.is_outside_its_row()) {
-        return values->damaged_value(*column, "the value lies outside its row");
+  const auto claim_rows = [&](LongValueClaims& claims, std::size_t begin,
+                              std::size_t end) -> Status {
+    for (std::size_t index = begin; index < end; ++index) {
+      Result<TableRow> values = row(index);
+      if (!values) return std::move(values).error();
+      for (const ColumnInfo* column : long_columns) {
+        const FieldBytes field = values->layout_.field(*column);
+        if (field.is_outside_its_row()) {
+          return values->damaged_value(*column, "the value lies outside its row");
+        }
+        if (field.is_null()) continue;
+        Status claimed = claims.claim(*file_, values->long_value_slot(*column, field.bytes()));
+        if (!claimed) return claimed;
       }
-      if (field.is_null()) continue;
-      Status claimed = claims.claim(*file_, values->long_value_slot(*column, field.bytes()));
-      if (!claimed) return claimed;
+    }
+    return Done{};
+  };
+  // A large table in parts on threads of their own, claiming into one set; on any damage, once
+  // more in table order, so that the damage reported is the first, as one pass finds it.
+  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t parts = std::clamp<std::size_t>(rows_.size() / kMinRowsPerClaimingPart, 1,
+                                                    std::min(kMaxClaimingParts, threads));
+  if (parts > 1) {
+    LongValueClaims claims(*file_);
+    std::vector<Status> claimed(parts, Done{});
+    {
+      std::vector<std::jthread> claimers;
+      const auto claim_part = [&](std::size_t part) {
+        claimed[part] = claim_rows(claims, rows_.size() * part / parts,
+                                   rows_.size() * (part + 1) / parts);
+      };
+      for (std::size_t part = 1; part < parts; ++part) claimers.emplace_back(claim_part, part);
+      claim_part(0);
+    }
+    if (std::all_of(claimed.begin(), claimed.end(), [](const Status& s) { return s.has_value(); })) {
+      return Done{};
     }
   }
-  return Done{};
+  LongValueClaims claims(*file_);
+  return claim_rows(claims, 0, rows_.size());
 }
 
 const ColumnInfo* Table::find_column(std::u16string_view name) const noexcept {

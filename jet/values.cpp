@@ -158,10 +158,9 @@ Status LongValueClaims::claim(const PageFile& file, const LongValueSlot& value) 
   std::uint32_t twice = 0;
   Status walked = walk_long_value(file, value, [&](std::uint32_t pointer, ByteView) {
     if (pointer == 0) return;  // inline
-    std::uint64_t& word = claimed_[pointer / 64];
     const std::uint64_t bit = std::uint64_t{1} << (pointer % 64);
-    if ((word & bit) != 0 && twice == 0) twice = pointer;
-    word |= bit;
+    const std::uint64_t before = claimed_[pointer / 64].fetch_or(bit, std::memory_order_relaxed);
+    if ((before & bit) != 0 && twice == 0) twice = pointer;
   });
   if (!walked) return walked;
   if (twice != 0) {

@@ -4,6 +4,7 @@
 // compressed form; a long value (MEMO, OLE) is a 12-byte header in the row followed by its bytes
 // in the row itself, in one row elsewhere, or in a chain of rows.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -101,7 +102,8 @@ Result<ByteView> long_value(const PageFile& file, const LongValueSlot& value,
 // an empty slot.
 Result<std::size_t> long_value_length(const PageFile& file, ByteView slot, const ValuePlace& place);
 
-// The long-value rows of one table that its values have claimed, each by one value only.
+// The long-value rows of one table that its values have claimed, each by one value only. Values
+// may be claimed from several threads at once.
 class LongValueClaims {
  public:
   explicit LongValueClaims(const PageFile& file);
@@ -110,7 +112,7 @@ class LongValueClaims {
   Status claim(const PageFile& file, const LongValueSlot& value);
 
  private:
-  std::vector<std::uint64_t> claimed_;  // a bit for each pg_row (page << 8 | row)
+  std::vector<std::atomic<std::uint64_t>> claimed_;  // a bit for each pg_row (page << 8 | row)
 };
 
 }  // namespace velkaro::jet

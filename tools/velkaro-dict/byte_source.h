@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +14,8 @@
 
 #include "base/regular_file.h"
 #include "base/result.h"
+
+struct XXH3_state_s;
 
 namespace velkaro::tools {
 
@@ -39,7 +43,10 @@ class BytesInMemory final : public ByteSource {
   std::size_t position_ = 0;
 };
 
-// A regular file, read in pieces of 1 MiB.
+// A regular file, read in pieces of 1 MiB, and read alike on every pass: a file written to
+// after it was opened (its size, modification or change time differ at a rewind or at the end
+// of a pass) or whose bytes differ from one whole pass to the next (a hash of each) fails with
+// FileUnreadable, naming the file, so that what was checked is what is written.
 class FileBytes final : public ByteSource {
  public:
   // Opened without blocking, so that a FIFO or a device is refused at once, not waited on
@@ -54,10 +61,24 @@ class FileBytes final : public ByteSource {
   bool is_same_file(const std::string& path) const { return file_.is_same_file(path); }
 
  private:
-  explicit FileBytes(RegularFile file) : file_(std::move(file)) {}
+  struct Pass {
+    std::uint64_t size = 0;
+    std::uint64_t hash = 0;
+    bool operator==(const Pass&) const = default;
+  };
+  struct HashStateFree {
+    void operator()(XXH3_state_s* state) const noexcept;
+  };
+  using HashState = std::unique_ptr<XXH3_state_s, HashStateFree>;  // xxHash's running hash
+  FileBytes(RegularFile file, HashState hash)
+      : file_(std::move(file)), hash_(std::move(hash)) {}
+  Status check_unchanged() const;
+  Status check_pass();
 
   RegularFile file_;
+  HashState hash_;  // of this pass's bytes so far
   std::uint64_t position_ = 0;
+  std::optional<Pass> first_pass_;
   std::vector<std::uint8_t> piece_;
 };
 
