@@ -345,12 +345,16 @@ def memo_headers(jet, tdef):
     """(page, offset, kind) of the 12-byte headers of the table's memos kept in long-value rows:
     the variable slots of its MEMO and OLE columns in its rows (not deleted, not moved), of kind
     0x40 (one row) or 0x00 (a chain) with the pointer on an LVAL page."""
-    slots = [column["var"] for column in jet.columns(tdef).values()
+    try:
+        columns = jet.columns(tdef)
+    except struct.error:  # a definition longer than its first page: none are aimed at
+        return []
+    slots = [column["var"] for column in columns.values()
              if column["type"] in (0x0B, 0x0C) and not column["fixed"]]
     found = []
     for number in jet.data_pages(tdef):
         data = jet.page(number)
-        for slot in range(u16(data, 12)):
+        for slot in range(min(u16(data, 12), (PAGE - 14) // 2)):
             if u16(data, 14 + 2 * slot) & 0xC000:
                 continue
             begin, end = jet.row(number, slot)
@@ -364,7 +368,8 @@ def memo_headers(jet, tdef):
             offsets = [u16(row, len(row) - mask - 4 - 2 * i) for i in range(count + 1)
                        if len(row) - mask - 4 - 2 * i >= 2]
             for var in slots:
-                if var + 1 >= len(offsets) or offsets[var + 1] - offsets[var] != 12:
+                if var + 1 >= len(offsets) or offsets[var + 1] - offsets[var] != 12 or \
+                        offsets[var] + 12 > len(row):
                     continue
                 at = begin + offsets[var]
                 target = u32(data, at + 4) >> 8
