@@ -220,7 +220,11 @@ Result<HelpObjects> read_help_bytes(std::span<const std::uint8_t> bytes, const s
   const pid_t child = ::fork();
   if (child < 0) return system_error("fork");
   if (child == 0) {
-    ::signal(SIGPIPE, SIG_DFL);
+    // A fault ends the child by its signal, not in a handler of the program's (a crash
+    // report, a sanitizer's) that would take the child for the program.
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGPIPE}) {
+      ::signal(fault, SIG_DFL);
+    }
     read_in_child(copy.get(), out.get());
   }
   out.reset();

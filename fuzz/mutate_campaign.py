@@ -342,19 +342,40 @@ LVAL = 0x4C41564C  # the owner field of a long-value page
 
 
 def memo_headers(jet, tdef):
-    """(page, offset, kind) of the 12-byte headers of memos kept in long-value rows, found in the
-    table's data pages: kind 0x40 (one row) or 0x00 (a chain), the pointer on an LVAL page."""
+    """(page, offset, kind) of the 12-byte headers of the table's memos kept in long-value rows:
+    the variable slots of its MEMO and OLE columns in its rows (not deleted, not moved), of kind
+    0x40 (one row) or 0x00 (a chain) with the pointer on an LVAL page."""
+    try:
+        columns = jet.columns(tdef)
+    except struct.error:  # a definition longer than its first page: none are aimed at
+        return []
+    slots = [column["var"] for column in columns.values()
+             if column["type"] in (0x0B, 0x0C) and not column["fixed"]]
     found = []
     for number in jet.data_pages(tdef):
         data = jet.page(number)
-        for at in range(14, PAGE - 12):
-            if data[at + 3] not in (0x40, 0x00) or any(data[at + 8:at + 12]) or \
-                    int.from_bytes(data[at:at + 3], "little") == 0:
+        for slot in range(min(u16(data, 12), (PAGE - 14) // 2)):
+            if u16(data, 14 + 2 * slot) & 0xC000:
                 continue
-            target = u32(data, at + 4) >> 8
-            if 0 < target < jet.page_count and jet.page(target)[0] == 1 and \
-                    u32(jet.page(target), 4) == LVAL:
-                found.append((number, at, data[at + 3]))
+            begin, end = jet.row(number, slot)
+            if not 14 < begin < end <= PAGE:
+                continue
+            row = data[begin:end]
+            mask = (u16(row, 0) + 7) // 8
+            if len(row) < 2 + mask + 4:
+                continue
+            count = u16(row, len(row) - mask - 2)
+            offsets = [u16(row, len(row) - mask - 4 - 2 * i) for i in range(count + 1)
+                       if len(row) - mask - 4 - 2 * i >= 2]
+            for var in slots:
+                if var + 1 >= len(offsets) or offsets[var + 1] - offsets[var] != 12 or \
+                        offsets[var] + 12 > len(row):
+                    continue
+                at = begin + offsets[var]
+                target = u32(data, at + 4) >> 8
+                if data[at + 3] in (0x40, 0x00) and 0 < target < jet.page_count and \
+                        jet.page(target)[0] == 1 and u32(jet.page(target), 4) == LVAL:
+                    found.append((number, at, data[at + 3]))
     return found
 
 
