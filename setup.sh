@@ -9,7 +9,9 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
   clang libclang-rt-14-dev
   mdbtools unicode-data python3
-  libchm-dev fp-utils-3.2.2
+  libchm-dev fp-utils-3.2.2 libxxhash-dev
+  # a dictionary on a mount whose reads fail (tests/dictionary)
+  fuse3 python3-fusepy
   fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk fonts-babelstone-han fonts-hanazono fonts-liberation2
   xvfb xauth x11-utils imagemagick xdotool openbox qt6ct
   libx11-dev libxdamage-dev libxtst-dev libfontconfig-dev

@@ -11,8 +11,8 @@
 #include <QLibraryInfo>
 #include <QMenuBar>
 #include <QProxyStyle>
+#include <QThreadPool>
 #include <QTranslator>
-#include <future>
 
 #include "app/accessibility.h"
 #include "app/fonts.h"
@@ -20,11 +20,13 @@
 namespace velkaro::app {
 namespace {
 
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
 // The icon's pictures, read as PNG only: guessing the format would load every image format
 // plugin.
 QList<QImage> read_icon_images() {
   QList<QImage> images;
-  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+  for (int size : kIconSizes) {
     QImageReader reader(QStringLiteral(":/icons/velkaro-%1.png").arg(size), "png");
     reader.setAutoDetectImageFormat(false);
     images.append(reader.read());
@@ -32,37 +34,26 @@ QList<QImage> read_icon_images() {
   return images;
 }
 
-// The program's icon, its pictures decoded on a thread of their own while the window is built
-// (they take milliseconds); the first use of the icon, when the window is first shown, waits for
-// them. Pixmaps are made on the thread that uses the icon, as they must be.
-class IconReadInParallel final : public QIconEngine {
+// The program's icon before its pictures are decoded: it has their sizes but no pictures, so
+// that a window shown before then is shown at once, without an icon.
+class IconToCome final : public QIconEngine {
  public:
-  IconReadInParallel() : images_(std::async(std::launch::async, read_icon_images).share()) {}
-
-  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-    icon().paint(painter, rect, Qt::AlignCenter, mode, state);
-  }
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return icon().pixmap(size, mode, state);
-  }
-  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return icon().actualSize(size, mode, state);
-  }
-  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-    return icon().availableSizes(mode, state);
-  }
-  QIconEngine* clone() const override { return new IconReadInParallel(*this); }
-
- private:
-  const QIcon& icon() {
-    if (icon_.isNull()) {
-      for (const QImage& image : images_.get()) icon_.addPixmap(QPixmap::fromImage(image));
+  void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override {}
+  QPixmap pixmap(const QSize&, QIcon::Mode, QIcon::State) override { return {}; }
+  // The largest of the icon's sizes that fits into `size`, as the decoded icon gives it.
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    QSize fitting;
+    for (int side : kIconSizes) {
+      if (side <= size.width() && side <= size.height()) fitting = QSize(side, side);
     }
-    return icon_;
+    return fitting;
   }
-
-  std::shared_future<QList<QImage>> images_;
-  QIcon icon_;
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    QList<QSize> sizes;
+    for (int side : kIconSizes) sizes.append(QSize(side, side));
+    return sizes;
+  }
+  QIconEngine* clone() const override { return new IconToCome; }
 };
 
 // The default style, but the menu bar's overflow button has no icon. The button shows only when
@@ -100,11 +91,26 @@ std::filesystem::path to_path(const QString& text) {
   return std::filesystem::path(QFile::encodeName(text).toStdString());
 }
 
+void give_windows_their_icon() {
+  QThreadPool::globalInstance()->start([] {
+    QList<QImage> images = read_icon_images();
+    // Pixmaps are made on the thread that uses the icon, as they must be.
+    QMetaObject::invokeMethod(
+        qApp,
+        [images = std::move(images)] {
+          QIcon icon;
+          for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
+          QApplication::setWindowIcon(icon);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 bool prepare_application(QApplication& application) {
   QApplication::setApplicationName(QStringLiteral("Velkaro"));
   QApplication::setDesktopFileName(QStringLiteral("org.velkaro.Velkaro"));
   QApplication::setStyle(new ProgramStyle);
-  QApplication::setWindowIcon(QIcon(new IconReadInParallel));
+  QApplication::setWindowIcon(QIcon(new IconToCome));
   install_font_substitutes();
   // Message boxes in the faces of the windows, at the desktop's size.
   QApplication::setFont(song_font(QApplication::font().pointSizeF()), "QMessageBox");

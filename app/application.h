@@ -22,10 +22,15 @@ QString display_path(const std::filesystem::path& path);
 std::filesystem::path to_path(const QString& text);
 
 // Sets up the application before any window is built: names, the icon of every window (音 in
-// black brush strokes on beige paper, from 16 × 16 up), font substitutes, what assistive
+// black brush strokes on beige paper, from 16 × 16 up; its sizes only, see below), font
+// substitutes, what assistive
 // technology is told of the About window and List2, and Qt's Simplified Chinese texts (OK
 // reads 确定), whatever the locale. Returns false when those translations are not installed;
 // the program then runs with Qt's English texts.
 bool prepare_application(QApplication& application);
+
+// Decodes the icon's pictures on a thread and then gives them to every window, present and to
+// come. Until then windows have no icon. Call once the main window has first been painted.
+void give_windows_their_icon();
 
 }  // namespace velkaro::app

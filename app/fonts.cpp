@@ -40,6 +40,9 @@ std::future<void> read_font_configuration() {
 QFont song_font(qreal points) {
   QFont font(kSongFamily);
   font.setPointSizeF(points);
+  // Unhinted outlines: hinting a Ming face's thin strokes is most of the cost of drawing a
+  // glyph for the first time, and changes little at these sizes.
+  font.setHintingPreference(QFont::PreferNoHinting);
   return font;
 }
 

@@ -10,6 +10,8 @@ namespace velkaro::app {
 
 // The Song face of every control of the main window.
 inline const QString kSongFamily = QStringLiteral("宋体");
+// The size of the notes' boxes, in points.
+inline constexpr qreal kNotesPoints = 15;
 // The display face of the About window's title.
 inline const QString kWeiFamily = QStringLiteral("华文新魏");
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/help_viewer.h"
 
-#include <chm_lib.h>
-
 #include <QAction>
 #include <QIcon>
 #include <QImage>
@@ -15,15 +13,12 @@
 #include <string>
 #include <utility>
 
-#include "app/regular_file.h"
 
 namespace velkaro::app {
 namespace {
 
 const QString kPageScheme = QStringLiteral("chm");
 const QString kViewerTitle = QStringLiteral("Velkaro 帮助");
-// No page, picture or style sheet of a help file comes near this; a larger one is damage.
-constexpr std::uint64_t kMaxObjectSize = 64u << 20;
 // /#SYSTEM: a 4-byte version, then records of a 2-byte code, a 2-byte length and the data.
 constexpr std::uint16_t kSystemDefaultTopic = 2;
 
@@ -56,25 +51,18 @@ std::optional<QString> default_topic_in_system(const QByteArray& system) {
   return std::nullopt;
 }
 
-void ChmFile::Closer::operator()(chmFile* handle) const { chm_close(handle); }
-
-ChmFile::ChmFile(std::unique_ptr<chmFile, Closer> handle, std::filesystem::path path)
-    : handle_(std::move(handle)), path_(std::move(path)) {}
+ChmFile::ChmFile(HelpObjects objects, std::filesystem::path path)
+    : objects_(std::move(objects)), path_(std::move(path)) {}
 
 Result<ChmFile> ChmFile::open(const std::filesystem::path& path) {
-  Result<RegularFile> checked = RegularFile::open(path);
-  if (!checked) return std::move(checked).error();
-  // chmlib opens by name: the name of the file just checked, so nothing else can be read.
-  std::unique_ptr<chmFile, Closer> handle(chm_open(checked->name_of_open_file().c_str()));
-  if (!handle) {
-    return Error{ErrorCode::HelpFileDamaged, quoted_path(path) + ": not a readable compiled help file"};
-  }
-  ChmFile file(std::move(handle), path);
+  Result<HelpObjects> objects = read_help_file(path);
+  if (!objects) return std::move(objects).error();
+  ChmFile file(*std::move(objects), path);
   Result<QByteArray> system = file.read(QStringLiteral("/#SYSTEM"));
   if (!system) return std::move(system).error();
   std::optional<QString> topic = default_topic_in_system(*system);
   if (!topic) {
-    return Error{ErrorCode::HelpFileDamaged, quoted_path(path) + ": names no default topic"};
+    return Error{ErrorCode::HelpFileDamaged, path.string() + ": names no default topic"};
   }
   Result<QByteArray> page = file.read(*topic);
   if (!page) return std::move(page).error();
@@ -83,31 +71,16 @@ Result<ChmFile> ChmFile::open(const std::filesystem::path& path) {
 }
 
 bool ChmFile::holds(const QString& object_path) {
-  chmUnitInfo unit{};
-  return chm_resolve_object(handle_.get(), object_path.toUtf8().constData(), &unit) ==
-         CHM_RESOLVE_SUCCESS;
+  return objects_.find(object_path.toStdString()) != nullptr;
 }
 
 Result<QByteArray> ChmFile::read(const QString& object_path) {
-  const std::string object = "\"" + object_path.toStdString() + "\"";
-  chmUnitInfo unit{};
-  if (chm_resolve_object(handle_.get(), object_path.toUtf8().constData(), &unit) !=
-      CHM_RESOLVE_SUCCESS) {
-    return Error{ErrorCode::HelpPageMissing, quoted_path(path_) + ": holds no " + object};
+  const std::string* bytes = objects_.find(object_path.toStdString());
+  if (bytes == nullptr) {
+    return Error{ErrorCode::HelpPageMissing,
+                 path_.string() + ": holds no \"" + object_path.toStdString() + "\""};
   }
-  if (unit.length > kMaxObjectSize) {
-    return Error{ErrorCode::HelpFileDamaged,
-                 quoted_path(path_) + ": the size of " + object + " is implausible"};
-  }
-  QByteArray bytes(static_cast<qsizetype>(unit.length), '\0');
-  const auto length = static_cast<LONGINT64>(unit.length);
-  if (length > 0 && chm_retrieve_object(handle_.get(), &unit,
-                                        reinterpret_cast<unsigned char*>(bytes.data()), 0,
-                                        length) != length) {
-    return Error{ErrorCode::HelpFileDamaged,
-                 quoted_path(path_) + ": cannot read " + object + ": the file is damaged"};
-  }
-  return bytes;
+  return QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
 }
 
 QUrl help_page_url(const QString& object_path) {

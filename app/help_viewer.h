@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Our own viewer of compiled HTML help (.chm) files: chmlib reads the file, a text browser
-// shows its pages, follows their links and keeps the back/forward history.
+// Our own viewer of compiled HTML help (.chm) files: chmlib reads the file in a process of its
+// own (app/help_file.h), a text browser shows its pages, follows their links and keeps the
+// back/forward history.
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -11,39 +12,34 @@
 #include <memory>
 #include <optional>
 
+#include "app/help_file.h"
 #include "app/help_menu.h"
 #include "base/result.h"
-
-struct chmFile;
 
 namespace velkaro::app {
 
 // An open .chm file.
 class ChmFile {
  public:
-  // Opens `path` and reads its default topic from /#SYSTEM; fails when the file is missing or
-  // not a regular file (a FIFO, a folder: refused without blocking; RegularFile's codes), is not
-  // a compiled help file or names no default topic (HelpFileDamaged), or does not hold that
-  // topic (HelpPageMissing).
+  // Reads `path` whole (read_help_file) and its default topic from /#SYSTEM; fails when the
+  // file is missing or not a regular file (a FIFO, a folder: refused without blocking;
+  // RegularFile's codes), is no compiled help file that chmlib reads whole or names no default
+  // topic (HelpFileDamaged), or does not hold that topic (HelpPageMissing).
   static Result<ChmFile> open(const std::filesystem::path& path);
 
   // Whether the file holds an object at `object_path`, an absolute path inside the file such
   // as "/index.html".
   bool holds(const QString& object_path);
-  // The object at `object_path`: HelpPageMissing when there is none, HelpFileDamaged when it
-  // cannot be read.
+  // The object at `object_path`: HelpPageMissing when there is none.
   Result<QByteArray> read(const QString& object_path);
 
   // The absolute path of the page that the file opens at.
   const QString& default_topic() const noexcept { return default_topic_; }
 
  private:
-  struct Closer {
-    void operator()(chmFile* handle) const;
-  };
-  ChmFile(std::unique_ptr<chmFile, Closer> handle, std::filesystem::path path);
+  ChmFile(HelpObjects objects, std::filesystem::path path);
 
-  std::unique_ptr<chmFile, Closer> handle_;
+  HelpObjects objects_;
   std::filesystem::path path_;
   QString default_topic_;
 };

@@ -111,7 +111,7 @@ QLineEdit* input_box(QWidget* parent, const char* name, QRect geometry, qreal po
 
 QPlainTextEdit* details_box(QWidget* parent, const char* name, QRect geometry,
                             const QString& accessible_name) {
-  auto* box = place(new QPlainTextEdit(parent), name, geometry, 15);
+  auto* box = place(new QPlainTextEdit(parent), name, geometry, kNotesPoints);
   box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

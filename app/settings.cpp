@@ -3,12 +3,14 @@
 
 #include <QByteArrayView>
 #include <QStringDecoder>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <variant>
 
 #include "app/application.h"
-#include "app/regular_file.h"
+#include "base/regular_file.h"
 
 namespace velkaro::app {
 namespace {
@@ -178,13 +180,14 @@ std::variant<Settings, SettingsError> read_settings(const std::filesystem::path&
     return error;
   };
   if (!file) return unreadable(std::move(file).error());
-  Result<QByteArray> bytes = file->read(kMaxSettingsFileSize + 1);
-  if (!bytes) return unreadable(std::move(bytes).error());
-  if (static_cast<std::size_t>(bytes->size()) > kMaxSettingsFileSize) {
-    return SettingsError{SettingsRule::Small};
-  }
+  QByteArray bytes(static_cast<qsizetype>(kMaxSettingsFileSize + 1), '\0');
+  Result<std::size_t> got = file->read_at(
+      0, std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), kMaxSettingsFileSize + 1));
+  if (!got) return unreadable(std::move(got).error());
+  if (*got > kMaxSettingsFileSize) return SettingsError{SettingsRule::Small};
+  bytes.truncate(static_cast<qsizetype>(*got));
   defaults.file_found = true;
-  return SettingsParser(std::move(defaults)).parse(*bytes);
+  return SettingsParser(std::move(defaults)).parse(bytes);
 }
 
 }  // namespace velkaro::app

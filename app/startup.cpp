@@ -6,7 +6,12 @@
 #include <utility>
 #include <variant>
 
+#include "app/application.h"
+#include "app/first_paint.h"
+#include "app/fonts.h"
+#include "app/glyph_cache.h"
 #include "app/messages.h"
+#include "app/open_notice.h"
 
 namespace velkaro::app {
 namespace {
@@ -27,8 +32,9 @@ Opening begin_opening(std::filesystem::path program_folder, const Environment& e
   const std::filesystem::path settings_file = first_present(places.settings_files());
   const std::filesystem::path dictionary_file = first_present(places.dictionary_files());
   Opening opening{std::move(program_folder), std::move(places), settings_file,
-                  read_settings(settings_file), dictionary_file, {}};
+                  read_settings(settings_file), dictionary_file, {}, {}};
   if (const auto* settings = std::get_if<Settings>(&opening.settings)) {
+    opening.began = std::chrono::steady_clock::now();
     opening.store = std::async(std::launch::async,
                                [dictionary_file, password = settings->password] {
                                  return dictionary::Store::open_file(dictionary_file, password);
@@ -49,7 +55,8 @@ Result<Started> start(Opening opening) {
 
   // The window is built while the store opens, and shown only once the store is open.
   auto window = std::make_unique<MainWindow>(opening.program_folder);
-  Result<dictionary::Store> store = opening.store.get();
+  Result<dictionary::Store> store =
+      wait_for_open(opening.store, opening.dictionary_file, opening.began + kOpenNoticeDelay);
   if (!store) {
     show_start_failure(dictionary_message(opening.places, opening.dictionary_file, store.error(),
                                           settings, opening.settings_file));
@@ -58,6 +65,10 @@ Result<Started> start(Opening opening) {
 
   window->use_store(std::move(store).value());
   window->show_for_start();
+  after_first_paint(window.get(), [window = window.get()] {
+    give_windows_their_icon();
+    new GlyphCacheWarmer(window, song_font(kNotesPoints));
+  });
   return Started{std::move(window), std::move(settings)};
 }
 

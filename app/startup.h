@@ -3,6 +3,7 @@
 // Start-up: Form1 is built, the settings are read, the dictionary is opened (the Load step),
 // and only then is the window shown.
 
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -31,6 +32,7 @@ struct Opening {
   std::variant<Settings, SettingsError> settings;
   std::filesystem::path dictionary_file;
   std::future<Result<dictionary::Store>> store;  // invalid when the settings are unusable
+  std::chrono::steady_clock::time_point began;     // when the open began
 };
 
 // Reads the settings and begins the open of the dictionary, each found in the user's folders

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/replacing_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +33,8 @@ constexpr int kMaxLinks = 40;  // links followed from the target, as the kernel 
 // Signal handling: each temporary file that exists is listed in a slot, where the handler finds
 // its folder and name. A slot is published by storing the folder last, and lock-free atomics
 // are safe to read in a signal handler.
-constexpr std::array<int, 3> kCleanupSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 7> kCleanupSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
+                                                SIGUSR1, SIGUSR2, SIGALRM};
 constexpr std::size_t kMaxPendingFiles = 8;  // replacing files open at once in one process
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -55,8 +58,14 @@ void remove_pending_files(int signal_number) {
 
 // Installs the handler for each signal that has its default action: a handler of the program's
 // own, or an ignored signal, stays as it is. Looked at anew for each file, as the program may
-// have changed them.
+// have changed them. SIGXFSZ with its default action is ignored instead, so that a write beyond
+// the file-size limit (ulimit -f) fails with EFBIG, "File too large", and is reported.
 void install_cleanup_handler() {
+  struct sigaction size_limit {};
+  if (::sigaction(SIGXFSZ, nullptr, &size_limit) == 0 && (size_limit.sa_flags & SA_SIGINFO) == 0 &&
+      size_limit.sa_handler == SIG_DFL) {
+    ::signal(SIGXFSZ, SIG_IGN);
+  }
   struct sigaction cleanup {};
   cleanup.sa_handler = remove_pending_files;
   sigemptyset(&cleanup.sa_mask);
@@ -117,6 +126,50 @@ std::string random_temporary_name() {
   return name;
 }
 
+bool is_temporary_name(std::string_view name) {
+  return name.size() == kTemporaryPrefix.size() + kTemporaryRandomLength &&
+         name.starts_with(kTemporaryPrefix);
+}
+
+// Removes the temporary files in `folder` that no process holds: each holds its own locked
+// (flock) while it exists, and the lock goes with the process, so an unlocked one is what a
+// killed write left behind.
+void remove_left_overs(int folder) {
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* entries = ::fdopendir(listing);
+  if (entries == nullptr) {
+    ::close(listing);
+    return;
+  }
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (!is_temporary_name(name)) continue;
+    const int file = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) continue;
+    struct stat opened {};
+    struct stat named {};
+    if (::flock(file, LOCK_EX | LOCK_NB) == 0 && ::fstat(file, &opened) == 0 &&
+        S_ISREG(opened.st_mode) &&
+        ::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_ino == opened.st_ino && named.st_dev == opened.st_dev) {
+      ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::close(file);
+  }
+  ::closedir(entries);
+}
+
+// Whether `name` in `folder` is still the file open as `file`, which holds its lock: a file that
+// remove_left_overs took between its creation and its lock is gone.
+bool still_named(int folder, const std::string& name, int file) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(file, &opened) == 0 &&
+         ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         named.st_ino == opened.st_ino && named.st_dev == opened.st_dev;
+}
+
 // `target` with the symbolic links that it names followed to their end.
 Result<std::filesystem::path> follow_links(std::filesystem::path path, const std::string& shown) {
   for (int links = 0; links <= kMaxLinks; ++links) {
@@ -172,7 +225,15 @@ Result<ReplacingFile> ReplacingFile::create(const std::filesystem::path& target)
     return std::move(existing).error();
   }
 
+  remove_left_overs(file.folder_);
   install_cleanup_handler();
+  // Unnamed where the file system allows it (O_TMPFILE): nothing is left by any end of the
+  // process, SIGKILL included. It gets a name only at the commit, just before the rename.
+  file.file_ = ::openat(file.folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (file.file_ >= 0) {
+    if (::flock(file.file_, LOCK_EX) != 0) return file.fail("cannot lock the new file", errno);
+    return file;
+  }
   int error_number = 0;
   {
     const CleanupSignalsHeld held;
@@ -182,6 +243,10 @@ Result<ReplacingFile> ReplacingFile::create(const std::filesystem::path& target)
                             0666);
       error_number = errno;
       if (file.file_ >= 0) {
+        if (::flock(file.file_, LOCK_EX) != 0 || !still_named(file.folder_, name, file.file_)) {
+          ::close(std::exchange(file.file_, -1));  // taken for a left-over: another name
+          continue;
+        }
         file.temporary_name_ = std::move(name);
         file.cleanup_slot_ =
             claim_cleanup_slot(file.folder_, file.temporary_name_).value_or(-1);
@@ -257,21 +322,45 @@ Status ReplacingFile::commit() {
     }
   }
   if (::fsync(file_) != 0) return fail("cannot write", errno);
-  if (::close(std::exchange(file_, -1)) != 0) return fail("cannot write", errno);
   {
     const CleanupSignalsHeld held;
+    if (temporary_name_.empty()) {
+      // The unnamed file gets a temporary name, then the target's by the rename: a link cannot
+      // replace a file.
+      if (Status named = link_unnamed_file(); !named) return named;
+    }
     if (::renameat(folder_, temporary_name_.c_str(), folder_, name_.c_str()) != 0) {
       return fail("cannot replace", errno);
     }
     release_cleanup_slot(std::exchange(cleanup_slot_, -1));
     temporary_name_.clear();
   }
+  // Closed only now: its lock keeps it from being taken for a left-over until it is in place.
+  if (::close(std::exchange(file_, -1)) != 0) return fail("cannot write", errno);
   // Some file systems cannot flush a folder (EINVAL); the rename is then as durable as they get.
   if (::fsync(folder_) != 0 && errno != EINVAL) {
     return fail("replaced, but the folder could not be flushed to disk", errno);
   }
   ::close(std::exchange(folder_, -1));
   return Done{};
+}
+
+Status ReplacingFile::link_unnamed_file() {
+  const std::string by_descriptor = "/proc/self/fd/" + std::to_string(file_);
+  int error_number = 0;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string name = random_temporary_name();
+    // AT_EMPTY_PATH needs a privilege; /proc's name of the descriptor does not.
+    if (::linkat(file_, "", folder_, name.c_str(), AT_EMPTY_PATH) == 0 ||
+        ::linkat(AT_FDCWD, by_descriptor.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporary_name_ = std::move(name);
+      cleanup_slot_ = claim_cleanup_slot(folder_, temporary_name_).value_or(-1);
+      return Done{};
+    }
+    error_number = errno;
+    if (error_number != EEXIST) break;
+  }
+  return fail("cannot give the new file a name in its folder", error_number);
 }
 
 Error ReplacingFile::fail(const std::string& what, int error_number) {

@@ -2,13 +2,18 @@
 #pragma once
 // An output file that takes the place of its target only when it is complete.
 //
-// The bytes go to a temporary file with a short name (".velkaro-" and 8 characters) in the
-// target's folder, so any target name the file system allows can be written. commit() gives it
-// the mode of the file it replaces, and its owner and group where the process may set them,
-// flushes it to disk, renames it over the target and flushes the folder. Until then the target
-// stays as it was; the temporary file is removed on every failure, when the object is destroyed
-// without a commit, and when SIGINT, SIGTERM or SIGHUP ends the process (where those signals
-// have their default action).
+// The bytes go to a temporary file in the target's folder: an unnamed one (O_TMPFILE) where the
+// file system allows it, which nothing can leave behind, else one with a short name (".velkaro-"
+// and 8 characters), so any target name the file system allows can be written. commit() gives
+// it the mode of the file it replaces, and its owner and group where the process may set them,
+// flushes it to disk, gives it a short name if it has none, renames it over the target and
+// flushes the folder. Until then the target stays as it was; a named temporary file is removed
+// on every failure, when the object is destroyed without a commit, and when SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 or SIGALRM ends the process (where those signals have their
+// default action). SIGXFSZ with its default action is ignored from the first create() on, so
+// that a write past the file-size limit fails as "File too large". Each temporary file is locked
+// (flock) while it exists; create() removes the unlocked ones in the folder, which a killed
+// process left.
 //
 // Only a regular file is replaced, or a new one made: a target that exists and is anything else
 // (a folder, a FIFO, a device, a socket) is refused. A symbolic link is followed, and the file
@@ -44,12 +49,13 @@ class ReplacingFile {
  private:
   ReplacingFile() = default;
   Error fail(const std::string& what, int error_number);
+  Status link_unnamed_file();
   void discard() noexcept;
 
   std::string shown_;           // the target as given, for messages
   std::string name_;            // the target's name in `folder_`, links followed
   std::string link_target_;     // the file a symbolic link target names; empty for no link
-  std::string temporary_name_;  // the temporary file's name in `folder_`; empty once gone
+  std::string temporary_name_;  // the temporary file's name in `folder_`; empty when it has none
   int folder_ = -1;             // the target's folder
   int file_ = -1;               // the temporary file, open for writing
   int cleanup_slot_ = -1;       // where the signal handler finds the temporary file

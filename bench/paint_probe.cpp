@@ -6,10 +6,11 @@
 //   paint_probe start PROGRAM [ARG...]
 //       {"map": ms, "paint": ms, "libraries": n}: from the start of PROGRAM to the map of its
 //       window and to the first damage of it, and the shared libraries it has mapped by then.
-//   paint_probe lookup [--tabs N] [--text TEXT] [--returns K] PROGRAM [ARG...]
+//   paint_probe lookup [--tabs N] [--text TEXT]... [--returns K] PROGRAM [ARG...]
 //       {"paint": ms, "returns": [ms, ...]}: once the window is quiet, N Tabs and TEXT are typed,
 //       then Return is pressed K times; each figure is from the press to the last damage before
-//       the window falls quiet. Damage inside the area that changes while idle (a blinking text
+//       the window falls quiet. Each further --text replaces the one before (by BackSpace) and
+//       is looked up K times in turn, its figures following. Damage inside the area that changes while idle (a blinking text
 //       cursor) does not count. A second window (a message box) is an error.
 //
 // Exit status: 0 on success, 1 when the program or the display failed, 2 for usage errors.
@@ -297,7 +298,7 @@ std::u32string utf32(std::string_view utf8) {
 int usage() {
   std::fprintf(stderr,
                "usage: paint_probe start PROGRAM [ARG...]\n"
-               "       paint_probe lookup [--tabs N] [--text TEXT] [--returns K] PROGRAM "
+               "       paint_probe lookup [--tabs N] [--text TEXT]... [--returns K] PROGRAM "
                "[ARG...]\n");
   return 2;
 }
@@ -308,14 +309,14 @@ int main(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string_view mode = argv[1];
   int tabs = 0, returns = 1;
-  std::string text;
+  std::vector<std::string> texts;
   int at = 2;
   while (at + 1 < argc && std::string_view(argv[at]).starts_with("--")) {
     const std::string_view option = argv[at];
     if (option == "--tabs") {
       tabs = std::atoi(argv[at + 1]);
     } else if (option == "--text") {
-      text = argv[at + 1];
+      texts.emplace_back(argv[at + 1]);
     } else if (option == "--returns") {
       returns = std::atoi(argv[at + 1]);
     } else {
@@ -338,18 +339,26 @@ int main(int argc, char** argv) {
 
     probe.wait_until_quiet(300ms);
     for (int i = 0; i < tabs; ++i) probe.press(XK_Tab);
-    probe.type(utf32(text));
-    probe.wait_until_quiet(200ms);
-    // A blinking cursor toggles every half second: two toggles show where it is.
-    const Box idle = probe.idle_area(1100ms);
-
+    if (texts.empty()) texts.emplace_back();
     std::string figures;
-    for (int i = 0; i < returns; ++i) {
-      const Clock::time_point pressed = Clock::now();
-      probe.press(XK_Return);
-      const std::optional<Clock::time_point> last = probe.wait_until_quiet(600ms, idle, true);
-      if (probe.second_window_mapped()) throw std::runtime_error("the lookup showed a message box");
-      figures += (i == 0 ? "" : ", ") + std::to_string(ms_between(pressed, *last));
+    std::size_t typed = 0;
+    for (const std::string& text : texts) {
+      for (; typed > 0; --typed) probe.press(XK_BackSpace);
+      const std::u32string characters = utf32(text);
+      probe.type(characters);
+      typed = characters.size();
+      probe.wait_until_quiet(200ms);
+      // A blinking cursor toggles every half second: two toggles show where it is.
+      const Box idle = probe.idle_area(1100ms);
+      for (int i = 0; i < returns; ++i) {
+        const Clock::time_point pressed = Clock::now();
+        probe.press(XK_Return);
+        const std::optional<Clock::time_point> last = probe.wait_until_quiet(600ms, idle, true);
+        if (probe.second_window_mapped()) {
+          throw std::runtime_error("the lookup showed a message box");
+        }
+        figures += (figures.empty() ? "" : ", ") + std::to_string(ms_between(pressed, *last));
+      }
     }
     std::printf("{\"paint\": %.3f, \"returns\": [%s]}\n", paint, figures.c_str());
     return 0;

@@ -3,15 +3,18 @@
 """What the user waits for, timed by X events under a virtual X server of its own.
 
 Usage: bench/paint_timing.py BUILD_DIR [--runs N] [--keep DIR] [--no-million] [--start-only]
+                             [--cpu N]
 
   start   from starting a program to the first paint of its window (the X server's damage
           event), and to its map: the program on the sample dictionary and on 1,000,000 rows,
-          each beside the bare Qt window bench/minimal_window.cpp, measured in the same runs in
+          each beside the bare CJK Qt window bench/minimal_window.cpp, measured in the same runs in
           alternating order; also the shared libraries each has mapped at its first paint.
   lookup  from pressing Return in an input box (sent with XTEST) to the last repaint before the
-          window falls quiet, on 100,000 rows: glyph lookups with 7, 197 and 1,970 hits and a
-          reading lookup with 5,000 candidates; the first Return after start, and once more.
-          --start-only leaves the lookups out (and the 100,000 rows they need).
+          window falls quiet, on 100,000 rows: glyph lookups with 1, 7 and 2,000 hits and a
+          reading lookup with 5,000 candidates; the first Return after start, and once more;
+          for 7 hits also a second glyph of 7 hits looked up next, whose notes hold glyphs not
+          drawn before. --start-only leaves the lookups out (and the 100,000 rows they need).
+  --cpu N runs the programs (not the probe or the X server) on CPU N alone (`taskset -c N`).
 
 The dictionaries are written as text tables and built with `BUILD_DIR/bin/velkaro-dict build`:
 a character, a pinyin-like reading, notes of 100-400 characters and short examples and sources
@@ -32,7 +35,10 @@ import tempfile
 from pathlib import Path
 
 PASSWORD = "fendaqor"
-SEARCHED = {"中": 7, "国": 197, "人": 1970}  # glyph -> rows that hold it
+SEARCHED = {"一": 1, "中": 7, "和": 7, "人": 2000}  # glyph -> rows that hold it
+# name -> the glyphs looked up one after the other, each pressed Return twice
+GLYPH_LOOKUPS = {"glyph lookup, 1 hit": ["一"], "glyph lookup, 7 hits": ["中"],
+                 "  then another 7 hits": ["中", "和"], "glyph lookup, 2,000 hits": ["人"]}
 READING, READING_ROWS = "zung1", 5000
 INITIALS = ["", "b", "p", "m", "f", "d", "t", "n", "l", "g", "k", "h", "z", "c", "s", "j", "ng"]
 FINALS = ["aa", "aai", "aau", "am", "an", "ang", "ai", "au", "e", "ei", "i", "im", "in", "ing",
@@ -163,54 +169,59 @@ def measure_start(display, build, programs, runs):
     """name -> list of probe results, the runs alternating the order of the programs."""
     results = {name: [] for name in programs}
     for name, command in programs.items():  # warm-up: the files in the page cache
-        display.probe(build, "start", command)
+        display.probe(build, "start", *command)
     for run in range(runs):
         order = list(programs.items())
         for name, command in order if run % 2 == 0 else reversed(order):
-            results[name].append(display.probe(build, "start", command))
+            results[name].append(display.probe(build, "start", *command))
     return results
 
 
 def measure_lookups(display, build, program, lookups, runs):
+    """name -> per run the last two figures: the last text's first Return and its second."""
     results = {name: [] for name in lookups}
     for run in range(runs):
-        for name, (tabs, text) in lookups.items():
-            results[name].append(display.probe(build, "lookup", "--tabs", tabs, "--text", text,
-                                               "--returns", 2, program)["returns"])
+        for name, (tabs, texts) in lookups.items():
+            options = [part for text in texts for part in ("--text", text)]
+            results[name].append(display.probe(build, "lookup", "--tabs", tabs, *options,
+                                               "--returns", 2, *program)["returns"][-2:])
     return results
 
 
 def main():
     parser = table_options(__doc__.splitlines()[0], runs=21, kept="dictionaries")
     parser.add_argument("--start-only", action="store_true", help="skip the lookups")
+    parser.add_argument("--cpu", type=int, help="run the programs on this CPU alone")
     options = parser.parse_args()
     build = options.build.resolve()
+    pinned = [] if options.cpu is None else ["taskset", "-c", str(options.cpu)]
 
     with tempfile.TemporaryDirectory() as scratch:
         work = work_folder(options, scratch)
         runtime = Path(scratch) / "runtime"
         runtime.mkdir(mode=0o700)
         hundred_k = None if options.start_only else program_folder(build, work, 100_000)
-        programs = {"bare Qt window": build / "bin" / "minimal_window",
-                    "velkaro, sample (29,674 rows)": build / "bin" / "velkaro"}
+        programs = {"bare CJK Qt window": [*pinned, build / "bin" / "minimal_window"],
+                    "velkaro, sample (29,674 rows)": [*pinned, build / "bin" / "velkaro"]}
         if not options.no_million:
-            programs["velkaro, 1,000,000 rows"] = program_folder(build, work, 1_000_000)
+            programs["velkaro, 1,000,000 rows"] = [*pinned,
+                                                   program_folder(build, work, 1_000_000)]
 
         display = Display(runtime)
         try:
             starts = measure_start(display, build, programs, options.runs)
             returns = {}
             if hundred_k:
-                lookups = {f"glyph lookup, {count:,} hits": (2, glyph)
-                           for glyph, count in SEARCHED.items()}
-                lookups[f"reading lookup, {READING_ROWS:,} candidates"] = (3, READING)
-                returns = measure_lookups(display, build, hundred_k, lookups, options.runs)
+                lookups = {name: (2, glyphs) for name, glyphs in GLYPH_LOOKUPS.items()}
+                lookups[f"reading lookup, {READING_ROWS:,} candidates"] = (3, [READING])
+                returns = measure_lookups(display, build, [*pinned, hundred_k], lookups,
+                                          options.runs)
         finally:
             display.stop()
 
     print(f"start to first paint, ms: median [min–max] of {options.runs} runs, in turns")
     print(f"{'':34} {'first paint':>22} {'map':>22} {'ratio to bare':>22} {'libraries':>9}")
-    bare = [r["paint"] for r in starts["bare Qt window"]]
+    bare = [r["paint"] for r in starts["bare CJK Qt window"]]
     for name, samples in starts.items():
         paints = [r["paint"] for r in samples]
         ratios = [p / b for p, b in zip(paints, bare)]

@@ -3,8 +3,8 @@
 // The dictionary store: table 表1 of the dictionary file, its five fields, and the one row
 // cursor the lookups walk. Every row is read and checked at open. The fields a scan compares
 // (字形, 拼音) are decoded into one contiguous buffer each, so that a scan touches only the fields
-// it reads; the notes stay in the mapped file where it stores them as plain UTF-16LE, the column
-// holding only where each lies and its length.
+// it reads; the notes stay in the store's copy of the file where it holds them as plain
+// UTF-16LE, the column holding only where each lies and its length.
 
 #include <array>
 #include <cassert>
@@ -42,7 +42,7 @@ std::optional<Field> field_from_name(std::u16string_view name) noexcept;
 inline constexpr std::u16string_view kTableName = u"表1";
 
 // All values of one field, in row order: each text in the column's own buffer, or kept where the
-// dictionary file stores it (UTF-16LE), in bytes that the store keeps mapped.
+// dictionary file stores it (UTF-16LE), in the copy of the file that the store keeps.
 class Column {
  public:
   void append(FieldValue value);
@@ -179,7 +179,7 @@ class Store {
   }
 
  private:
-  std::shared_ptr<const void> file_;  // the mapped file, where texts are kept
+  std::shared_ptr<const void> file_;  // the copy of the file, where texts are kept
   std::array<Column, kFieldCount> columns_;
   std::size_t row_count_ = 0;
   std::size_t position_ = 0;

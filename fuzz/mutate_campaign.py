@@ -11,7 +11,9 @@ each made by one seeded mutation: bit flips and byte sets anywhere or in the fil
 (header, table definition, data-page headers and row-offset tables, usage maps), a page listed
 in a usage map twice over (a copy of a data page added to it), a page of another table or kind
 added to a map, a data page's owner changed, the definition's row count changed, a row-offset
-table damaged, the file truncated. Every mutant is exported with `VELKARO_DICT export FILE
+table damaged, the file truncated, and a memo's header changed (pointed at a row of the table's
+own data page, its length changed, another memo's header copied over it, a chain's link pointed
+elsewhere). Every mutant is exported with `VELKARO_DICT export FILE
 --table NAME` and the outcome counted against the original's export:
 
   refused             exit 1 with a message (by its kind)
@@ -21,8 +23,10 @@ table damaged, the file truncated. Every mutant is exported with `VELKARO_DICT e
   crash, hang         any other exit status or output (a sanitizer's report), or no answer
                       within 10 s
 
-The same seed gives the same mutants. With --check, the exit status is 1 when any mutant's rows
-differ, crashes or hangs; --keep saves those mutants in DIR.
+A memo mutant read with exit 0 (unchanged, or same rows with other values) is counted as bad
+too: it shows another row's bytes, or a note cut short, as if it were whole. The same seed gives
+the same mutants. With --check, the exit status is 1 when any mutant's rows differ, crashes or
+hangs, or a memo mutant is read; --keep saves those mutants in DIR.
 """
 
 import argparse
@@ -334,6 +338,98 @@ def slots_damaged(jet, tdef, rng):
     return jet.data
 
 
+LVAL = 0x4C41564C  # the owner field of a long-value page
+
+
+def memo_headers(jet, tdef):
+    """(page, offset, kind) of the 12-byte headers of the table's memos kept in long-value rows:
+    the variable slots of its MEMO and OLE columns in its rows (not deleted, not moved), of kind
+    0x40 (one row) or 0x00 (a chain) with the pointer on an LVAL page."""
+    try:
+        columns = jet.columns(tdef)
+    except struct.error:  # a definition longer than its first page: none are aimed at
+        return []
+    slots = [column["var"] for column in columns.values()
+             if column["type"] in (0x0B, 0x0C) and not column["fixed"]]
+    found = []
+    for number in jet.data_pages(tdef):
+        data = jet.page(number)
+        for slot in range(min(u16(data, 12), (PAGE - 14) // 2)):
+            if u16(data, 14 + 2 * slot) & 0xC000:
+                continue
+            begin, end = jet.row(number, slot)
+            if not 14 < begin < end <= PAGE:
+                continue
+            row = data[begin:end]
+            mask = (u16(row, 0) + 7) // 8
+            if len(row) < 2 + mask + 4:
+                continue
+            count = u16(row, len(row) - mask - 2)
+            offsets = [u16(row, len(row) - mask - 4 - 2 * i) for i in range(count + 1)
+                       if len(row) - mask - 4 - 2 * i >= 2]
+            for var in slots:
+                if var + 1 >= len(offsets) or offsets[var + 1] - offsets[var] != 12 or \
+                        offsets[var] + 12 > len(row):
+                    continue
+                at = begin + offsets[var]
+                target = u32(data, at + 4) >> 8
+                if data[at + 3] in (0x40, 0x00) and 0 < target < jet.page_count and \
+                        jet.page(target)[0] == 1 and u32(jet.page(target), 4) == LVAL:
+                    found.append((number, at, data[at + 3]))
+    return found
+
+
+def memo_mutation(change):
+    """A mutation of one memo header of the table, or None when it keeps no memo elsewhere."""
+    def mutate(jet, tdef, rng):
+        headers = memo_headers(jet, tdef)
+        if not headers:
+            return None
+        number, at, kind = rng.choice(headers)
+        if not change(jet, tdef, rng, headers, number, at, kind):
+            return None
+        jet.store(number)
+        return jet.data
+    return mutate
+
+
+def memo_to_data_row(jet, tdef, rng, headers, number, at, kind):
+    """The memo points at a row of the table's own data page."""
+    page = rng.choice(jet.data_pages(tdef))
+    struct.pack_into("<I", jet.page(number), at + 4, page << 8 | rng.randrange(u16(jet.page(page), 12) or 1))
+    return True
+
+
+def memo_length_changed(jet, tdef, rng, headers, number, at, kind):
+    data = jet.page(number)
+    length = int.from_bytes(data[at:at + 3], "little")
+    changed = max(length + rng.choice((-2, -1, 1, 2)), 1)
+    data[at:at + 3] = changed.to_bytes(3, "little")
+    return changed != length
+
+
+def memo_shares_a_row(jet, tdef, rng, headers, number, at, kind):
+    """The header of another memo copied over this one: two memos, one long-value row."""
+    other_page, other_at, _ = rng.choice(headers)
+    if (other_page, other_at) == (number, at):
+        return False
+    jet.page(number)[at:at + 12] = jet.page(other_page)[other_at:other_at + 12]
+    return True
+
+
+def memo_chain_redirected(jet, tdef, rng, headers, number, at, kind):
+    """A chained memo's first link points at another memo's long-value row."""
+    if kind != 0x00:
+        return False
+    pointer = u32(jet.page(number), at + 4)
+    page, slot = pointer >> 8, pointer & 0xFF
+    begin, _ = jet.row(page, slot)
+    other_page, other_at, _ = rng.choice(headers)
+    struct.pack_into("<I", jet.page(page), begin, u32(jet.page(other_page), other_at + 4))
+    jet.store(page)
+    return True
+
+
 def truncated(jet, tdef, rng):
     if rng.random() < 0.5:
         return jet.data[:PAGE * rng.randrange(1, jet.page_count)]
@@ -352,7 +448,15 @@ MUTATIONS = {
     "row count changed": row_count_changed,
     "row offsets damaged": slots_damaged,
     "truncated": truncated,
+    "memo to a data row": memo_mutation(memo_to_data_row),
+    "memo length changed": memo_mutation(memo_length_changed),
+    "memo shares a row": memo_mutation(memo_shares_a_row),
+    "memo chain redirected": memo_mutation(memo_chain_redirected),
 }
+# A memo mutant must be refused: read with exit 0, it shows another row's bytes or a shorter
+# note as if it were whole.
+MEMO_KINDS = {kind for kind in MUTATIONS if kind.startswith("memo ")}
+MEMO_BAD_OUTCOMES = ("same rows, other values", "unchanged")
 # Uniform damage is the most realistic, so it gets the most mutants.
 WEIGHTS = {"bit flip": 4, "byte set": 2}
 
@@ -454,7 +558,7 @@ def main():
                 outcome = classify(reference, future.result(), file)
                 totals[outcome] += 1
                 by_kind[kind][outcome] += 1
-                if outcome in BAD_OUTCOMES:
+                if outcome in BAD_OUTCOMES or kind in MEMO_KINDS and outcome in MEMO_BAD_OUTCOMES:
                     bad.append((outcome, file.name))
                     if arguments.keep:
                         Path(arguments.keep).mkdir(parents=True, exist_ok=True)
@@ -473,6 +577,9 @@ def main():
         counts = by_kind[kind]
         shown = ", ".join(f"{outcome} {count}" for outcome, count in counts.most_common())
         print(f"  {kind}: {shown}")
+    memo_read = sum(by_kind[kind][outcome] for kind in MEMO_KINDS for outcome in MEMO_BAD_OUTCOMES)
+    memo_total = sum(sum(by_kind[kind].values()) for kind in MEMO_KINDS)
+    print(f"memo mutants read with exit 0: {memo_read} of {memo_total}")
     for outcome, name in bad[:20]:
         print(f"  {outcome}: {name}")
     return 1 if arguments.check and bad else 0

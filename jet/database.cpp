@@ -6,7 +6,8 @@
 
 #include "base/utf8.h"
 #include "jet/bytes.h"
-#include "jet/file_bytes.h"
+#include "base/regular_file.h"
+#include "jet/file_copy.h"
 #include "jet/format.h"
 #include "jet/header.h"
 #include "jet/rc4.h"
@@ -57,11 +58,10 @@ Status decode_pages(PageFile& file, const HeaderFields& header, std::u16string_v
   }
   file.page_count = static_cast<std::uint32_t>(file.size() / kPageSize);
   if (header.database_key != 0) {
-    Result<std::span<std::uint8_t>> pages = file.bytes.make_writable();
-    if (!pages) return Error{ErrorCode::FileUnreadable, file.label + ": " + pages.error().message};
+    const std::span<std::uint8_t> pages = file.bytes.writable();
     for (std::uint32_t number = 1; number < file.page_count; ++number) {
       rc4_xor(le_bytes(header.database_key ^ number),
-              pages->subspan(std::size_t{number} * kPageSize, kPageSize));
+              pages.subspan(std::size_t{number} * kPageSize, kPageSize));
     }
   }
   return Done{};
@@ -70,15 +70,17 @@ Status decode_pages(PageFile& file, const HeaderFields& header, std::u16string_v
 }  // namespace
 
 Result<Database> Database::open(const std::filesystem::path& file, std::u16string_view password) {
-  Result<InputFile> input = InputFile::open(file);
+  Result<RegularFile> input = RegularFile::open(file);
   if (!input) return std::move(input).error();
   // The header first: a large file that is no database costs one page, not a read of it all.
-  Result<std::vector<std::uint8_t>> start = input->read_start(kPageSize);
-  if (!start) return std::move(start).error();
-  if (Result<HeaderFields> header = read_header(*start, file.string()); !header) {
+  std::vector<std::uint8_t> start(kPageSize);
+  Result<std::size_t> got = input->read_at(0, start);
+  if (!got) return std::move(got).error();
+  start.resize(*got);
+  if (Result<HeaderFields> header = read_header(start, file.string()); !header) {
     return std::move(header).error();
   }
-  Result<FileBytes> bytes = input->read_all(kMaxFileSize);
+  Result<FileCopy> bytes = FileCopy::read(*input, kMaxFileSize);
   if (!bytes) return std::move(bytes).error();
   return open_pages(std::make_shared<PageFile>(PageFile{std::move(*bytes), 0, file.string()}),
                     password);
@@ -89,9 +91,10 @@ Result<Database> Database::open_bytes(std::span<const std::uint8_t> bytes,
   if (bytes.size() > kMaxFileSize) {
     return Error{ErrorCode::Damaged, label + ": damaged: larger than a database can hold"};
   }
-  return open_pages(
-      std::make_shared<PageFile>(PageFile{FileBytes::copy_of(bytes), 0, std::move(label)}),
-      password);
+  Result<FileCopy> copy = FileCopy::copy_of(bytes, label);
+  if (!copy) return std::move(copy).error();
+  return open_pages(std::make_shared<PageFile>(PageFile{*std::move(copy), 0, std::move(label)}),
+                    password);
 }
 
 Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,

@@ -82,6 +82,12 @@ inline constexpr std::size_t kTdefOwnedMapOffset = 55;  // pg_row of the owned-p
 inline constexpr std::size_t kTdefFreeMapOffset = 59;   // pg_row of the free-space map
 inline constexpr std::size_t kTdefColumnsOffset = 63;   // then 12 bytes per real index
 inline constexpr std::size_t kTdefRealIndexEntrySize = 12;
+// After the column names: a block for each real index, one for each index, the index names,
+// then the long-value usage maps, ended by kTdefListEnd.
+inline constexpr std::size_t kTdefRealIndexBlockSize = 52;
+inline constexpr std::size_t kTdefIndexBlockSize = 28;
+inline constexpr std::size_t kTdefLongValueMapEntrySize = 10;  // column, owned map, free map
+inline constexpr std::uint16_t kTdefListEnd = 0xFFFF;
 
 inline constexpr std::size_t kMaxColumns = 255;  // in one table
 

@@ -12,14 +12,14 @@
 
 #include "base/result.h"
 #include "jet/bytes.h"
-#include "jet/file_bytes.h"
+#include "jet/file_copy.h"
 #include "jet/format.h"
 
 namespace velkaro::jet {
 
 // The file's pages, decoded, shared by a database and its tables.
 struct PageFile {
-  FileBytes bytes;
+  FileCopy bytes;
   std::uint32_t page_count = 0;  // set once the length is checked
   std::string label;             // the file's name in messages
 

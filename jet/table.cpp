@@ -2,6 +2,7 @@
 #include "jet/table.h"
 
 #include <algorithm>
+#include <thread>
 #include <unordered_set>
 
 #include "base/utf8.h"
@@ -13,6 +14,9 @@ namespace velkaro::jet {
 namespace {
 
 constexpr std::size_t kMaxDefinitionPages = 64;
+// A table of more rows than this has its long values claimed in parts, on threads of their own.
+constexpr std::size_t kMinRowsPerClaimingPart = 20'000;
+constexpr std::size_t kMaxClaimingParts = 4;
 constexpr std::uint32_t kMaxRealIndexes = 256;
 
 ValuePlace place(const Table& table, std::size_t row, const ColumnInfo& column) {
@@ -99,8 +103,8 @@ class DefinitionReader {
     return buffer;
   }
 
-  // The columns, in column-number order.
-  Result<std::vector<ColumnInfo>> columns(ByteView tdef) const {
+  // The columns, in column-number order; `names_end` is set to the offset after their names.
+  Result<std::vector<ColumnInfo>> columns(ByteView tdef, std::size_t& names_end) const {
     const std::uint16_t max_columns = tdef.u16(kTdefMaxColumnsOffset);
     const std::uint16_t column_count = tdef.u16(kTdefColumnCountOffset);
     const std::uint32_t real_indexes = tdef.u32(kTdefRealIndexCountOffset);
@@ -139,10 +143,44 @@ class DefinitionReader {
       }
       at += 2 + name.size();
     }
+    names_end = at;
     std::stable_sort(columns.begin(), columns.end(),
                      [](const ColumnInfo& a, const ColumnInfo& b) { return a.number < b.number; });
     if (Status placed = check_places(columns); !placed) return std::move(placed).error();
     return columns;
+  }
+
+  // The long-value usage maps after the names (`at`): past the indexes' blocks and names, a
+  // list of {column number, pg_row of its owned-pages map, pg_row of its free-space map} ended
+  // by FF FF. A file with none (as the writer makes) keeps its long values on any LVAL page.
+  Result<LongValuePages> long_value_pages(ByteView tdef, std::size_t at) const {
+    const std::uint32_t real_indexes = tdef.u32(kTdefRealIndexCountOffset);
+    const std::uint32_t indexes = tdef.u32(kTdefIndexCountOffset);
+    const auto cut_short = [&] {
+      return damaged(file_, what_ + " ends inside its indexes or long-value usage maps");
+    };
+    if (indexes > kMaxRealIndexes) {
+      return damaged(file_, what_ + " claims " + str(indexes) + " indexes");
+    }
+    at += kTdefRealIndexBlockSize * std::size_t{real_indexes} +
+          kTdefIndexBlockSize * std::size_t{indexes};
+    for (std::uint32_t index = 0; index < indexes; ++index) {
+      if (!tdef.has(at, 2)) return cut_short();
+      at += 2 + tdef.u16(at);
+    }
+    LongValuePages pages;
+    for (;;) {
+      if (!tdef.has(at, 2)) return cut_short();
+      const std::uint16_t column = tdef.u16(at);
+      if (column == kTdefListEnd) return pages;
+      if (!tdef.has(at, kTdefLongValueMapEntrySize)) return cut_short();
+      Result<std::vector<std::uint32_t>> owned =
+          usage_map_pages(file_, tdef.u32(at + 2),
+                          what_ + ": the long-value usage map of column " + str(column));
+      if (!owned) return std::move(owned).error();
+      pages.add_column_map(column, std::move(*owned));
+      at += kTdefLongValueMapEntrySize;
+    }
   }
 
   // The rows of every page of the owned-pages map. Each page must be one of this table's data
@@ -236,15 +274,68 @@ Result<Table> Table::load(std::shared_ptr<const PageFile> file, std::u16string n
   Result<std::vector<std::uint8_t>> definition = reader.assemble();
   if (!definition) return std::move(definition).error();
   const ByteView tdef(*definition);
-  Result<std::vector<ColumnInfo>> columns = reader.columns(tdef);
+  std::size_t names_end = 0;
+  Result<std::vector<ColumnInfo>> columns = reader.columns(tdef, names_end);
   if (!columns) return std::move(columns).error();
+  Result<LongValuePages> long_value_pages = reader.long_value_pages(tdef, names_end);
+  if (!long_value_pages) return std::move(long_value_pages).error();
   Result<std::vector<RowLocation>> rows = reader.rows(tdef);
   if (!rows) return std::move(rows).error();
   Table table(std::move(file), std::move(name));
   table.has_variable_columns_ = tdef.u16(kTdefVariableColumnsOffset) != 0;
   table.columns_ = std::move(*columns);
+  table.long_value_pages_ = std::move(*long_value_pages);
   table.rows_ = std::move(*rows);
+  if (Status claimed = table.claim_long_values(); !claimed) return std::move(claimed).error();
   return table;
+}
+
+Status Table::claim_long_values() const {
+  std::vector<const ColumnInfo*> long_columns;
+  for (const ColumnInfo& column : columns_) {
+    if (column.is_long_value()) long_columns.push_back(&column);
+  }
+  if (long_columns.empty()) return Done{};
+  const auto claim_rows = [&](LongValueClaims& claims, std::size_t begin,
+                              std::size_t end) -> Status {
+    for (std::size_t index = begin; index < end; ++index) {
+      Result<TableRow> values = row(index);
+      if (!values) return std::move(values).error();
+      for (const ColumnInfo* column : long_columns) {
+        const FieldBytes field = values->layout_.field(*column);
+        if (field.is_outside_its_row()) {
+          return values->damaged_value(*column, "the value lies outside its row");
+        }
+        if (field.is_null()) continue;
+        Status claimed = claims.claim(*file_, values->long_value_slot(*column, field.bytes()));
+        if (!claimed) return claimed;
+      }
+    }
+    return Done{};
+  };
+  // A large table in parts on threads of their own, claiming into one set; on any damage, once
+  // more in table order, so that the damage reported is the first, as one pass finds it.
+  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t parts = std::clamp<std::size_t>(rows_.size() / kMinRowsPerClaimingPart, 1,
+                                                    std::min(kMaxClaimingParts, threads));
+  if (parts > 1) {
+    LongValueClaims claims(*file_);
+    std::vector<Status> claimed(parts, Done{});
+    {
+      std::vector<std::jthread> claimers;
+      const auto claim_part = [&](std::size_t part) {
+        claimed[part] = claim_rows(claims, rows_.size() * part / parts,
+                                   rows_.size() * (part + 1) / parts);
+      };
+      for (std::size_t part = 1; part < parts; ++part) claimers.emplace_back(claim_part, part);
+      claim_part(0);
+    }
+    if (std::all_of(claimed.begin(), claimed.end(), [](const Status& s) { return s.has_value(); })) {
+      return Done{};
+    }
+  }
+  LongValueClaims claims(*file_);
+  return claim_rows(claims, 0, rows_.size());
 }
 
 const ColumnInfo* Table::find_column(std::u16string_view name) const noexcept {
@@ -299,9 +390,13 @@ Result<std::optional<ByteView>> TableRow::bytes(const ColumnInfo& column,
   if (field.is_null()) return std::optional<ByteView>();
   if (!column.is_long_value()) return std::optional<ByteView>(field.bytes());
   Result<ByteView> value =
-      long_value(table_->pages(), field.bytes(), scratch, place(*table_, index_, column));
+      long_value(table_->pages(), long_value_slot(column, field.bytes()), scratch);
   if (!value) return std::move(value).error();
   return std::optional<ByteView>(*value);
+}
+
+LongValueSlot TableRow::long_value_slot(const ColumnInfo& column, ByteView slot) const {
+  return {slot, table_->long_value_pages(), column.number, place(*table_, index_, column)};
 }
 
 Result<bool> TableRow::append_text(const ColumnInfo& column, std::u16string& out) const {

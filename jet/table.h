@@ -18,6 +18,7 @@
 #include "jet/columns.h"
 #include "jet/pages.h"
 #include "jet/row_layout.h"
+#include "jet/values.h"
 
 namespace velkaro::jet {
 
@@ -42,6 +43,7 @@ class TableRow {
   TableRow(const Table& table, std::size_t index, RowLayout layout) noexcept
       : table_(&table), index_(index), layout_(layout) {}
   Error damaged_value(const ColumnInfo& column, const std::string& what) const;
+  LongValueSlot long_value_slot(const ColumnInfo& column, ByteView slot) const;
 
   const Table* table_;
   std::size_t index_;
@@ -84,6 +86,9 @@ class Table {
   // The value as an owned text (nullopt = Null).
   Result<std::optional<std::u16string>> text(std::size_t row, const ColumnInfo& column) const;
 
+  // Where the table's long values may lie.
+  const LongValuePages& long_value_pages() const noexcept { return long_value_pages_; }
+
   // The file the table lies in.
   const PageFile& pages() const noexcept { return *file_; }
   // The same, shared: for a reader that keeps views of the file's bytes beyond the table.
@@ -92,11 +97,15 @@ class Table {
  private:
   Table(std::shared_ptr<const PageFile> file, std::u16string name) noexcept
       : file_(std::move(file)), name_(std::move(name)) {}
+  // Every long value of every row checked, and each long-value row claimed by one value only:
+  // two values sharing a row, or a row of the table taken for a long value, is damage.
+  Status claim_long_values() const;
 
   std::shared_ptr<const PageFile> file_;
   std::u16string name_;
   bool has_variable_columns_ = false;
   std::vector<ColumnInfo> columns_;
+  LongValuePages long_value_pages_;
   std::vector<RowLocation> rows_;
 };
 

@@ -32,14 +32,30 @@ bool append_text_units(ByteView stored, std::u16string& out) {
   return walk_text(stored, [&out](char16_t unit) { out.push_back(unit); });
 }
 
-// Messages are built only on failure: this runs for every memo value.
-Result<ByteView> long_value(const PageFile& file, ByteView slot, std::vector<std::uint8_t>& scratch,
-                            const ValuePlace& place) {
+void LongValuePages::add_column_map(std::uint16_t column, std::vector<std::uint32_t> pages) {
+  maps_.emplace_back(column, std::move(pages));
+}
+
+bool LongValuePages::allows(std::uint16_t column, std::uint32_t number) const noexcept {
+  for (const auto& [owner, pages] : maps_) {
+    if (owner == column) return std::binary_search(pages.begin(), pages.end(), number);
+  }
+  return true;  // no map of its own: any LVAL page
+}
+
+namespace {
+
+// Hands `visit(pointer, data)` each row of the long value in `value`, in order, with the row's
+// pg_row (0 for an inline value) and the value's bytes in it; `data` covers exactly the value,
+// and every check of long_value() is made. Messages are built only on failure: this runs for
+// every memo value.
+template <class Visit>
+Status walk_long_value(const PageFile& file, const LongValueSlot& value, Visit&& visit) {
+  const ByteView slot = value.slot;
   const auto fail = [&](const std::string& what) {
-    return damaged(file, describe(place) + ": " + what);
+    return damaged(file, describe(value.place) + ": " + what);
   };
-  const auto where = [&] { return describe(place); };
-  if (slot.size() == 0) return slot;  // the empty text
+  if (slot.size() == 0) return Done{};  // the empty text
   if (slot.size() < kMemoHeaderSize) return fail("memo header too short");
   const std::size_t length = slot.u24(0);
   const std::uint8_t kind = slot.u8(kMemoKindOffset);
@@ -50,7 +66,8 @@ Result<ByteView> long_value(const PageFile& file, ByteView slot, std::vector<std
     if (slot.size() != kMemoHeaderSize + length) {
       return fail("inline memo of " + str(length) + " bytes in a slot of " + str(slot.size()));
     }
-    return slot.sub(kMemoHeaderSize, length);
+    visit(std::uint32_t{0}, slot.sub(kMemoHeaderSize, length));
+    return Done{};
   }
   if (kind != kMemoSingleRow && kind != kMemoChained) {
     return fail("unknown memo kind " + str(kind));
@@ -58,35 +75,100 @@ Result<ByteView> long_value(const PageFile& file, ByteView slot, std::vector<std
   if (slot.size() != kMemoHeaderSize) {
     return fail("memo pointer slot of " + str(slot.size()) + " bytes");
   }
+  const auto row_name = [](std::uint32_t pointer) {
+    return "row " + str(pointer & 0xFF) + " of page " + str(pointer >> 8);
+  };
+  // The row `pointer` names, on an LVAL page that the column's values may use.
+  const auto long_value_row = [&](std::uint32_t pointer) -> Result<ByteView> {
+    Result<RowLocation> target =
+        pointed_row(file, pointer, [&] { return describe(value.place) + ": its memo"; });
+    if (!target) return std::move(target).error();
+    if (file.page(target->page).u32(kDataPageOwnerOffset) != kLongValuePageOwner) {
+      return fail("its memo points to " + row_name(pointer) + ", which is not a long-value page");
+    }
+    if (!value.pages.allows(value.column, target->page)) {
+      return fail("its memo points to " + row_name(pointer) +
+                  ", a long-value page that the column's long-value usage map does not list");
+    }
+    return row_bytes(file, *target);
+  };
   std::uint32_t pointer = slot.u32(kMemoPointerOffset);
   if (kind == kMemoSingleRow) {
-    Result<RowLocation> target = pointed_row(file, pointer, where);
-    if (!target) return std::move(target).error();
-    const ByteView bytes = row_bytes(file, *target);
-    if (bytes.size() < length) {
-      return fail("the memo needs " + str(length) + " bytes; its row has " + str(bytes.size()));
+    Result<ByteView> bytes = long_value_row(pointer);
+    if (!bytes) return std::move(bytes).error();
+    if (bytes->size() != length) {
+      return fail("the memo's length is " + str(length) + " bytes, but its " + row_name(pointer) +
+                  " holds " + str(bytes->size()));
     }
-    return bytes.sub(0, length);
+    visit(pointer, *bytes);
+    return Done{};
   }
-  scratch.clear();
-  scratch.reserve(length);
+  std::size_t collected = 0;
   std::unordered_set<std::uint32_t> visited;
-  while (scratch.size() < length) {
+  while (collected < length) {
     if (pointer == 0) {
-      return fail("the memo's chain ends after " + str(scratch.size()) + " of " + str(length) +
+      return fail("the memo's chain ends after " + str(collected) + " of " + str(length) +
                   " bytes");
     }
     if (!visited.insert(pointer).second) return fail("the memo's chain loops");
-    Result<RowLocation> target = pointed_row(file, pointer, where);
-    if (!target) return std::move(target).error();
-    const ByteView piece = row_bytes(file, *target);
-    if (piece.size() < 4) return fail("the memo's chain has a piece without a pointer");
-    pointer = piece.u32(0);
-    const std::size_t take = std::min(piece.size() - 4, length - scratch.size());
-    const auto data = piece.sub(4, take).span();
-    scratch.insert(scratch.end(), data.begin(), data.end());
+    Result<ByteView> piece = long_value_row(pointer);
+    if (!piece) return std::move(piece).error();
+    if (piece->size() < 4) return fail("the memo's chain has a piece without a pointer");
+    const std::size_t size = piece->size() - 4;
+    if (size > length - collected) {
+      return fail("the memo's chain holds more than its length of " + str(length) + " bytes (at " +
+                  row_name(pointer) + ")");
+    }
+    visit(pointer, piece->sub(4, size));
+    collected += size;
+    const std::uint32_t next = piece->u32(0);
+    if (collected == length && next != 0) {
+      return fail("the memo's chain goes on past its length of " + str(length) + " bytes (after " +
+                  row_name(pointer) + ")");
+    }
+    pointer = next;
   }
-  return ByteView(scratch);
+  return Done{};
+}
+
+}  // namespace
+
+Result<ByteView> long_value(const PageFile& file, const LongValueSlot& value,
+                            std::vector<std::uint8_t>& scratch) {
+  if (value.slot.size() >= kMemoHeaderSize && value.slot.u8(kMemoKindOffset) == kMemoChained) {
+    scratch.clear();
+    scratch.reserve(value.slot.u24(0));
+    Status walked = walk_long_value(file, value, [&](std::uint32_t, ByteView data) {
+      const auto bytes = data.span();
+      scratch.insert(scratch.end(), bytes.begin(), bytes.end());
+    });
+    if (!walked) return std::move(walked).error();
+    return ByteView(scratch);
+  }
+  ByteView bytes = value.slot;  // the empty text
+  Status walked = walk_long_value(file, value, [&](std::uint32_t, ByteView data) { bytes = data; });
+  if (!walked) return std::move(walked).error();
+  return bytes;
+}
+
+LongValueClaims::LongValueClaims(const PageFile& file)
+    : claimed_((std::size_t{file.page_count} * 256 + 63) / 64) {}
+
+Status LongValueClaims::claim(const PageFile& file, const LongValueSlot& value) {
+  std::uint32_t twice = 0;
+  Status walked = walk_long_value(file, value, [&](std::uint32_t pointer, ByteView) {
+    if (pointer == 0) return;  // inline
+    const std::uint64_t bit = std::uint64_t{1} << (pointer % 64);
+    const std::uint64_t before = claimed_[pointer / 64].fetch_or(bit, std::memory_order_relaxed);
+    if ((before & bit) != 0 && twice == 0) twice = pointer;
+  });
+  if (!walked) return walked;
+  if (twice != 0) {
+    return damaged(file, describe(value.place) + ": its memo's row " + str(twice & 0xFF) +
+                             " of page " + str(twice >> 8) +
+                             " is claimed by another memo of the table as well");
+  }
+  return Done{};
 }
 
 Result<std::size_t> long_value_length(const PageFile& file, ByteView slot,

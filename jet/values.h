@@ -4,10 +4,12 @@
 // compressed form; a long value (MEMO, OLE) is a 12-byte header in the row followed by its bytes
 // in the row itself, in one row elsewhere, or in a chain of rows.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -68,13 +70,49 @@ bool append_text_units(ByteView stored, std::u16string& out);
 
 // ---- long values ------------------------------------------------------------------------------
 
-// The bytes of the long value whose slot in its row is `slot` (the empty text for an empty
-// slot); the pieces of a chained value are joined into `scratch`. Messages name `place`.
-Result<ByteView> long_value(const PageFile& file, ByteView slot, std::vector<std::uint8_t>& scratch,
-                            const ValuePlace& place);
+// Where a table's long values may lie: rows of long-value (LVAL) pages, and where the table's
+// definition lists a long-value usage map for a column, only on the pages of that map.
+class LongValuePages {
+ public:
+  // The pages of `column`'s map (the column's number), in increasing order.
+  void add_column_map(std::uint16_t column, std::vector<std::uint32_t> pages);
+  // Whether `column`'s values may lie on page `number`, an LVAL page.
+  bool allows(std::uint16_t column, std::uint32_t number) const noexcept;
+
+ private:
+  std::vector<std::pair<std::uint16_t, std::vector<std::uint32_t>>> maps_;
+};
+
+// A long value's header and the pages it may lie on, with its place for messages.
+struct LongValueSlot {
+  ByteView slot;  // the 12-byte header (and an inline value's bytes), or empty
+  const LongValuePages& pages;
+  std::uint16_t column;  // its number
+  ValuePlace place;
+};
+
+// The bytes of the long value in `value` (the empty text for an empty slot); the pieces of a
+// chained value are joined into `scratch`. Each row it lies in must be on a page that
+// `value.pages` allows, the rows hold exactly the header's length, and a chain ends in a null
+// pointer; Damaged otherwise, naming the place, the page and the row.
+Result<ByteView> long_value(const PageFile& file, const LongValueSlot& value,
+                            std::vector<std::uint8_t>& scratch);
 
 // The length that the long value's header in `slot` gives, without following the value: 0 for
 // an empty slot.
 Result<std::size_t> long_value_length(const PageFile& file, ByteView slot, const ValuePlace& place);
+
+// The long-value rows of one table that its values have claimed, each by one value only. Values
+// may be claimed from several threads at once.
+class LongValueClaims {
+ public:
+  explicit LongValueClaims(const PageFile& file);
+  // Checks the value in `value` as long_value() does and claims each row it lies in; Damaged
+  // when one was claimed before (two values would show one text).
+  Status claim(const PageFile& file, const LongValueSlot& value);
+
+ private:
+  std::vector<std::atomic<std::uint64_t>> claimed_;  // a bit for each pg_row (page << 8 | row)
+};
 
 }  // namespace velkaro::jet

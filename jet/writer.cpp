@@ -148,7 +148,7 @@ Result<Bytes> table_definition_page(std::uint8_t table_type, std::span<const Col
     append_u16(tdef, static_cast<std::uint16_t>(column.name.size() * 2));
     append_utf16le(tdef, column.name);
   }
-  append_u16(tdef, 0xFFFF);
+  append_u16(tdef, kTdefListEnd);  // no indexes, no long-value usage maps
 
   // The definition and the 8-byte page header must fit one page.
   if (tdef.size() + kPageHeaderSize > kPageSize) {

@@ -290,12 +290,21 @@ TEST(HelpViewerTest, MissingOrDamagedFilesFailWithTheirNameAndShowNothing) {
   ASSERT_TRUE(built.open(QIODevice::ReadOnly));
   const QByteArray help = built.readAll();
 
+  // The LZX window size of the control data made 0: chmlib's chm_open divides by it (SIGFPE in
+  // the program, before the help file was read in a process of its own).
+  QByteArray no_window = help;
+  const qsizetype control = no_window.indexOf("LZXC");
+  ASSERT_GE(control, 0);
+  constexpr qsizetype kWindowSizeOffset = 12;  // after "LZXC", the version, the reset interval
+  no_window.replace(control + kWindowSizeOffset, 4, QByteArray(4, '\0'));
+
   struct Case {
     const char* name;
     QByteArray content;  // null: no file at all
   };
   const Case cases[] = {
       {"missing", QByteArray()},
+      {"chm_open divides by zero", no_window},
       {"empty", QByteArray("")},
       {"not a help file", QByteArray("<html>no</html>")},
       {"header only", help.left(0x60)},

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ReplacingFile: the target changes only on commit, and no temporary file outlives a failure,
-// a dropped file or a signal.
+// a dropped file, a signal or the file-size limit.
 #include "base/replacing_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +49,13 @@ class ReplacingFileTest : public ::testing::Test {
     std::sort(found.begin(), found.end());
     return found;
   }
+  // Whether the folder's file system makes unnamed files (O_TMPFILE), which leave no name.
+  bool makes_unnamed_files() const {
+    const int file = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (file < 0) return false;
+    ::close(file);
+    return true;
+  }
   static std::string content(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -68,12 +78,17 @@ TEST_F(ReplacingFileTest, ChunksReplaceTheTargetOnlyOnCommit) {
   // Positioned writes, the later part first.
   ASSERT_TRUE(out->write_at(4, bytes_of("bytes")));
   ASSERT_TRUE(out->write_at(0, bytes_of("new ")));
-  // Before the commit: the old file as it was, and one short temporary name beside it.
+  // Before the commit: the old file as it was, and beside it no name at all (an unnamed file)
+  // or one short temporary name.
   EXPECT_EQ(content(target), "old");
   const std::vector<std::string> pending = names();
-  ASSERT_EQ(pending.size(), 2u);
-  EXPECT_TRUE(pending[0].starts_with(".velkaro-")) << pending[0];
-  EXPECT_EQ(pending[0].size(), 17u);
+  if (makes_unnamed_files()) {
+    EXPECT_EQ(pending, std::vector<std::string>{"out.mdb"});
+  } else {
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_TRUE(pending[0].starts_with(".velkaro-")) << pending[0];
+    EXPECT_EQ(pending[0].size(), 17u);
+  }
 
   ASSERT_TRUE(out->commit());
   EXPECT_EQ(content(target), "new bytes");
@@ -96,12 +111,18 @@ TEST_F(ReplacingFileTest, DroppedWithoutCommitLeavesTheFolderAsItWas) {
   }
 }
 
-// In a child process: a replacing file with bytes written, then the signal. The handler removes
-// the temporary file, and the signal, with its default action, ends the process.
-TEST_F(ReplacingFileTest, ASignalRemovesTheTemporaryFileAndEndsTheProcess) {
+// In a child process: a replacing file with bytes written, then the signal. A named temporary
+// file is removed by the handler, and the signal, with its default action, ends the process;
+// SIGKILL, which no handler sees, leaves nothing where the file is unnamed, and at worst a
+// left-over that the next replacing file in the folder removes.
+TEST_F(ReplacingFileTest, NoTemporaryFileOutlivesASignal) {
   const fs::path target = folder_ / "out.mdb";
   std::ofstream(target) << "old";
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  const std::vector<int> handled = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
+                                    SIGUSR1, SIGUSR2, SIGALRM};
+  std::vector<int> signals = handled;
+  signals.push_back(SIGKILL);
+  for (const int signal_number : signals) {
     SCOPED_TRACE(strsignal(signal_number));
     std::array<int, 2> ready{};
     ASSERT_EQ(::pipe(ready.data()), 0);
@@ -109,7 +130,7 @@ TEST_F(ReplacingFileTest, ASignalRemovesTheTemporaryFileAndEndsTheProcess) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(ready[0]);
-      for (const int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
+      for (const int number : handled) ::signal(number, SIG_DFL);
       auto out = ReplacingFile::create(target);
       if (!out || !out->write_at(0, bytes_of("unfinished"))) ::_exit(2);
       if (::write(ready[1], "x", 1) != 1) ::_exit(2);
@@ -119,18 +140,67 @@ TEST_F(ReplacingFileTest, ASignalRemovesTheTemporaryFileAndEndsTheProcess) {
     char byte = 0;
     const bool started = ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
-    if (started) {
-      EXPECT_EQ(names().size(), 2u) << "the temporary file is there before the signal";
-      ::kill(child, signal_number);
-    }
+    if (started) ::kill(child, signal_number);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(started) << "the child could not write; exit status " << WEXITSTATUS(status);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), signal_number);
+    if (signal_number != SIGKILL || makes_unnamed_files()) {
+      EXPECT_EQ(names(), std::vector<std::string>{"out.mdb"});
+    }
+    { auto next = ReplacingFile::create(target); }
     EXPECT_EQ(names(), std::vector<std::string>{"out.mdb"});
     EXPECT_EQ(content(target), "old");
   }
+}
+
+// What a killed write left (an unlocked temporary name) goes with the next replacing file in the
+// folder; one that a running write holds (locked) stays, and so does any other name.
+TEST_F(ReplacingFileTest, LeftOversOfKilledWritesAreRemovedAndLiveOnesKept) {
+  const auto make = [this](const std::string& name) {
+    std::ofstream(folder_ / name) << "part";
+    return name;
+  };
+  make(".velkaro-abcd1234");
+  const std::string live = make(".velkaro-live0000");
+  make(".velkaro-notours");  // not the temporary files' shape
+  make("other.mdb");
+  const int held = ::open((folder_ / live).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  auto out = ReplacingFile::create(folder_ / "out.mdb");
+  ASSERT_TRUE(out) << out.error().message;
+  ASSERT_TRUE(out->write_at(0, bytes_of("new")));
+  ASSERT_TRUE(out->commit());
+  ::close(held);
+  EXPECT_EQ(names(), (std::vector<std::string>{".velkaro-live0000", ".velkaro-notours",
+                                               "other.mdb", "out.mdb"}));
+}
+
+// Past the file-size limit (ulimit -f) a write fails with "File too large" instead of SIGXFSZ
+// ending the process, and the target stays as it was.
+TEST_F(ReplacingFileTest, AWritePastTheFileSizeLimitFailsAsFileTooLarge) {
+  const fs::path target = folder_ / "out.mdb";
+  std::ofstream(target) << "old";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    auto out = ReplacingFile::create(target);
+    if (!out) ::_exit(3);
+    const std::vector<std::uint8_t> bytes(8192, 'x');
+    const Status written = out->write_at(0, bytes);
+    ::_exit(!written && written.error().message.ends_with(std::strerror(EFBIG)) ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(names(), std::vector<std::string>{"out.mdb"});
+  EXPECT_EQ(content(target), "old");
 }
 
 }  // namespace

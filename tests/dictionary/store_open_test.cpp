@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "dictionary/dictionary_table_spec.h"
 #include "jet/writer.h"
@@ -226,6 +228,51 @@ TEST(StoreOpen, AFieldNamedTwiceIsDamage) {
   ASSERT_FALSE(store);
   EXPECT_EQ(store.error().code, ErrorCode::Damaged) << store.error().message;
   EXPECT_NE(store.error().message.find("two fields named 例"), std::string::npos);
+}
+
+// The dictionary overwritten in place while it is open (`cp new.mdb 字库.mdb`, the same inode)
+// by a smaller, a same-size and a larger edition: the store goes on showing the edition it
+// opened, every note whole, and no read reaches past the new end of the file.
+TEST(StoreOpen, AFileOverwrittenInPlaceLeavesTheOpenedEditionAsItWas) {
+  const auto rows_of = [](std::size_t count, char16_t mark) {
+    std::vector<std::vector<Cell>> rows;
+    for (std::size_t row = 0; row < count; ++row) {
+      const std::u16string number(1, static_cast<char16_t>(u'0' + row % 10));
+      rows.push_back({std::u16string(1, static_cast<char16_t>(0x65E5 + row % 7)),
+                      std::u16string(300 + row % 50, mark) + number, u"jat" + number,
+                      std::u16string(40, mark), u"典"});
+    }
+    return rows;
+  };
+  const std::vector<std::vector<Cell>> opened = rows_of(600, u'甲');
+  const struct {
+    const char* name;
+    std::vector<std::vector<Cell>> rows;
+  } editions[] = {
+      {"smaller", rows_of(20, u'乙')},
+      {"same size", rows_of(600, u'乙')},
+      {"larger", rows_of(3000, u'乙')},
+  };
+  for (const auto& edition : editions) {
+    SCOPED_TRACE(edition.name);
+    const auto folder = program_folder("overwritten");
+    write(folder, dictionary_table_spec(), opened);
+    const std::uintmax_t opened_size = std::filesystem::file_size(dictionary_path(folder));
+    Result<Store> store = Store::open(folder, u"fendaqor");
+    ASSERT_TRUE(store) << store.error().message;
+    const auto next = jet::testing::make_file(dictionary_table_spec(), edition.rows, u"fendaqor");
+    save(folder, next);  // truncates and writes the same file
+    ASSERT_EQ(std::filesystem::file_size(dictionary_path(folder)), next.size());
+    if (std::string_view(edition.name) == "same size") {
+      ASSERT_EQ(next.size(), opened_size);
+    }
+    const std::vector<std::array<Cell, kFieldCount>> read = scan(*store);
+    ASSERT_EQ(read.size(), opened.size());
+    for (std::size_t row = 0; row < opened.size(); ++row) {
+      ASSERT_TRUE(std::equal(opened[row].begin(), opened[row].end(), read[row].begin()))
+          << "row " << row;
+    }
+  }
 }
 
 }  // namespace

@@ -310,5 +310,113 @@ TEST(ReaderDamage, EveryDamageGivesItsError) {
   }
 }
 
+// ---- long values that point elsewhere -------------------------------------------------------
+
+// A table whose memos all lie in rows of long values: 300 rows of 200-byte memos over more than
+// one data page (the first two holding as many rows), and last a memo of 6,000 bytes in a chain
+// of two rows.
+File long_value_file() {
+  testing::Rows rows;
+  for (int row = 0; row < 300; ++row) {
+    std::u16string memo(100, static_cast<char16_t>(0x4E00 + row));
+    rows.push_back({u"t" + std::u16string(3, static_cast<char16_t>(u'0' + row % 10)), memo});
+  }
+  rows.push_back({u"chain", std::u16string(3000, u'链')});
+  return testing::make_file(kTable, rows);
+}
+
+std::uint32_t get_u32(const File& file, std::size_t at) {
+  return testing::get_u16(file, at) | std::uint32_t{testing::get_u16(file, at + 2)} << 16;
+}
+
+// Byte offsets of the memo headers of `length` bytes in one long-value row (kind 0x40) or in a
+// chain (0x00), in table order.
+std::vector<std::size_t> memo_headers(const File& file, std::size_t length, std::uint8_t kind) {
+  const std::uint8_t header[] = {static_cast<std::uint8_t>(length),
+                                 static_cast<std::uint8_t>(length >> 8),
+                                 static_cast<std::uint8_t>(length >> 16), kind};
+  std::vector<std::size_t> found;
+  for (auto at = file.begin();
+       (at = std::search(at, file.end(), std::begin(header), std::end(header))) != file.end();
+       ++at) {
+    found.push_back(static_cast<std::size_t>(at - file.begin()));
+  }
+  return found;
+}
+
+// Byte offset of the row that the pg_row `pointer` names.
+std::size_t pointed_row_at(const File& file, std::uint32_t pointer) {
+  const std::size_t page = std::size_t{pointer >> 8} * kPageSize;
+  return page + (testing::get_u16(file, page + kDataPageRowOffsetsOffset + 2 * (pointer & 0xFF)) &
+                 kRowOffsetMask);
+}
+
+std::size_t single(const File& f, std::size_t index) {
+  return memo_headers(f, 200, kMemoSingleRow).at(index);
+}
+std::size_t chained(const File& f) { return memo_headers(f, 6000, kMemoChained).at(0); }
+std::uint32_t pointer_of(const File& f, std::size_t header) {
+  return get_u32(f, header + kMemoPointerOffset);
+}
+
+const Damage kLongValueDamages[] = {
+    {"a memo pointing at a row of the table's own data page",
+     [](auto& f) { testing::put_u32(f, single(f, 0) + kMemoPointerOffset, data_page(f) << 8 | 1); },
+     ErrorCode::Damaged, "which is not a long-value page"},
+    {"a memo's length 2 bytes short of its row", [](auto& f) { f[single(f, 5)] = 198; },
+     ErrorCode::Damaged, "length is 198 bytes, but its row"},
+    {"two memos sharing one long-value row",
+     [](auto& f) {
+       testing::put_u32(f, single(f, 7) + kMemoPointerOffset, pointer_of(f, single(f, 3)));
+     },
+     ErrorCode::Damaged, "is claimed by another memo of the table as well"},
+    {"a data page copied over the next, which held as many rows",
+     [](auto& f) {
+       const std::uint32_t first = data_page(f);
+       const std::uint32_t second = testing::find_page(f, kPageTypeData, user_tdef(f), first + 1);
+       ASSERT_EQ(testing::get_u16(f, std::size_t{first} * kPageSize + kDataPageRowCountOffset),
+                 testing::get_u16(f, std::size_t{second} * kPageSize + kDataPageRowCountOffset));
+       std::copy_n(f.begin() + std::ptrdiff_t{first} * kPageSize, kPageSize,
+                   f.begin() + std::ptrdiff_t{second} * kPageSize);
+     },
+     ErrorCode::Damaged, "is claimed by another memo of the table as well"},
+    {"a chained memo whose last row points on",
+     [](auto& f) {
+       const std::size_t first = pointed_row_at(f, pointer_of(f, chained(f)));
+       const std::size_t last = pointed_row_at(f, get_u32(f, first));
+       testing::put_u32(f, last, pointer_of(f, single(f, 0)));
+     },
+     ErrorCode::Damaged, "the memo's chain goes on past its length of 6000 bytes"},
+    {"a chained memo's length 2 bytes short",
+     [](auto& f) { testing::put_u16(f, chained(f), 6000 - 2); }, ErrorCode::Damaged,
+     "the memo's chain holds more than its length of 5998 bytes"},
+    {"a chain's link on a data page of the table",
+     [](auto& f) {
+       const std::size_t first = pointed_row_at(f, pointer_of(f, chained(f)));
+       testing::put_u32(f, first, data_page(f) << 8 | 2);
+     },
+     ErrorCode::Damaged, "which is not a long-value page"},
+};
+
+// Each is refused at the open of the table, naming the row, the field and the long-value row,
+// before any value is read: a memo that points elsewhere would show another row's bytes.
+TEST(ReaderDamage, LongValuesThatPointElsewhereAreRefused) {
+  const File good = long_value_file();
+  ASSERT_TRUE(testing::open(good)->table(u"表1"));
+  for (const Damage& damage : kLongValueDamages) {
+    SCOPED_TRACE(damage.what);
+    File file = good;
+    damage.apply(file);
+    Result<Database> database = testing::open(file);
+    ASSERT_TRUE(database) << database.error().message;
+    Result<Table> table = database->table(u"表1");
+    ASSERT_FALSE(table);
+    const std::string& message = table.error().message;
+    EXPECT_EQ(table.error().code, damage.code) << message;
+    EXPECT_EQ(message.rfind("test.mdb: damaged: table 表1, row ", 0), 0u) << message;
+    EXPECT_NE(message.find("column memo"), std::string::npos) << message;
+    EXPECT_NE(message.find(damage.says), std::string::npos) << message;
+  }
+}
 }  // namespace
 }  // namespace velkaro::jet

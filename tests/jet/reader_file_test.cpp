@@ -74,11 +74,11 @@ TEST(ReaderFile, OnlyARegularFileIsOpenedAndNothingBlocks) {
     const char* says;
   };
   const Case cases[] = {
-      {"fifo.mdb", ErrorCode::NotRegularFile, ": is a FIFO (named pipe), not a database file"},
-      {"link-to-fifo.mdb", ErrorCode::NotRegularFile, ": is a FIFO (named pipe), not a database file"},
-      {"folder.mdb", ErrorCode::IsFolder, ": is a folder, not a database file"},
-      {"socket.mdb", ErrorCode::NotRegularFile, ": is a socket, not a database file"},
-      {"device.mdb", ErrorCode::NotRegularFile, ": is a character device, not a database file"},
+      {"fifo.mdb", ErrorCode::NotRegularFile, ": is a FIFO (named pipe), not a regular file"},
+      {"link-to-fifo.mdb", ErrorCode::NotRegularFile, ": is a FIFO (named pipe), not a regular file"},
+      {"folder.mdb", ErrorCode::IsFolder, ": is a folder, not a regular file"},
+      {"socket.mdb", ErrorCode::NotRegularFile, ": is a socket, not a regular file"},
+      {"device.mdb", ErrorCode::NotRegularFile, ": is a character device, not a regular file"},
       {"none.mdb", ErrorCode::FileMissing, ": no such file"},
       {"dangling.mdb", ErrorCode::FileMissing, ": no such file"},
   };
@@ -106,7 +106,7 @@ long peak_resident_kib() {
 }
 
 // Files of almost and of just over 2 GiB, sparse, so that they take no disk space: the first
-// page decides, or the length, before the file is read or mapped.
+// page decides, or the length, before the file is read whole.
 TEST(ReaderFile, ALargeFileIsJudgedBeforeItIsRead) {
   const fs::path folder = test_folder("large");
   const std::uintmax_t largest = std::uintmax_t{kMaxPageCount - 1} * kPageSize;

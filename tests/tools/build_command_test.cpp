@@ -144,7 +144,7 @@ TEST_F(BuildCommandTest, OtherFailuresExitWithOne) {
   };
   const std::vector<Case> cases = {
       {"missing source", {(folder_ / "none.tsv").string(), (folder_ / "o.mdb").string()},
-       "none.tsv: cannot open the file"},
+       "none.tsv: no such file"},
       {"password too long", {in.string(), (folder_ / "o.mdb").string(), "--password",
                              std::string(21, 'p')},
        "o.mdb: the database password has 21 characters; at most 20 are allowed"},
@@ -307,8 +307,8 @@ TEST_F(BuildCommandTest, AnOutputThatIsNotARegularFileIsRefused) {
 
 TEST_F(BuildCommandTest, ASourceThatIsNotARegularFileIsRefusedAtOnce) {
   const std::vector<RefusedCase> cases = {
-      {"FIFO", make_fifo, "is a FIFO; SOURCE must be a regular file"},
-      {"folder", make_folder, "is a folder; SOURCE must be a regular file"},
+      {"FIFO", make_fifo, "is a FIFO (named pipe), not a regular file"},
+      {"folder", make_folder, "is a folder, not a regular file"},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -492,9 +492,23 @@ TEST_F(BuildCommandTest, AnyNameTheFileSystemAllowsIsWritten) {
   }
 }
 
-// A build stopped while its temporary file exists: the source is big enough that the build
-// runs for a good part of a second, and the test waits for the temporary file to appear.
-TEST_F(BuildCommandTest, ABuildEndedBySigtermLeavesNoTemporaryFile) {
+// Whether process `pid` has a file open in `folder` that is its temporary file: a name there
+// beginning with ".velkaro-", or an unnamed file (O_TMPFILE) made there.
+bool writes_in(pid_t pid, const fs::path& folder) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (error || target.parent_path() != folder) continue;
+    const std::string name = target.filename().string();
+    if (name.starts_with(".velkaro-") || name.ends_with(" (deleted)")) return true;
+  }
+  return false;
+}
+
+// A build ended while its temporary file exists, by a signal that its handler sees or by one
+// none sees: the source is big enough that the build runs for a good part of a second, and the
+// test waits for the temporary file to be open. Nothing is left, and OUTPUT is as it was.
+TEST_F(BuildCommandTest, ABuildEndedByASignalLeavesNoTemporaryFile) {
   std::string table = kHeader;
   for (int row = 0; row < 100000; ++row) {
     table += "中\t";
@@ -503,30 +517,52 @@ TEST_F(BuildCommandTest, ABuildEndedBySigtermLeavesNoTemporaryFile) {
   }
   const fs::path in = source(table);
   const fs::path out = folder_ / "out.mdb";
-  std::ofstream(out) << "old";
-  const auto temporary_file_exists = [this] {
-    for (const std::string& name : names_in(folder_)) {
-      if (name.starts_with(".velkaro-")) return true;
+  for (const int signal_number : {SIGTERM, SIGQUIT, SIGUSR1, SIGALRM, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    std::ofstream(out) << "old";
+    // It prints nothing; its standard output is a full device all the same.
+    const int output = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(output, 0);
+    StartedVelkaroDict started({"build", in.string(), out.string()}, output);
+    ::close(output);
+    ASSERT_GT(started.pid(), 0);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!writes_in(started.pid(), folder_) && !started.has_ended() &&
+           std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return false;
-  };
-
-  // It prints nothing; its standard output is a full device all the same.
-  const int output = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(output, 0);
-  StartedVelkaroDict started({"build", in.string(), out.string()}, output);
-  ::close(output);
-  ASSERT_GT(started.pid(), 0);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!temporary_file_exists() && !started.has_ended() &&
-         std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(writes_in(started.pid(), folder_))
+        << "the build ended before its temporary file was seen";
+    ::kill(started.pid(), signal_number);
+    const StartedVelkaroDict::Ending ending = started.wait();
+    EXPECT_EQ(ending.signal, signal_number);
+    EXPECT_EQ(ending.errors, "");
+    EXPECT_EQ(ScratchFolder::read(out), "old");
+    if (signal_number == SIGKILL) {
+      // Where the file system has no unnamed files, SIGKILL leaves a name: the next build of
+      // the same OUTPUT removes it.
+      const fs::path small = folder_ / "small.tsv";
+      std::ofstream(small) << kHeader;
+      EXPECT_EQ(build({small.string(), out.string(), "--allow-empty"}).exit_status, 0);
+      fs::remove(small);
+    }
+    EXPECT_THAT(files(), UnorderedElementsAreArray({in, out}));
   }
-  ASSERT_TRUE(temporary_file_exists()) << "the build ended before its temporary file was seen";
-  ::kill(started.pid(), SIGTERM);
-  const StartedVelkaroDict::Ending ending = started.wait();
-  EXPECT_EQ(ending.signal, SIGTERM);
-  EXPECT_EQ(ending.errors, "");
+}
+
+// Past the file-size limit (ulimit -f) the build says "File too large" and exits 1, instead of
+// ending by SIGXFSZ with no message; nothing is left and OUTPUT is as it was.
+TEST_F(BuildCommandTest, ABuildPastTheFileSizeLimitSaysSo) {
+  std::string table = kHeader;
+  for (int row = 0; row < 2000; ++row) table += "中\t" + std::string(400, 'n') + "\tzhong1\t\t\n";
+  const fs::path in = source(table);
+  const fs::path out = folder_ / "out.mdb";
+  std::ofstream(out) << "old";
+  const CommandResult result = testing::run_command(
+      {"sh", "-c", "ulimit -f 64 && exec \"$0\" build \"$1\" \"$2\"", VELKARO_DICT_PROGRAM,
+       in.string(), out.string()});
+  EXPECT_EQ(result.exit_status, 1) << result.errors;
+  EXPECT_THAT(result.errors, HasSubstr(std::strerror(EFBIG)));
   EXPECT_THAT(files(), UnorderedElementsAreArray({in, out}));
   EXPECT_EQ(ScratchFolder::read(out), "old");
 }

@@ -60,7 +60,8 @@ its mode (and its owner and group where you may set them). A symbolic link is
 followed: the file it names is replaced, and the link stays. An OUTPUT that is
 anything else (a folder, a FIFO, a device, a socket), or that is SOURCE itself
 (also through a link or a hard link), is refused. SOURCE is read twice: checked
-first, with nothing written, then written; a table that would make the database
+first, with nothing written, then written (a SOURCE that changes meanwhile is
+refused, and nothing is written); a table that would make the database
 larger than the 2 GiB a Jet 4 file can hold is refused before anything is
 written.
 --password sets the database password (at most 20 characters); --password-file

@@ -1,15 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/velkaro-dict/byte_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <xxhash.h>
 
-#include <cerrno>
-#include <cstring>
 #include <utility>
-
-#include "base/file_type.h"
 
 namespace velkaro::tools {
 
@@ -30,64 +24,59 @@ Status BytesInMemory::rewind() {
   return Done{};
 }
 
+void FileBytes::HashStateFree::operator()(XXH3_state_s* state) const noexcept {
+  XXH3_freeState(state);
+}
+
 Result<FileBytes> FileBytes::open(const std::string& path) {
-  FileBytes file(path);
-  file.descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (file.descriptor_ < 0) return file.error("cannot open the file", errno);
-  struct stat status {};
-  if (::fstat(file.descriptor_, &status) != 0) return file.error("cannot read the file", errno);
-  if (!S_ISREG(status.st_mode)) {
-    return Error{ErrorCode::FileUnreadable,
-                 path + ": is " + std::string(file_type_name(status.st_mode)) +
-                     "; SOURCE must be a regular file"};
+  Result<RegularFile> file = RegularFile::open(path);
+  if (!file) return std::move(file).error();
+  HashState hash(XXH3_createState());
+  if (!hash || XXH3_64bits_reset(hash.get()) != XXH_OK) {
+    return Error{ErrorCode::FileUnreadable, path + ": cannot be read: out of memory"};
   }
-  file.device_ = status.st_dev;
-  file.inode_ = status.st_ino;
-  return file;
-}
-
-FileBytes::FileBytes(FileBytes&& other) noexcept
-    : path_(std::move(other.path_)),
-      descriptor_(std::exchange(other.descriptor_, -1)),
-      device_(other.device_),
-      inode_(other.inode_),
-      piece_(std::move(other.piece_)) {}
-
-FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
-  std::swap(path_, other.path_);
-  std::swap(descriptor_, other.descriptor_);
-  std::swap(device_, other.device_);
-  std::swap(inode_, other.inode_);
-  std::swap(piece_, other.piece_);
-  return *this;
-}
-
-FileBytes::~FileBytes() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  return FileBytes(std::move(*file), std::move(hash));
 }
 
 Result<std::string_view> FileBytes::read() {
   piece_.resize(kFilePieceSize);
-  for (;;) {
-    const ssize_t got = ::read(descriptor_, piece_.data(), piece_.size());
-    if (got >= 0) return std::string_view(piece_.data(), static_cast<std::size_t>(got));
-    if (errno != EINTR) return error("cannot read the file", errno);
+  Result<std::size_t> got = file_.read_at(position_, piece_);
+  if (!got) return std::move(got).error();
+  if (*got == 0) {
+    if (Status same = check_pass(); !same) return std::move(same).error();
+    return std::string_view();
   }
+  XXH3_64bits_update(hash_.get(), piece_.data(), *got);
+  position_ += *got;
+  return std::string_view(reinterpret_cast<const char*>(piece_.data()), *got);
 }
 
 Status FileBytes::rewind() {
-  if (::lseek(descriptor_, 0, SEEK_SET) != 0) return error("cannot read the file", errno);
+  if (Status same = check_unchanged(); !same) return same;
+  position_ = 0;
+  XXH3_64bits_reset(hash_.get());
   return Done{};
 }
 
-bool FileBytes::is_same_file(const std::string& path) const {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && status.st_dev == device_ &&
-         status.st_ino == inode_;
+Status FileBytes::check_unchanged() const {
+  Result<struct stat> now = file_.current_status();
+  if (!now) return std::move(now).error();
+  if (RegularFile::same_version(file_.status(), *now)) return Done{};
+  return Error{ErrorCode::FileUnreadable,
+               file_.path().string() +
+                   ": changed while it was read (its size or times are not those it had when "
+                   "opened); nothing was written"};
 }
 
-Error FileBytes::error(const char* what, int error_number) const {
-  return Error{ErrorCode::FileUnreadable, path_ + ": " + what + ": " + std::strerror(error_number)};
+Status FileBytes::check_pass() {
+  if (Status same = check_unchanged(); !same) return same;
+  const Pass pass{position_, XXH3_64bits_digest(hash_.get())};
+  if (!first_pass_) first_pass_ = pass;
+  if (pass == *first_pass_) return Done{};
+  return Error{ErrorCode::FileUnreadable,
+               file_.path().string() +
+                   ": changed while it was read (its bytes differ from one reading to the next); "
+                   "nothing was written"};
 }
 
 }  // namespace velkaro::tools

@@ -3,14 +3,19 @@
 // The bytes of a text table, read from the start in pieces, so that a table of any size is read
 // with a buffer of one piece.
 
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "base/regular_file.h"
 #include "base/result.h"
+
+struct XXH3_state_s;
 
 namespace velkaro::tools {
 
@@ -38,35 +43,43 @@ class BytesInMemory final : public ByteSource {
   std::size_t position_ = 0;
 };
 
-// A regular file, read in pieces of 1 MiB.
+// A regular file, read in pieces of 1 MiB, and read alike on every pass: a file written to
+// after it was opened (its size, modification or change time differ at a rewind or at the end
+// of a pass) or whose bytes differ from one whole pass to the next (a hash of each) fails with
+// FileUnreadable, naming the file, so that what was checked is what is written.
 class FileBytes final : public ByteSource {
  public:
-  // Opened without blocking, so that a FIFO or a device is refused at once, not waited on.
-  // FileUnreadable; messages begin with `path`.
+  // Opened without blocking, so that a FIFO or a device is refused at once, not waited on
+  // (RegularFile's codes and messages).
   static Result<FileBytes> open(const std::string& path);
-
-  FileBytes(FileBytes&& other) noexcept;
-  FileBytes& operator=(FileBytes&& other) noexcept;
-  FileBytes(const FileBytes&) = delete;
-  FileBytes& operator=(const FileBytes&) = delete;
-  ~FileBytes() override;
 
   Result<std::string_view> read() override;
   Status rewind() override;
 
   // Whether `path` names this file, also through a link or a hard link (device and inode
   // compared); false when `path` cannot be examined.
-  bool is_same_file(const std::string& path) const;
+  bool is_same_file(const std::string& path) const { return file_.is_same_file(path); }
 
  private:
-  explicit FileBytes(std::string path) : path_(std::move(path)) {}
-  Error error(const char* what, int error_number) const;
+  struct Pass {
+    std::uint64_t size = 0;
+    std::uint64_t hash = 0;
+    bool operator==(const Pass&) const = default;
+  };
+  struct HashStateFree {
+    void operator()(XXH3_state_s* state) const noexcept;
+  };
+  using HashState = std::unique_ptr<XXH3_state_s, HashStateFree>;  // xxHash's running hash
+  FileBytes(RegularFile file, HashState hash)
+      : file_(std::move(file)), hash_(std::move(hash)) {}
+  Status check_unchanged() const;
+  Status check_pass();
 
-  std::string path_;
-  int descriptor_ = -1;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
-  std::vector<char> piece_;
+  RegularFile file_;
+  HashState hash_;  // of this pass's bytes so far
+  std::uint64_t position_ = 0;
+  std::optional<Pass> first_pass_;
+  std::vector<std::uint8_t> piece_;
 };
 
 }  // namespace velkaro::tools

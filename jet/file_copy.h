@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The bytes of a whole database file, copied into the process's own memory: what was read at
+// the open stays as it was, whatever is later written over the file, and a failing disk is an
+// error of the read, never a signal at a later access. POSIX.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "base/regular_file.h"
+#include "base/result.h"
+
+namespace velkaro::jet {
+
+class FileCopy {
+ public:
+  // FileUnreadable naming `label` when there is no memory for them.
+  static Result<FileCopy> copy_of(std::span<const std::uint8_t> bytes, const std::string& label);
+  // The whole of `file`, as it is now; Damaged when it is larger than `max_size`;
+  // FileUnreadable when a read fails, or when the file is written to during each of a few reads
+  // (a copy is never made of parts of two editions).
+  static Result<FileCopy> read(const RegularFile& file, std::size_t max_size);
+
+  FileCopy(FileCopy&& other) noexcept;
+  FileCopy& operator=(FileCopy&& other) noexcept;
+  FileCopy(const FileCopy&) = delete;
+  FileCopy& operator=(const FileCopy&) = delete;
+  ~FileCopy();
+
+  std::span<const std::uint8_t> bytes() const noexcept { return {data_, size_}; }
+  // The same bytes, to be changed in place (the file itself never changes).
+  std::span<std::uint8_t> writable() noexcept { return {data_, size_}; }
+
+ private:
+  FileCopy() = default;
+  // Memory for `size` bytes, not yet written; FileUnreadable naming `label` when there is none.
+  static Result<FileCopy> allocate(std::size_t size, const std::string& label);
+
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t mapped_ = 0;  // the length of the anonymous mapping that holds the bytes
+};
+
+}  // namespace velkaro::jet

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# A dictionary on a FUSE mount whose reads fail (EIO past its first 3 MB) or are slow (1.5 s a
+# read): velkaro-dict and the program report the I/O error within 5 s, naming the file, instead
+# of hanging; on the slow mount the program puts up its notice within a second, then its window.
+# Exits 77 (skipped) where no FUSE file system can be mounted.
+# Usage: tests/app/failing_mount_in_program.sh BUILD
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "$1" && pwd)
+mount_helper="$root/tests/support/failing_mount.py"
+
+helper=
+program=
+# Ends $1 and waits for it, by SIGKILL if SIGTERM has not ended it within 2 s.
+end_process() {
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 40); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+cleanup() {
+  [ -n "$program" ] && end_process "$program"
+  if [ -n "$helper" ]; then
+    fusermount3 -uz "$folder/data" 2>/dev/null || true
+    end_process "$helper"
+  fi
+  rm -rf "$folder"
+}
+if [ -z "${VELKARO_VIRTUAL_DISPLAY:-}" ]; then
+  # Before the display: whether this machine can mount at all.
+  [ -e /dev/fuse ] && command -v fusermount3 >/dev/null && /usr/bin/python3 -c 'import fusepy' ||
+    { echo "skipped: no FUSE here (/dev/fuse, fuse3, python3-fusepy)"; exit 77; }
+fi
+screen=1024x768x24
+# shellcheck source=tests/support/virtual_display.sh
+source "$root/tests/support/virtual_display.sh" "$build"
+folder=$(mktemp -d)
+trap 'cleanup; rm -rf "$XDG_RUNTIME_DIR"' EXIT
+
+fail() {
+  echo "FAILED ($1): $2" >&2
+  exit 1
+}
+
+# Mounts $folder/data holding 字库.mdb, a view of $1, with the helper's options $2...
+mount_dictionary() {
+  local source=$1
+  shift
+  mkdir -p "$folder/data"
+  /usr/bin/python3 "$mount_helper" "$source" "$folder/data" 字库.mdb "$@" &
+  helper=$!
+  for _ in $(seq 100); do
+    [ -e "$folder/data/字库.mdb" ] && return 0
+    sleep 0.05
+  done
+  echo "skipped: the FUSE mount did not come up"
+  exit 77
+}
+
+unmount_dictionary() {
+  fusermount3 -u "$folder/data"
+  end_process "$helper"
+  helper=
+}
+
+cp "$build/bin/velkaro" "$folder/"
+sample="$build/bin/data/字库.mdb"
+dictionary="$folder/data/字库.mdb"
+
+# Reads past 3 MB fail.
+mount_dictionary "$sample" --fail-after 3000000
+status=0
+errors=$(timeout 5 "$build/bin/velkaro-dict" lookup "$dictionary" --glyph 日 2>&1 >/dev/null) ||
+  status=$?
+[ $status -eq 1 ] || fail "tool on EIO" "exit status $status, not 1 within 5 s"
+[ "$errors" = "velkaro-dict: $dictionary: cannot be read: Input/output error" ] ||
+  fail "tool on EIO" "said: $errors"
+echo "ok: velkaro-dict on a failing mount"
+
+"$folder/velkaro" &
+program=$!
+box=$(window_id '^Velkaro$' 5) || fail "program on EIO" "no message box within 5 s"
+main_window_id >/dev/null && fail "program on EIO" "the main window was shown"
+xdotool windowfocus --sync "$box" key Return
+status=0
+wait $program || status=$?
+program=
+[ $status -eq 1 ] || fail "program on EIO" "exit status $status, not 1"
+echo "ok: the program on a failing mount"
+unmount_dictionary
+
+# Every read takes 1.5 s: a small dictionary, read in a few.
+printf '字形\t形音义\t拼音\t例\t相关典籍\n日\t太阳\tjat6\t\t\n' > "$folder/small.tsv"
+"$build/bin/velkaro-dict" build "$folder/small.tsv" "$folder/small.mdb" --password fendaqor
+mount_dictionary "$folder/small.mdb" --delay 1.5
+began=$(date +%s%N)
+"$folder/velkaro" &
+program=$!
+until xdotool search --onlyvisible --name '正在读取词典' >/dev/null 2>&1; do
+  [ $(($(date +%s%N) - began)) -lt 1000000000 ] || fail "program on a slow mount" "no notice within 1 s"
+  sleep 0.05
+done
+for _ in $(seq 300); do
+  main_window_id >/dev/null && break
+  sleep 0.1
+done
+main_window_id >/dev/null || fail "program on a slow mount" "no main window after 30 s"
+xdotool search --onlyvisible --name '正在读取词典' >/dev/null 2>&1 &&
+  fail "program on a slow mount" "the notice stayed up"
+echo "ok: the program on a slow mount"
