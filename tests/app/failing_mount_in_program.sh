@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A dictionary on a FUSE mount whose reads fail (EIO past its first 3 MB) or are slow (1.5 s a
-# read): velkaro-dict and the program report the I/O error within 5 s, naming the file, instead
-# of hanging; on the slow mount the program puts up its notice within a second, then its window.
+# read), and a settings file whose reads fail: velkaro-dict and the program report the I/O
+# error within 5 s, naming the file, instead of hanging; on the slow mount the program puts up
+# its notice within a second, then its window.
 # Exits 77 (skipped) where no FUSE file system can be mounted.
 # Usage: tests/app/failing_mount_in_program.sh BUILD
 set -euo pipefail
@@ -12,6 +13,7 @@ build=$(cd "$1" && pwd)
 mount_helper="$root/tests/support/failing_mount.py"
 
 helper=
+settings_helper=
 program=
 # Ends $1 and waits for it, by SIGKILL if SIGTERM has not ended it within 2 s.
 end_process() {
@@ -28,6 +30,10 @@ cleanup() {
   if [ -n "$helper" ]; then
     fusermount3 -uz "$folder/data" 2>/dev/null || true
     end_process "$helper"
+  fi
+  if [ -n "$settings_helper" ]; then
+    fusermount3 -uz "$folder/settings-mount" 2>/dev/null || true
+    end_process "$settings_helper"
   fi
   rm -rf "$folder"
 }
@@ -93,6 +99,33 @@ program=
 [ $status -eq 1 ] || fail "program on EIO" "exit status $status, not 1"
 echo "ok: the program on a failing mount"
 unmount_dictionary
+
+# The settings file on a mount whose every read fails: the program says so within 5 s.
+printf '[dictionary]\npassword = fendaqor\n' > "$folder/settings.ini"
+mkdir -p "$folder/settings-mount"
+/usr/bin/python3 "$mount_helper" "$folder/settings.ini" "$folder/settings-mount" velkaro.ini \
+  --fail-after 0 &
+settings_helper=$!
+for _ in $(seq 100); do
+  [ -e "$folder/settings-mount/velkaro.ini" ] && break
+  sleep 0.05
+done
+ln -s "$folder/settings-mount/velkaro.ini" "$folder/velkaro.ini"
+cp "$sample" "$folder/data/字库.mdb"
+"$folder/velkaro" &
+program=$!
+box=$(window_id '^Velkaro$' 5) || fail "settings on EIO" "no message box within 5 s"
+main_window_id >/dev/null && fail "settings on EIO" "the main window was shown"
+xdotool windowfocus --sync "$box" key Return
+status=0
+wait $program || status=$?
+program=
+[ $status -eq 1 ] || fail "settings on EIO" "exit status $status, not 1"
+rm "$folder/velkaro.ini" "$folder/data/字库.mdb"
+fusermount3 -u "$folder/settings-mount"
+end_process "$settings_helper"
+settings_helper=
+echo "ok: the program with its settings file on a failing mount"
 
 # Every read takes 1.5 s: a small dictionary, read in a few.
 printf '字形\t形音义\t拼音\t例\t相关典籍\n日\t太阳\tjat6\t\t\n' > "$folder/small.tsv"
