@@ -53,6 +53,20 @@ fail() {
   exit 1
 }
 
+# Starts the program, which must show its message box within 5 s and no main window, and end
+# with exit status 1 once the box is closed; $1 names the case.
+expect_failure_box() {
+  "$folder/velkaro" &
+  program=$!
+  local box status=0
+  box=$(window_id '^Velkaro$' 5) || fail "$1" "no message box within 5 s"
+  main_window_id >/dev/null && fail "$1" "the main window was shown"
+  xdotool windowfocus --sync "$box" key Return
+  wait $program || status=$?
+  program=
+  [ $status -eq 1 ] || fail "$1" "exit status $status, not 1"
+}
+
 # Mounts $folder/data holding 字库.mdb, a view of $1, with the helper's options $2...
 mount_dictionary() {
   local source=$1
@@ -88,15 +102,7 @@ errors=$(timeout 5 "$build/bin/velkaro-dict" lookup "$dictionary" --glyph 日 2>
   fail "tool on EIO" "said: $errors"
 echo "ok: velkaro-dict on a failing mount"
 
-"$folder/velkaro" &
-program=$!
-box=$(window_id '^Velkaro$' 5) || fail "program on EIO" "no message box within 5 s"
-main_window_id >/dev/null && fail "program on EIO" "the main window was shown"
-xdotool windowfocus --sync "$box" key Return
-status=0
-wait $program || status=$?
-program=
-[ $status -eq 1 ] || fail "program on EIO" "exit status $status, not 1"
+expect_failure_box "program on EIO"
 echo "ok: the program on a failing mount"
 unmount_dictionary
 
@@ -112,15 +118,7 @@ for _ in $(seq 100); do
 done
 ln -s "$folder/settings-mount/velkaro.ini" "$folder/velkaro.ini"
 cp "$sample" "$folder/data/字库.mdb"
-"$folder/velkaro" &
-program=$!
-box=$(window_id '^Velkaro$' 5) || fail "settings on EIO" "no message box within 5 s"
-main_window_id >/dev/null && fail "settings on EIO" "the main window was shown"
-xdotool windowfocus --sync "$box" key Return
-status=0
-wait $program || status=$?
-program=
-[ $status -eq 1 ] || fail "settings on EIO" "exit status $status, not 1"
+expect_failure_box "settings on EIO"
 rm "$folder/velkaro.ini" "$folder/data/字库.mdb"
 fusermount3 -u "$folder/settings-mount"
 end_process "$settings_helper"
