@@ -53,20 +53,6 @@ fail() {
   exit 1
 }
 
-# Starts the program, which must show its message box within 5 s and no main window, and end
-# with exit status 1 once the box is closed; $1 names the case.
-expect_failure_box() {
-  "$folder/velkaro" &
-  program=$!
-  local box status=0
-  box=$(window_id '^Velkaro$' 5) || fail "$1" "no message box within 5 s"
-  main_window_id >/dev/null && fail "$1" "the main window was shown"
-  xdotool windowfocus --sync "$box" key Return
-  wait $program || status=$?
-  program=
-  [ $status -eq 1 ] || fail "$1" "exit status $status, not 1"
-}
-
 # Mounts $folder/data holding 字库.mdb, a view of $1, with the helper's options $2...
 mount_dictionary() {
   local source=$1
@@ -102,7 +88,7 @@ errors=$(timeout 5 "$build/bin/velkaro-dict" lookup "$dictionary" --glyph 日 2>
   fail "tool on EIO" "said: $errors"
 echo "ok: velkaro-dict on a failing mount"
 
-expect_failure_box "program on EIO"
+expect_start_failure "program on EIO" 5
 echo "ok: the program on a failing mount"
 unmount_dictionary
 
@@ -118,7 +104,7 @@ for _ in $(seq 100); do
 done
 ln -s "$folder/settings-mount/velkaro.ini" "$folder/velkaro.ini"
 cp "$sample" "$folder/data/字库.mdb"
-expect_failure_box "settings on EIO"
+expect_start_failure "settings on EIO" 5
 rm "$folder/velkaro.ini" "$folder/data/字库.mdb"
 fusermount3 -u "$folder/settings-mount"
 end_process "$settings_helper"

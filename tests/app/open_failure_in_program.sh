@@ -23,18 +23,8 @@ fail() {
 
 # Starts the program in $folder, closes its message box with Enter, and checks how it ended.
 expect_failure() {
-  local name=$1 box
-  "$folder/velkaro" &
-  program=$!
-  box=$(window_id '^Velkaro$') ||
-    fail "$name" "no message box appeared"
-  main_window_id >/dev/null && fail "$name" "the main window was shown"
-  xdotool windowfocus --sync "$box" key Return
-  local status=0
-  wait $program || status=$?
-  program=
-  [ $status -eq 1 ] || fail "$name" "exit status $status, not 1"
-  echo "ok: $name"
+  expect_start_failure "$1"
+  echo "ok: $1"
 }
 
 expect_failure "missing dictionary"

@@ -26,3 +26,18 @@ main_window_id() {
 window_id() {
   timeout "${2:-10}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
 }
+
+# Starts "$folder/velkaro", which must show its message box within $2 seconds (default 10) and
+# no main window, and end with exit status 1 once the box is closed; $1 names the case. The
+# caller's `fail NAME REASON` reports a failure; `program` holds the process while it runs.
+expect_start_failure() {
+  local name=$1 box status=0
+  "$folder/velkaro" &
+  program=$!
+  box=$(window_id '^Velkaro$' "${2:-10}") || fail "$name" "no message box within ${2:-10} s"
+  main_window_id >/dev/null && fail "$name" "the main window was shown"
+  xdotool windowfocus --sync "$box" key Return
+  wait $program || status=$?
+  program=
+  [ $status -eq 1 ] || fail "$name" "exit status $status, not 1"
+}
