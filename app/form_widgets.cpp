@@ -49,21 +49,23 @@ QListWidget* FormWidgets::list_widget(ListBox list) const {
 }
 
 void FormWidgets::copy_input_into(lookup::WindowState& state) const {
-  for (TextBox box : kBoxes) {
-    if (const QLineEdit* line = line_box(box)) {
-      state.take_input(box, line->text().toStdU16String());
-      continue;
-    }
-    // The raw text keeps every character as typed or drawn; only the paragraph breaks are mapped.
-    QString raw = multi_line_box(box)->document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    state.take_input(box, raw.toStdU16String());
+  for (TextBox box : {TextBox::Text1, TextBox::Text2}) {
+    state.take_input(box, line_box(box)->text().toStdU16String());
   }
   for (ListBox list : kLists) {
     // The widget lists only what the state gave it, so its row is one of the state's items.
     [[maybe_unused]] const Status taken =
         state.take_selection(list, selected_row(*list_widget(list)));
     assert(taken);
+  }
+}
+
+void FormWidgets::copy_details_into(lookup::WindowState& state) const {
+  for (TextBox box : {TextBox::Text3, TextBox::Text4, TextBox::Text5}) {
+    // The raw text keeps every character as typed or drawn; only the paragraph breaks are mapped.
+    QString raw = multi_line_box(box)->document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    state.take_input(box, raw.toStdU16String());
   }
 }
 

@@ -201,6 +201,7 @@ class MainWindow::ShownWindow final : public lookup::WindowOperations {
  private:
   const lookup::WindowState& input() const {
     form_.widgets_.copy_input_into(form_.state_);
+    form_.widgets_.copy_details_into(form_.state_);
     return form_.state_;
   }
   template <class Change>
