@@ -68,9 +68,10 @@ std::vector<fs::path> Places::sound_folders() const {
 }
 
 fs::path first_present(const std::vector<fs::path>& places) {
-  for (const fs::path& place : places) {
+  // The last place is the answer whatever it holds, so it is not looked at.
+  for (std::size_t i = 0; i + 1 < places.size(); ++i) {
     std::error_code error;
-    if (fs::symlink_status(place, error).type() != fs::file_type::not_found) return place;
+    if (fs::symlink_status(places[i], error).type() != fs::file_type::not_found) return places[i];
   }
   return places.back();
 }
