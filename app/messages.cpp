@@ -279,8 +279,9 @@ StartMessage dictionary_message(const Places& places, const std::filesystem::pat
     QStringList looked;
     QStringList looked_detail;
     for (const std::filesystem::path& place : places.dictionary_files()) {
-      looked.append(QStringLiteral("  ") + display_path(real_path(place)));
-      looked_detail.append(quoted(real_path(place)));
+      const std::filesystem::path real = real_path(place);
+      looked.append(QStringLiteral("  ") + display_path(real));
+      looked_detail.append(quoted(real));
     }
     message.file = display_path(own_file);
     message.advice = filled(kDictionaryMissing, {looked.join(u'\n'), copy_command(own_file), {}, {}});
