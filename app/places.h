@@ -32,6 +32,7 @@ class Places {
   std::vector<std::filesystem::path> dictionary_files() const;
   std::vector<std::filesystem::path> settings_files() const;
   std::vector<std::filesystem::path> sound_folders() const;
+  const std::filesystem::path& program_folder() const noexcept { return program_folder_; }
 
   // Where the user puts their own dictionary and settings: the first place of each.
   std::filesystem::path own_dictionary_file() const { return dictionary_files().front(); }

@@ -28,10 +28,10 @@ void show_start_failure(const StartMessage& message) {
 }  // namespace
 
 Opening begin_opening(std::filesystem::path program_folder, const Environment& environment) {
-  Places places(program_folder, environment);
+  Places places(std::move(program_folder), environment);
   const std::filesystem::path settings_file = first_present(places.settings_files());
   const std::filesystem::path dictionary_file = first_present(places.dictionary_files());
-  Opening opening{std::move(program_folder), std::move(places), settings_file,
+  Opening opening{std::move(places), settings_file,
                   read_settings(settings_file), dictionary_file, {}, {}};
   if (const auto* settings = std::get_if<Settings>(&opening.settings)) {
     opening.began = std::chrono::steady_clock::now();
@@ -54,7 +54,7 @@ Result<Started> start(Opening opening) {
   Settings& settings = std::get<Settings>(opening.settings);
 
   // The window is built while the store opens, and shown only once the store is open.
-  auto window = std::make_unique<MainWindow>(opening.program_folder);
+  auto window = std::make_unique<MainWindow>(opening.places.program_folder());
   Result<dictionary::Store> store =
       wait_for_open(opening.store, opening.dictionary_file, opening.began + kOpenNoticeDelay);
   if (!store) {
@@ -70,10 +70,6 @@ Result<Started> start(Opening opening) {
     new GlyphCacheWarmer(window, song_font(kNotesPoints));
   });
   return Started{std::move(window), std::move(settings)};
-}
-
-Result<Started> start(const std::filesystem::path& program_folder) {
-  return start(begin_opening(program_folder));
 }
 
 }  // namespace velkaro::app

@@ -26,7 +26,6 @@ struct Started {
 // to the display and the building of the window. No open begins when the settings are unusable.
 // The files are the first of their places (app/places.h) where anything stands.
 struct Opening {
-  std::filesystem::path program_folder;
   Places places;
   std::filesystem::path settings_file;
   std::variant<Settings, SettingsError> settings;
@@ -45,7 +44,5 @@ Opening begin_opening(std::filesystem::path program_folder,
 // the time the error is returned, and no window is left.
 Result<Started> start(Opening opening);
 
-// start(begin_opening(program_folder)), in the process's environment.
-Result<Started> start(const std::filesystem::path& program_folder);
 
 }  // namespace velkaro::app
