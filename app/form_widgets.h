@@ -8,13 +8,11 @@
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
-class QWidget;
 
 namespace velkaro::app {
 
 // The widgets; the window that owns them outlives every object that holds them.
 struct FormControls {
-  QWidget* form;
   QLineEdit* text1;
   QLineEdit* text2;
   QPlainTextEdit* text3;

@@ -217,7 +217,7 @@ MainWindow::MainWindow(std::filesystem::path program_folder)
     : MainWindow(std::move(program_folder), std::make_unique<LazyPlayer>()) {}
 
 MainWindow::MainWindow(std::filesystem::path program_folder, std::unique_ptr<audio::Player> player)
-    : program_folder_(std::move(program_folder)),
+    : sound_folders_(Places(std::move(program_folder), process_environment).sound_folders()),
       widgets_(build_controls()),
       shown_(std::make_unique<ShownWindow>(*this)),
       player_(std::move(player)) {
@@ -262,7 +262,7 @@ FormControls MainWindow::build_controls() {
   for (std::size_t i = 1; i < std::size(focus_order); ++i) {
     setTabOrder(focus_order[i - 1], focus_order[i]);
   }
-  return FormControls{this, text1_, text2_, text3, text4, text5, list1_, list2_};
+  return FormControls{text1_, text2_, text3, text4, text5, list1_, list2_};
 }
 
 void MainWindow::build_menu() {
@@ -317,8 +317,7 @@ void MainWindow::play_selected_reading() {
   constexpr lookup::ListBox kReadings = lookup::ListBox::List2;
   const int index = state_.selected_index(kReadings);
   if (index < 0) return;
-  const Places places(program_folder_, process_environment);
-  audio::play_reading(places.sound_folders(), state_.item(kReadings, index), *player_);
+  audio::play_reading(sound_folders_, state_.item(kReadings, index), *player_);
 }
 
 }  // namespace velkaro::app

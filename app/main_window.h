@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/form_widgets.h"
 #include "audio/reading_playback.h"
@@ -73,7 +74,8 @@ class MainWindow final : public QMainWindow {
   QAction* help_topics_ = nullptr;
   QAction* about_ = nullptr;
   QAction* update_ = nullptr;
-  std::filesystem::path program_folder_;
+  // Where the recordings are looked for, the user's own folder first (app/places.h).
+  std::vector<std::filesystem::path> sound_folders_;
   lookup::WindowState state_;
   FormWidgets widgets_;
   std::unique_ptr<ShownWindow> shown_;

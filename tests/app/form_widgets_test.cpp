@@ -75,7 +75,7 @@ struct Widgets {
     for (QListWidget*& list : lists) list = new QListWidget(&form);
   }
   FormControls controls() {
-    return {&form, text1, text2, details[0], details[1], details[2], lists[0], lists[1]};
+    return {text1, text2, details[0], details[1], details[2], lists[0], lists[1]};
   }
   const QWidget& box(TextBox b) const {
     switch (b) {
