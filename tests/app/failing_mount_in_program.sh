@@ -53,19 +53,27 @@ fail() {
   exit 1
 }
 
-# Mounts $folder/data holding 字库.mdb, a view of $1, with the helper's options $2...
-mount_dictionary() {
-  local source=$1
-  shift
-  mkdir -p "$folder/data"
-  /usr/bin/python3 "$mount_helper" "$source" "$folder/data" 字库.mdb "$@" &
-  helper=$!
+# Mounts folder $3 holding $4, a view of file $2, with the helper's options $5...; the helper's
+# process goes into the variable named $1.
+mount_view() {
+  local pid_variable=$1 source=$2 mount=$3 name=$4
+  shift 4
+  mkdir -p "$mount"
+  /usr/bin/python3 "$mount_helper" "$source" "$mount" "$name" "$@" &
+  printf -v "$pid_variable" '%s' $!
   for _ in $(seq 100); do
-    [ -e "$folder/data/字库.mdb" ] && return 0
+    [ -e "$mount/$name" ] && return 0
     sleep 0.05
   done
   echo "skipped: the FUSE mount did not come up"
   exit 77
+}
+
+# Mounts $folder/data holding 字库.mdb, a view of $1, with the helper's options $2...
+mount_dictionary() {
+  local source=$1
+  shift
+  mount_view helper "$source" "$folder/data" 字库.mdb "$@"
 }
 
 unmount_dictionary() {
@@ -94,14 +102,7 @@ unmount_dictionary
 
 # The settings file on a mount whose every read fails: the program says so within 5 s.
 printf '[dictionary]\npassword = fendaqor\n' > "$folder/settings.ini"
-mkdir -p "$folder/settings-mount"
-/usr/bin/python3 "$mount_helper" "$folder/settings.ini" "$folder/settings-mount" velkaro.ini \
-  --fail-after 0 &
-settings_helper=$!
-for _ in $(seq 100); do
-  [ -e "$folder/settings-mount/velkaro.ini" ] && break
-  sleep 0.05
-done
+mount_view settings_helper "$folder/settings.ini" "$folder/settings-mount" velkaro.ini --fail-after 0
 ln -s "$folder/settings-mount/velkaro.ini" "$folder/velkaro.ini"
 cp "$sample" "$folder/data/字库.mdb"
 expect_start_failure "settings on EIO" 5
