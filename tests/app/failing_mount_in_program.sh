@@ -123,11 +123,7 @@ until xdotool search --onlyvisible --name '正在读取词典' >/dev/null 2>&1; 
   [ $(($(date +%s%N) - began)) -lt 1000000000 ] || fail "program on a slow mount" "no notice within 1 s"
   sleep 0.05
 done
-for _ in $(seq 300); do
-  main_window_id >/dev/null && break
-  sleep 0.1
-done
-main_window_id >/dev/null || fail "program on a slow mount" "no main window after 30 s"
+wait_for_main_window 30 >/dev/null || fail "program on a slow mount" "no main window after 30 s"
 xdotool search --onlyvisible --name '正在读取词典' >/dev/null 2>&1 &&
   fail "program on a slow mount" "the notice stayed up"
 echo "ok: the program on a slow mount"

@@ -45,11 +45,7 @@ look_up_after() {
   cp "$sample" "$dictionary"
   "$folder/velkaro" &
   program=$!
-  for _ in $(seq 100); do
-    main_window_id >/dev/null && break
-    sleep 0.1
-  done
-  main=$(main_window_id) || fail "$edition" "no main window"
+  main=$(wait_for_main_window 10) || fail "$edition" "no main window"
   [ "$edition" = none ] || cat "$folder/$edition" > "$dictionary"
   xdotool windowfocus --sync "$main"
   xdotool mousemove --window "$main" 616 68 click 1

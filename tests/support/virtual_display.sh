@@ -21,6 +21,16 @@ main_window_id() {
   [ -n "$id" ] && xwininfo -id "$id" | grep -q 'IsViewable' && echo "$id"
 }
 
+# Prints the main window's id once it is on the screen, waiting up to $1 seconds; fails when it
+# has not appeared by then.
+wait_for_main_window() {
+  for _ in $(seq $(($1 * 10))); do
+    main_window_id && return 0
+    sleep 0.1
+  done
+  main_window_id
+}
+
 # The id of the visible window whose title matches the regular expression $1, waiting up to $2
 # seconds (default 10) for it to appear.
 window_id() {
