@@ -121,15 +121,6 @@ std::string hexadecimal(char32_t c) {
   return buffer;
 }
 
-Result<std::string> read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    return Error{ErrorCode::FileUnreadable, file.string() + ": cannot be read"};
-  }
-  return bytes;
-}
-
 }  // namespace
 
 Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolder& folder) {
@@ -143,12 +134,11 @@ Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolde
   // Each character to the first face that has it, and each face's characters in pieces, so that
   // a page loads only the pieces of the characters it shows.
   struct Piece {
-    const Face* face;
     fs::path source;
     std::vector<char32_t> characters;
-    std::string name;   // in the site, named by a hash of what it is cut from
-    fs::path scratch;   // pyftsubset's output
-    pid_t process = -1;
+    std::string ranges;  // the characters as the style's unicode-range gives them
+    std::string name;    // in the site, named by a hash of what it is cut from
+    pid_t process = -1;  // pyftsubset, which writes the piece into its place in the site
   };
   std::vector<Piece> pieces;
   std::vector<char32_t> left(characters.begin(), characters.end());
@@ -185,13 +175,13 @@ Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolde
                                                   .time_since_epoch()
                                                   .count());
     for (std::size_t begin = 0; begin < cut.size(); begin += kPieceCharacters) {
-      Piece piece{&face, found->file,
+      Piece piece{found->file,
                   {cut.begin() + static_cast<std::ptrdiff_t>(begin),
                    cut.begin() + static_cast<std::ptrdiff_t>(std::min(cut.size(), begin + kPieceCharacters))},
                   {}, {}};
+      piece.ranges = unicode_ranges(piece.characters, ",");
       piece.name = "fonts/" + std::string(face.slug) + "." +
-                   content_hash(source + "\n" + std::string(kSubsetOptions) + "\n" +
-                                unicode_ranges(piece.characters, ",")) +
+                   content_hash(source + "\n" + std::string(kSubsetOptions) + "\n" + piece.ranges) +
                    ".woff2";
       pieces.push_back(std::move(piece));
     }
@@ -205,10 +195,10 @@ Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolde
 
   // A piece the site before already has is copied; the others are cut, as many at once as the
   // machine has processors, as each takes seconds.
-  const fs::path scratch = folder.path_of("fonts");
+  const fs::path fonts = folder.path_of("fonts");
   std::error_code error;
-  fs::create_directories(scratch, error);
-  if (error) return Error{ErrorCode::WriteFailed, scratch.string() + ": " + error.message()};
+  fs::create_directories(fonts, error);
+  if (error) return Error{ErrorCode::WriteFailed, fonts.string() + ": " + error.message()};
   const std::size_t at_once = std::max(1u, std::thread::hardware_concurrency());
   std::vector<Piece*> running;
   std::optional<std::string> failed;
@@ -216,10 +206,14 @@ Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolde
     Piece* piece = running.front();
     running.erase(running.begin());
     const int status = wait_for(piece->process);
-    fs::remove(piece->scratch.string() + ".unicodes", error);
+    fs::remove(folder.path_of(piece->name).string() + ".unicodes", error);
     if (status != 0 && !failed) {
       failed = "pyftsubset failed on " + piece->source.string() + " (exit status " +
                std::to_string(status) + ")";
+    }
+    // A piece that failed is left unnamed: the new folder goes with the failure.
+    if (status == 0 && !failed) {
+      if (Status added = folder.add(piece->name); !added) failed = added.error().message;
     }
   };
   std::optional<std::string> not_run;
@@ -230,15 +224,15 @@ Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolde
       continue;
     }
     if (running.size() >= at_once) wait_for_one();
-    piece.scratch = scratch / (std::to_string(i) + ".part");
-    const std::string list = piece.scratch.string() + ".unicodes";
+    const fs::path output = folder.path_of(piece.name);
+    const std::string list = output.string() + ".unicodes";
     std::ofstream out(list, std::ios::binary);
     out << unicode_ranges(piece.characters, "\n") << '\n';
     out.close();
     if (!out) return Error{ErrorCode::WriteFailed, list + ": cannot be written"};
     std::vector<std::string> arguments = {"pyftsubset", piece.source.string(),
                                           "--unicodes-file=" + list,
-                                          "--output-file=" + piece.scratch.string()};
+                                          "--output-file=" + output.string()};
     for (std::string_view options = kSubsetOptions; !options.empty();) {
       const std::size_t space = std::min(options.find(' '), options.size());
       arguments.emplace_back(options.substr(0, space));
@@ -262,17 +256,9 @@ Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolde
   }
 
   for (const Piece& piece : pieces) {
-    if (piece.process >= 0) {
-      Result<std::string> bytes = read_bytes(piece.scratch);
-      fs::remove(piece.scratch, error);
-      if (!bytes) return std::move(bytes).error();
-      if (Status written = folder.write(piece.name, *bytes); !written) {
-        return std::move(written).error();
-      }
-    }
     font.style += "@font-face{font-family:\"" + std::string(kSiteFontFamily) + "\";src:url(" +
                   piece.name + ") format(\"woff2\");font-display:swap;unicode-range:" +
-                  unicode_ranges(piece.characters, ",") + "}\n";
+                  piece.ranges + "}\n";
   }
   return font;
 }
