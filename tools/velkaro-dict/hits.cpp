@@ -14,6 +14,10 @@ using dictionary::kFieldCount;
 using lookup::ListBox;
 using lookup::TextBox;
 
+namespace {
+
+// A window as the user leaves it for `lookup` with `input`: empty but for `input` typed into
+// Text1 (Glyph), or List1 holding `input` alone, selected (Candidate).
 WindowState window_for(HitLookup lookup, std::u16string_view input) {
   WindowState window;
   if (lookup == HitLookup::Glyph) {
@@ -34,6 +38,8 @@ void run(HitLookup lookup, dictionary::Store& store, WindowState& window) {
   }
 }
 
+}  // namespace
+
 dictionary::Store rows_of(const dictionary::Store& store, std::span<const std::size_t> rows) {
   std::array<Column, kFieldCount> columns;
   for (const Field field : kAllFields) {
@@ -44,19 +50,37 @@ dictionary::Store rows_of(const dictionary::Store& store, std::span<const std::s
   return dictionary::Store(std::move(columns));
 }
 
-std::vector<Hit> hits(HitLookup lookup, const dictionary::Store& store,
-                      std::span<const std::size_t> rows, std::u16string_view input) {
-  std::vector<Hit> found;
+std::vector<std::size_t> rows_of_glyph(const dictionary::Store& store, std::u16string_view glyph) {
+  std::vector<std::size_t> rows;
+  const Column& glyphs = store.column(Field::Glyph);
+  for (std::size_t row = 0; row < store.row_count(); ++row) {
+    if (dictionary::equals(glyph, glyphs.at(row))) rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<std::vector<Hit>> hits(std::span<const HitLookup> lookups,
+                                   const dictionary::Store& store,
+                                   std::span<const std::size_t> rows, std::u16string_view input) {
+  std::vector<std::vector<Hit>> found(lookups.size());
   for (const std::size_t& row : rows) {
     dictionary::Store alone = rows_of(store, std::span(&row, 1));
-    WindowState window = window_for(lookup, input);
-    run(lookup, alone, window);
-    if (window.count(ListBox::List2) == 0) continue;
-    found.push_back(Hit{window.item(ListBox::List2, 0),
-                        {window.text(TextBox::Text3), window.text(TextBox::Text4),
-                         window.text(TextBox::Text5)}});
+    for (std::size_t i = 0; i < lookups.size(); ++i) {
+      WindowState window = window_for(lookups[i], input);
+      run(lookups[i], alone, window);
+      if (window.count(ListBox::List2) == 0) continue;
+      found[i].push_back(Hit{window.item(ListBox::List2, 0),
+                             {window.text(TextBox::Text3), window.text(TextBox::Text4),
+                              window.text(TextBox::Text5)}});
+    }
   }
   return found;
+}
+
+std::vector<Hit> hits(HitLookup lookup, const dictionary::Store& store,
+                      std::span<const std::size_t> rows, std::u16string_view input) {
+  const HitLookup one[] = {lookup};
+  return std::move(hits(one, store, rows, input).front());
 }
 
 }  // namespace velkaro::tools

@@ -33,17 +33,19 @@ struct Hit {
   friend bool operator==(const Hit&, const Hit&) = default;
 };
 
-// A window as the user leaves it for `lookup` with `input`: empty but for `input` typed into
-// Text1 (Glyph), or List1 holding `input` alone, selected (Candidate).
-WindowState window_for(HitLookup lookup, std::u16string_view input);
-
-// Runs `lookup` on `window`.
-void run(HitLookup lookup, dictionary::Store& store, WindowState& window);
-
 // A store of the rows `rows` of `store` (row numbers from 0, in the order given).
 dictionary::Store rows_of(const dictionary::Store& store, std::span<const std::size_t> rows);
 
-// The hits of `lookup` with `input` among the rows `rows` of `store`, in the order of `rows`.
+// The rows of `store` whose 字形 equals `glyph`: the only rows that either lookup with `glyph`
+// can take.
+std::vector<std::size_t> rows_of_glyph(const dictionary::Store& store, std::u16string_view glyph);
+
+// The hits of each of `lookups` with `input` among the rows `rows` of `store`, in the order of
+// `rows`: one list for each lookup, each row copied once for all of them.
+std::vector<std::vector<Hit>> hits(std::span<const HitLookup> lookups,
+                                   const dictionary::Store& store,
+                                   std::span<const std::size_t> rows, std::u16string_view input);
+// The same for one lookup.
 std::vector<Hit> hits(HitLookup lookup, const dictionary::Store& store,
                       std::span<const std::size_t> rows, std::u16string_view input);
 

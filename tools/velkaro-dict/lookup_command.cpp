@@ -3,7 +3,6 @@
 // empty, and prints the window's state afterwards as one JSON object; with --hits, also each
 // hit's reading and notes, in the order the window shows them in turn (hits.h).
 #include <memory>
-#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,15 +103,10 @@ Status run_lookup(const LookupOptions& options, StandardOutput& out) {
   WindowState window;
   // The hits: of the glyph lookup, or of the candidate selection after the reading lookup.
   std::optional<std::vector<Hit>> found;
-  std::vector<std::size_t> rows;
-  if (options.hits) {
-    rows.resize(store->row_count());
-    std::iota(rows.begin(), rows.end(), std::size_t{0});
-  }
   if (options.glyph) {
     window.set_text(TextBox::Text1, *text);
     lookup::glyph_lookup(*store, window);
-    if (options.hits) found = hits(HitLookup::Glyph, *store, rows, *text);
+    if (options.hits) found = hits(HitLookup::Glyph, *store, rows_of_glyph(*store, *text), *text);
   } else {
     window.set_text(TextBox::Text2, *text);
     lookup::reading_lookup(*store, window);
@@ -121,7 +115,9 @@ Status run_lookup(const LookupOptions& options, StandardOutput& out) {
       if (!selected) return Error{selected.error().code, "--select: " + selected.error().message};
       lookup::select_candidate(*store, window);
       if (options.hits) {
-        found = hits(HitLookup::Candidate, *store, rows, window.selected_text(ListBox::List1));
+        const std::u16string selected_glyph = window.selected_text(ListBox::List1);
+        found = hits(HitLookup::Candidate, *store, rows_of_glyph(*store, selected_glyph),
+                     selected_glyph);
       }
     }
   }

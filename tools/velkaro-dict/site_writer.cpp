@@ -316,8 +316,10 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
   const std::vector<Group> characters = sorted(groups_of(store, Field::Glyph));
   DataWriter glyph_files(folder, "g", kGlyphFileBytes, edition);
   for (const Group& group : characters) {
-    const std::vector<Hit> glyph = hits(HitLookup::Glyph, store, group.rows, group.key);
-    const std::vector<Hit> selected = hits(HitLookup::Candidate, store, group.rows, group.key);
+    constexpr HitLookup kBoth[] = {HitLookup::Glyph, HitLookup::Candidate};
+    const std::vector<std::vector<Hit>> both = hits(kBoth, store, group.rows, group.key);
+    const std::vector<Hit>& glyph = both[0];
+    const std::vector<Hit>& selected = both[1];
     Result<std::string*> entry = glyph_files.next(group.key, text);
     if (!entry) return std::move(entry).error();
     std::string& out = **entry;
