@@ -65,6 +65,14 @@ std::optional<char16_t> lone_surrogate(std::u16string_view text) noexcept {
   return std::nullopt;
 }
 
+std::size_t characters_before(std::u16string_view text, std::size_t end) noexcept {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (!(is_low_surrogate(text[i]) && i > 0 && is_high_surrogate(text[i - 1]))) ++count;
+  }
+  return count;
+}
+
 std::string code_unit_name(char16_t unit) {
   char buffer[8];
   std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(unit));

@@ -2,6 +2,7 @@
 #pragma once
 // Conversions between UTF-16 (the text of a database) and UTF-8 (files, messages, terminals).
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ constexpr bool is_low_surrogate(char32_t unit) noexcept {
 
 // The first unit of `text` that is half of no surrogate pair, or nothing.
 std::optional<char16_t> lone_surrogate(std::u16string_view text) noexcept;
+
+// The characters (code points) in the first `end` units of `text`: a surrogate pair counts
+// once, a lone half once.
+std::size_t characters_before(std::u16string_view text, std::size_t end) noexcept;
 
 // "U+XXXX", the name of a code unit in messages.
 std::string code_unit_name(char16_t unit);

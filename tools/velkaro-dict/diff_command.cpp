@@ -236,15 +236,6 @@ std::vector<bool> rows_in_order(const std::vector<std::size_t>& match) {
   return in_order;
 }
 
-// The characters (code points) of `text` before `end`.
-std::size_t characters_before(std::u16string_view text, std::size_t end) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < end; ++i) {
-    if (!(is_low_surrogate(text[i]) && i > 0 && is_high_surrogate(text[i - 1]))) ++count;
-  }
-  return count;
-}
-
 // Moves a cut at `at` in `text` off the middle of a surrogate pair, toward `step`'s side.
 std::size_t whole_characters(std::u16string_view text, std::size_t at, int step) {
   if (at > 0 && at < text.size() && is_high_surrogate(text[at - 1]) &&

@@ -79,12 +79,9 @@ Result<std::array<std::size_t, kFieldCount>> read_header(const std::vector<std::
 Status refuse_control_characters(std::u16string_view text) {
   const std::optional<std::size_t> at = control_character_at(text);
   if (!at) return Done{};
-  std::size_t characters = 1;  // the position of the character, counted from 1
-  for (std::size_t i = 0; i < *at; ++i) {
-    if (!is_low_surrogate(text[i])) ++characters;
-  }
   return Error{ErrorCode::InvalidInput,
-               code_unit_name(text[*at]) + " at character " + std::to_string(characters) +
+               code_unit_name(text[*at]) + " at character " +
+                   std::to_string(characters_before(text, *at) + 1) +
                    ": a control character, which other programs cut the text at or drop "
                    "(only tab, line feed and carriage return may stand in a text)"};
 }

@@ -12,10 +12,7 @@ namespace {
 
 // The position of code unit `at` in characters, from 1 (a surrogate pair counts once).
 std::string character_position(std::u16string_view text, std::size_t at) {
-  const auto low_halves =
-      std::count_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at),
-                    [](char16_t unit) { return is_low_surrogate(unit); });
-  return "at character " + std::to_string(at - static_cast<std::size_t>(low_halves) + 1);
+  return "at character " + std::to_string(characters_before(text, at) + 1);
 }
 
 bool is_ascii_letter_or_digit(char16_t unit) {

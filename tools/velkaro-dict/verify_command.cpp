@@ -84,13 +84,6 @@ std::optional<std::string> blank_at_an_end(std::u16string_view text) {
   return std::nullopt;
 }
 
-// The characters of `text`, which holds no lone surrogate: a surrogate pair counts once.
-std::size_t character_count(std::u16string_view text) {
-  const auto pairs = std::count_if(text.begin(), text.end(),
-                                   [](char16_t unit) { return is_high_surrogate(unit); });
-  return text.size() - static_cast<std::size_t>(pairs);
-}
-
 // The JSON text of a message or a path, which are UTF-8 (the folder's name is checked).
 std::string json_utf8(const std::string& text) { return json_string(from_utf8(text).value()); }
 
@@ -229,7 +222,7 @@ class Verifier {
         report(Field::Glyph, "not-one-character",
                "字形 " + json_string(glyph_text) + " holds an unpaired surrogate (" +
                    code_unit_name(*unpaired) + "), which is no character");
-      } else if (const std::size_t characters = character_count(glyph_text); characters != 1) {
+      } else if (const std::size_t characters = characters_before(glyph_text, glyph_text.size()); characters != 1) {
         report(Field::Glyph, "not-one-character",
                "字形 " + json_string(glyph_text) + " has " + std::to_string(characters) +
                    " characters: the glyph lookup finds this row only when all of them are "
