@@ -42,8 +42,6 @@ class SiteFolder {
   Status add(std::string_view name);
   // Renames the folder `from` of the new site, with the files written into it, to `to`.
   Status rename_folder(std::string_view from, std::string_view to);
-  // The new folder; it holds the files written so far.
-  const std::filesystem::path& folder() const noexcept { return folder_; }
   std::size_t file_count() const noexcept { return files_.size(); }
 
   // The file `name` of the site written before, when it has one: what a new file of the same

@@ -299,12 +299,6 @@ class TextTableReader::Records {
   std::vector<RawCell> cells_;
 };
 
-std::optional<TextFormat> text_format_named(std::string_view name) {
-  if (name == "tsv") return TextFormat::Tsv;
-  if (name == "csv") return TextFormat::Csv;
-  return std::nullopt;
-}
-
 TextFormat text_format_of(const std::filesystem::path& file) {
   std::string extension = file.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {

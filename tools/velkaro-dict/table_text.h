@@ -44,8 +44,6 @@ enum class TsvEscapes {
   Literal,  // no escapes: as a spreadsheet saves text separated by tabs
 };
 
-// "tsv" or "csv".
-std::optional<TextFormat> text_format_named(std::string_view name);
 // By the file's extension: .csv (in any letter case) is CSV, anything else TSV.
 TextFormat text_format_of(const std::filesystem::path& file);
 
