@@ -3,12 +3,11 @@
 // decoded into their column buffers, the notes kept in the file where it stores them whole.
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "base/parts.h"
 #include "dictionary/dictionary_table.h"
 #include "jet/values.h"
 #include "dictionary/store.h"
@@ -117,25 +116,18 @@ Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string
   if (!dictionary) return std::move(dictionary).error();
   const std::size_t rows = dictionary->table.row_count();
 
-  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t part_count =
-      std::clamp<std::size_t>(rows / kMinRowsPerPart, 1, std::min(kMaxParts, threads));
+  const std::size_t part_count = velkaro::part_count(rows, kMinRowsPerPart, kMaxParts);
   std::vector<Part> parts(part_count);
   for (std::size_t i = 0; i < part_count; ++i) {
     parts[i].begin = rows * i / part_count;
     parts[i].end = rows * (i + 1) / part_count;
     for (Column& column : parts[i].columns) column.reserve(parts[i].end - parts[i].begin, 0);
   }
-  const auto read = [&](Part& part) {
-    if (Status done = read_part(*dictionary, file.string(), part); !done) {
-      part.error = std::move(done).error();
+  run_parts(part_count, [&](std::size_t i) {
+    if (Status done = read_part(*dictionary, file.string(), parts[i]); !done) {
+      parts[i].error = std::move(done).error();
     }
-  };
-  {
-    std::vector<std::jthread> readers;
-    for (std::size_t i = 1; i < part_count; ++i) readers.emplace_back(read, std::ref(parts[i]));
-    read(parts[0]);
-  }
+  });
   // The first damage in table order, as one thread would have found it.
   std::size_t stored_bytes = 0;
   for (Part& part : parts) {

@@ -7,9 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "base/parts.h"
 
 namespace velkaro::jet {
 
@@ -25,24 +26,17 @@ constexpr std::size_t kMaxParts = 4;
 // Reads [0, into.size()) of `file` into `into`, in parts on threads: the bytes read, fewer only
 // where the file ends; the first error in file order.
 Result<std::size_t> read_in_parts(const RegularFile& file, std::span<std::uint8_t> into) {
-  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t parts =
-      std::clamp<std::size_t>(into.size() / kMinPartSize, 1, std::min(kMaxParts, threads));
+  const std::size_t parts = part_count(into.size(), kMinPartSize, kMaxParts);
   std::vector<std::span<std::uint8_t>> spans;
   for (std::size_t i = 0; i < parts; ++i) {
     const std::size_t begin = into.size() * i / parts;
     spans.push_back(into.subspan(begin, into.size() * (i + 1) / parts - begin));
   }
   std::vector<Result<std::size_t>> got(parts, std::size_t{0});
-  const auto read = [&](std::size_t part) {
+  run_parts(parts, [&](std::size_t part) {
     got[part] = file.read_at(static_cast<std::uint64_t>(spans[part].data() - into.data()),
                              spans[part]);
-  };
-  {
-    std::vector<std::jthread> readers;
-    for (std::size_t part = 1; part < parts; ++part) readers.emplace_back(read, part);
-    read(0);
-  }
+  });
   std::size_t total = 0;
   for (std::size_t part = 0; part < parts; ++part) {
     if (!got[part]) return std::move(got[part]).error();

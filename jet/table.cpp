@@ -2,9 +2,9 @@
 #include "jet/table.h"
 
 #include <algorithm>
-#include <thread>
 #include <unordered_set>
 
+#include "base/parts.h"
 #include "base/utf8.h"
 #include "jet/format.h"
 #include "jet/values.h"
@@ -315,21 +315,14 @@ Status Table::claim_long_values() const {
   };
   // A large table in parts on threads of their own, claiming into one set; on any damage, once
   // more in table order, so that the damage reported is the first, as one pass finds it.
-  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t parts = std::clamp<std::size_t>(rows_.size() / kMinRowsPerClaimingPart, 1,
-                                                    std::min(kMaxClaimingParts, threads));
+  const std::size_t parts = part_count(rows_.size(), kMinRowsPerClaimingPart, kMaxClaimingParts);
   if (parts > 1) {
     LongValueClaims claims(*file_);
     std::vector<Status> claimed(parts, Done{});
-    {
-      std::vector<std::jthread> claimers;
-      const auto claim_part = [&](std::size_t part) {
-        claimed[part] = claim_rows(claims, rows_.size() * part / parts,
-                                   rows_.size() * (part + 1) / parts);
-      };
-      for (std::size_t part = 1; part < parts; ++part) claimers.emplace_back(claim_part, part);
-      claim_part(0);
-    }
+    run_parts(parts, [&](std::size_t part) {
+      claimed[part] =
+          claim_rows(claims, rows_.size() * part / parts, rows_.size() * (part + 1) / parts);
+    });
     if (std::all_of(claimed.begin(), claimed.end(), [](const Status& s) { return s.has_value(); })) {
       return Done{};
     }
