@@ -50,19 +50,18 @@ Result<std::size_t> read_in_parts(const RegularFile& file, std::span<std::uint8_
 
 FileCopy::FileCopy(FileCopy&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, 0)) {}
+      size_(std::exchange(other.size_, 0)) {}
 
 FileCopy& FileCopy::operator=(FileCopy&& other) noexcept {
   FileCopy old(std::move(*this));
   data_ = std::exchange(other.data_, nullptr);
   size_ = std::exchange(other.size_, 0);
-  mapped_ = std::exchange(other.mapped_, 0);
   return *this;
 }
 
 FileCopy::~FileCopy() {
-  if (mapped_ > 0) ::munmap(data_, mapped_);
+  // The bytes lie in an anonymous mapping of exactly their size (none for no bytes).
+  if (data_ != nullptr) ::munmap(data_, size_);
 }
 
 Result<FileCopy> FileCopy::allocate(std::size_t size, const std::string& label) {
@@ -80,7 +79,6 @@ Result<FileCopy> FileCopy::allocate(std::size_t size, const std::string& label) 
   ::madvise(memory, size, MADV_HUGEPAGE);
 #endif
   copy.data_ = static_cast<std::uint8_t*>(memory);
-  copy.mapped_ = size;
   return copy;
 }
 

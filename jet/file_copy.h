@@ -40,7 +40,6 @@ class FileCopy {
 
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
-  std::size_t mapped_ = 0;  // the length of the anonymous mapping that holds the bytes
 };
 
 }  // namespace velkaro::jet
