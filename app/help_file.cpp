@@ -191,11 +191,9 @@ Result<HelpObjects> read_help_file(const std::filesystem::path& path) {
   if (file->size() > kMaxHelpFileSize) {
     return damaged(path.string(), "larger than " + std::to_string(kMaxHelpFileSize) + " bytes");
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file->size()));
-  Result<std::size_t> got = file->read_at(0, bytes);
-  if (!got) return std::move(got).error();
-  bytes.resize(*got);
-  return read_help_bytes(bytes, path.string());
+  Result<std::vector<std::uint8_t>> bytes = file->read_start(static_cast<std::size_t>(file->size()));
+  if (!bytes) return std::move(bytes).error();
+  return read_help_bytes(*bytes, path.string());
 }
 
 Result<HelpObjects> read_help_bytes(std::span<const std::uint8_t> bytes, const std::string& label) {

@@ -5,9 +5,9 @@
 #include <QStringDecoder>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "app/application.h"
 #include "base/regular_file.h"
@@ -180,14 +180,12 @@ std::variant<Settings, SettingsError> read_settings(const std::filesystem::path&
     return error;
   };
   if (!file) return unreadable(std::move(file).error());
-  QByteArray bytes(static_cast<qsizetype>(kMaxSettingsFileSize + 1), '\0');
-  Result<std::size_t> got = file->read_at(
-      0, std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), kMaxSettingsFileSize + 1));
-  if (!got) return unreadable(std::move(got).error());
-  if (*got > kMaxSettingsFileSize) return SettingsError{SettingsRule::Small};
-  bytes.truncate(static_cast<qsizetype>(*got));
+  Result<std::vector<std::uint8_t>> bytes = file->read_start(kMaxSettingsFileSize + 1);
+  if (!bytes) return unreadable(std::move(bytes).error());
+  if (bytes->size() > kMaxSettingsFileSize) return SettingsError{SettingsRule::Small};
   defaults.file_found = true;
-  return SettingsParser(std::move(defaults)).parse(bytes);
+  return SettingsParser(std::move(defaults))
+      .parse(QByteArrayView(bytes->data(), static_cast<qsizetype>(bytes->size())));
 }
 
 }  // namespace velkaro::app

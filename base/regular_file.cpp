@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "base/file_type.h"
@@ -101,19 +100,18 @@ bool RegularFile::same_version(const struct stat& one, const struct stat& other)
          same_time(one.st_ctim, other.st_ctim);
 }
 
+Result<std::vector<std::uint8_t>> RegularFile::read_start(std::size_t count) const {
+  std::vector<std::uint8_t> bytes(count);
+  Result<std::size_t> got = read_at(0, bytes);
+  if (!got) return std::move(got).error();
+  bytes.resize(*got);
+  return bytes;
+}
+
 bool RegularFile::is_same_file(const std::filesystem::path& other) const {
   struct stat found {};
   return ::stat(other.c_str(), &found) == 0 && found.st_dev == status_.st_dev &&
          found.st_ino == status_.st_ino;
-}
-
-std::filesystem::path RegularFile::name_of_open_file() const {
-#ifdef __linux__
-  std::filesystem::path by_descriptor = "/proc/self/fd/" + std::to_string(descriptor_);
-  std::error_code ignored;
-  if (std::filesystem::exists(by_descriptor, ignored)) return by_descriptor;
-#endif
-  return path_;
 }
 
 Error RegularFile::unreadable(int number) const { return unreadable_file(path_, number); }

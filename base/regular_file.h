@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 #include "base/result.h"
 
@@ -43,14 +44,12 @@ class RegularFile {
   // time: no write came between them (to the resolution of the file system's clock).
   static bool same_version(const struct stat& one, const struct stat& other) noexcept;
 
+  // The file's first `count` bytes; fewer only where the file ends.
+  Result<std::vector<std::uint8_t>> read_start(std::size_t count) const;
+
   // Whether `other` names this very file, also through a link (device and inode compared);
   // false when it cannot be examined.
   bool is_same_file(const std::filesystem::path& other) const;
-
-  // A name that opens this very file, for a library that takes a file name: on Linux
-  // /proc/self/fd/N, so a file put in its place after the check is never read; elsewhere the
-  // file's own path.
-  std::filesystem::path name_of_open_file() const;
 
   // FileUnreadable: "PATH: cannot be read: REASON" for the errno value `number`.
   Error unreadable(int number) const;

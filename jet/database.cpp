@@ -73,11 +73,9 @@ Result<Database> Database::open(const std::filesystem::path& file, std::u16strin
   Result<RegularFile> input = RegularFile::open(file);
   if (!input) return std::move(input).error();
   // The header first: a large file that is no database costs one page, not a read of it all.
-  std::vector<std::uint8_t> start(kPageSize);
-  Result<std::size_t> got = input->read_at(0, start);
-  if (!got) return std::move(got).error();
-  start.resize(*got);
-  if (Result<HeaderFields> header = read_header(start, file.string()); !header) {
+  Result<std::vector<std::uint8_t>> start = input->read_start(kPageSize);
+  if (!start) return std::move(start).error();
+  if (Result<HeaderFields> header = read_header(*start, file.string()); !header) {
     return std::move(header).error();
   }
   Result<FileCopy> bytes = FileCopy::read(*input, kMaxFileSize);
