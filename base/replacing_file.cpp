@@ -60,23 +60,21 @@ void remove_pending_files(int signal_number) {
 // own, or an ignored signal, stays as it is. Looked at anew for each file, as the program may
 // have changed them. SIGXFSZ with its default action is ignored instead, so that a write beyond
 // the file-size limit (ulimit -f) fails with EFBIG, "File too large", and is reported.
+bool has_default_action(int signal_number) {
+  struct sigaction current {};
+  return ::sigaction(signal_number, nullptr, &current) == 0 &&
+         (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+}
+
 void install_cleanup_handler() {
-  struct sigaction size_limit {};
-  if (::sigaction(SIGXFSZ, nullptr, &size_limit) == 0 && (size_limit.sa_flags & SA_SIGINFO) == 0 &&
-      size_limit.sa_handler == SIG_DFL) {
-    ::signal(SIGXFSZ, SIG_IGN);
-  }
+  if (has_default_action(SIGXFSZ)) ::signal(SIGXFSZ, SIG_IGN);
   struct sigaction cleanup {};
   cleanup.sa_handler = remove_pending_files;
   sigemptyset(&cleanup.sa_mask);
   for (const int signal_number : kCleanupSignals) sigaddset(&cleanup.sa_mask, signal_number);
   cleanup.sa_flags = SA_RESETHAND;
   for (const int signal_number : kCleanupSignals) {
-    struct sigaction current {};
-    if (::sigaction(signal_number, nullptr, &current) == 0 &&
-        (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
-      ::sigaction(signal_number, &cleanup, nullptr);
-    }
+    if (has_default_action(signal_number)) ::sigaction(signal_number, &cleanup, nullptr);
   }
 }
 
@@ -131,6 +129,16 @@ bool is_temporary_name(std::string_view name) {
          name.starts_with(kTemporaryPrefix);
 }
 
+// Whether `name` in `folder` is still the regular file open as `file`: a file that
+// remove_left_overs took between its creation and its lock is gone.
+bool still_named(int folder, const char* name, int file) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(file, &opened) == 0 && S_ISREG(opened.st_mode) &&
+         ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         named.st_ino == opened.st_ino && named.st_dev == opened.st_dev;
+}
+
 // Removes the temporary files in `folder` that no process holds: each holds its own locked
 // (flock) while it exists, and the lock goes with the process, so an unlocked one is what a
 // killed write left behind.
@@ -147,27 +155,12 @@ void remove_left_overs(int folder) {
     if (!is_temporary_name(name)) continue;
     const int file = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (file < 0) continue;
-    struct stat opened {};
-    struct stat named {};
-    if (::flock(file, LOCK_EX | LOCK_NB) == 0 && ::fstat(file, &opened) == 0 &&
-        S_ISREG(opened.st_mode) &&
-        ::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_ino == opened.st_ino && named.st_dev == opened.st_dev) {
+    if (::flock(file, LOCK_EX | LOCK_NB) == 0 && still_named(folder, entry->d_name, file)) {
       ::unlinkat(folder, entry->d_name, 0);
     }
     ::close(file);
   }
   ::closedir(entries);
-}
-
-// Whether `name` in `folder` is still the file open as `file`, which holds its lock: a file that
-// remove_left_overs took between its creation and its lock is gone.
-bool still_named(int folder, const std::string& name, int file) {
-  struct stat opened {};
-  struct stat named {};
-  return ::fstat(file, &opened) == 0 &&
-         ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-         named.st_ino == opened.st_ino && named.st_dev == opened.st_dev;
 }
 
 // `target` with the symbolic links that it names followed to their end.
@@ -243,7 +236,7 @@ Result<ReplacingFile> ReplacingFile::create(const std::filesystem::path& target)
                             0666);
       error_number = errno;
       if (file.file_ >= 0) {
-        if (::flock(file.file_, LOCK_EX) != 0 || !still_named(file.folder_, name, file.file_)) {
+        if (::flock(file.file_, LOCK_EX) != 0 || !still_named(file.folder_, name.c_str(), file.file_)) {
           ::close(std::exchange(file.file_, -1));  // taken for a left-over: another name
           continue;
         }
