@@ -108,16 +108,17 @@ void point_row(File& file, std::size_t slot, std::size_t target) {
   flag_row(file, slot, kRowFlagOverflow);
 }
 
+// Byte offset of the row that the pg_row `pointer` names.
+std::size_t pointed_row_at(const File& file, std::uint32_t pointer) {
+  const std::size_t page = std::size_t{pointer >> 8} * kPageSize;
+  return page + (testing::get_u16(file, page + kDataPageRowOffsetsOffset + 2 * (pointer & 0xFF)) &
+                 kRowOffsetMask);
+}
+
 // Adds page `number` to the table's owned-pages map (an inline map, as the writer makes it).
 void list_in_map(File& file, std::uint32_t number) {
-  const std::uint32_t pointer =
-      testing::get_u16(file, user_tdef(file) * kPageSize + kTdefOwnedMapOffset) |
-      std::uint32_t{testing::get_u16(file, user_tdef(file) * kPageSize + kTdefOwnedMapOffset + 2)}
-          << 16;
-  const std::size_t page = std::size_t{pointer >> 8} * kPageSize;
-  const std::size_t map = page + (testing::get_u16(file, page + kDataPageRowOffsetsOffset +
-                                                             2 * (pointer & 0xFF)) &
-                                  kRowOffsetMask);
+  const std::size_t map =
+      pointed_row_at(file, testing::get_u32(file, user_tdef(file) * kPageSize + kTdefOwnedMapOffset));
   ASSERT_EQ(file[map], kUsageMapInline);
   file.at(map + kUsageMapBitmapOffset + number / 8) |= static_cast<std::uint8_t>(1 << number % 8);
 }
@@ -325,10 +326,6 @@ File long_value_file() {
   return testing::make_file(kTable, rows);
 }
 
-std::uint32_t get_u32(const File& file, std::size_t at) {
-  return testing::get_u16(file, at) | std::uint32_t{testing::get_u16(file, at + 2)} << 16;
-}
-
 // Byte offsets of the memo headers of `length` bytes in one long-value row (kind 0x40) or in a
 // chain (0x00), in table order.
 std::vector<std::size_t> memo_headers(const File& file, std::size_t length, std::uint8_t kind) {
@@ -344,19 +341,12 @@ std::vector<std::size_t> memo_headers(const File& file, std::size_t length, std:
   return found;
 }
 
-// Byte offset of the row that the pg_row `pointer` names.
-std::size_t pointed_row_at(const File& file, std::uint32_t pointer) {
-  const std::size_t page = std::size_t{pointer >> 8} * kPageSize;
-  return page + (testing::get_u16(file, page + kDataPageRowOffsetsOffset + 2 * (pointer & 0xFF)) &
-                 kRowOffsetMask);
-}
-
 std::size_t single(const File& f, std::size_t index) {
   return memo_headers(f, 200, kMemoSingleRow).at(index);
 }
 std::size_t chained(const File& f) { return memo_headers(f, 6000, kMemoChained).at(0); }
 std::uint32_t pointer_of(const File& f, std::size_t header) {
-  return get_u32(f, header + kMemoPointerOffset);
+  return testing::get_u32(f, header + kMemoPointerOffset);
 }
 
 const Damage kLongValueDamages[] = {
@@ -383,7 +373,7 @@ const Damage kLongValueDamages[] = {
     {"a chained memo whose last row points on",
      [](auto& f) {
        const std::size_t first = pointed_row_at(f, pointer_of(f, chained(f)));
-       const std::size_t last = pointed_row_at(f, get_u32(f, first));
+       const std::size_t last = pointed_row_at(f, testing::get_u32(f, first));
        testing::put_u32(f, last, pointer_of(f, single(f, 0)));
      },
      ErrorCode::Damaged, "the memo's chain goes on past its length of 6000 bytes"},

@@ -89,4 +89,8 @@ inline std::uint16_t get_u16(const std::vector<std::uint8_t>& file, std::size_t 
   return static_cast<std::uint16_t>(file.at(at) | file.at(at + 1) << 8);
 }
 
+inline std::uint32_t get_u32(const std::vector<std::uint8_t>& file, std::size_t at) {
+  return get_u16(file, at) | std::uint32_t{get_u16(file, at + 2)} << 16;
+}
+
 }  // namespace velkaro::jet::testing
