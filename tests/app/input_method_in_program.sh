@@ -97,9 +97,13 @@ empty=$(list_brightness)
 xdotool key Escape Tab  # Text2
 xdotool type --delay 50 ngaa6
 xdotool key Return
-sleep 1
+# The list is drawn once the lookup has run: waited for, up to 10 s on a busy machine.
+for _ in $(seq 50); do
+  filled=$(list_brightness)
+  awk -v empty="$empty" -v filled="$filled" 'BEGIN { exit !(filled < empty - 0.01) }' && break
+  sleep 0.2
+done
 ! window_id '^提示$' 1 > /dev/null || fail "the reading lookup showed a prompt: Text2 did not hold ngaa6"
-filled=$(list_brightness)
 awk -v empty="$empty" -v filled="$filled" 'BEGIN { exit !(filled < empty - 0.01) }' ||
   fail "the candidates list stayed empty (brightness $empty, then $filled)"
 echo "ok: ngaa6 and Enter in the reading box look it up with the input method on"
