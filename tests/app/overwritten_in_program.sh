@@ -59,7 +59,16 @@ look_up_after() {
     program=
     fail "$edition" "the program ended (status $status) at the lookup"
   }
+  # Pictured once the window has fallen quiet: two pictures in a row the same.
+  local next="${picture%.png}.next.png"
   import -window root -crop 790x430+0+130 "$picture"
+  for _ in $(seq 20); do
+    sleep 0.3
+    import -window root -crop 790x430+0+130 "$next"
+    cmp -s "$picture" "$next" && break
+    mv "$next" "$picture"
+  done
+  rm -f "$next"
   kill "$program"
   wait "$program" 2>/dev/null || true
   program=
