@@ -48,27 +48,39 @@ look_up_after() {
   main=$(wait_for_main_window 10) || fail "$edition" "no main window"
   [ "$edition" = none ] || cat "$folder/$edition" > "$dictionary"
   xdotool windowfocus --sync "$main"
-  xdotool mousemove --window "$main" 616 68 click 1
-  sleep 0.2
-  xdotool type --delay 50 '日'
-  xdotool key Return
-  sleep 1
+  local shot="import -window root -crop 790x430+0+130"
+  local before="${picture%.png}.before.png" next="${picture%.png}.next.png" changed=
+  # 日 and Enter in the upper box; typed again should a busy machine have lost the keys, until
+  # the window below the boxes changes.
+  for _ in 1 2 3; do
+    xdotool mousemove --window "$main" 616 68 click 1
+    sleep 0.2
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 50 '日'
+    $shot "$before"
+    xdotool key Return
+    for _ in $(seq 20); do
+      sleep 0.3
+      $shot "$picture"
+      cmp -s "$before" "$picture" || { changed=yes; break; }
+    done
+    [ -n "$changed" ] && break
+  done
   kill -0 "$program" 2>/dev/null || {
     local status=0
     wait "$program" || status=$?
     program=
     fail "$edition" "the program ended (status $status) at the lookup"
   }
+  [ -n "$changed" ] || fail "$edition" "the lookup changed nothing in the window"
   # Pictured once the window has fallen quiet: two pictures in a row the same.
-  local next="${picture%.png}.next.png"
-  import -window root -crop 790x430+0+130 "$picture"
   for _ in $(seq 20); do
     sleep 0.3
-    import -window root -crop 790x430+0+130 "$next"
+    $shot "$next"
     cmp -s "$picture" "$next" && break
     mv "$next" "$picture"
   done
-  rm -f "$next"
+  rm -f "$before" "$next"
   kill "$program"
   wait "$program" 2>/dev/null || true
   program=
