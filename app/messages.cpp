@@ -14,6 +14,7 @@ namespace {
 
 const QString kSettingsHeadline = QStringLiteral("设置文件有误：");
 const QString kDictionaryHeadline = QStringLiteral("无法打开词典文件：");
+const QString kHelpHeadline = QStringLiteral("无法显示帮助文件：");
 
 // In each text %1 is the line, %2 the key or section named, %3 the section the line is in and
 // %4 the line that set the key first or the update page as written.
@@ -121,6 +122,24 @@ constexpr CodeText kDictionaryTexts[] = {
      u"拼音、例、相关典籍。请换成含有这五个字段的词典文件。"},
 };
 
+// The help file cannot be shown.
+constexpr CodeText kHelpTexts[] = {
+    {ErrorCode::FileMissing,
+     u"帮助文件不存在（也许被删除或移走了）。重新安装程序可以恢复它。"},
+    {ErrorCode::IsFolder, u"这里是一个文件夹，不是帮助文件。重新安装程序可以恢复帮助文件。"},
+    {ErrorCode::NotRegularFile,
+     u"这不是普通文件（而是管道、设备或套接字），程序不读取它。重新安装程序可以恢复帮助文件。"},
+    {ErrorCode::FileUnreadable, u"帮助文件无法读取（原因见下面的说明）。"},
+    {ErrorCode::HelpFileDamaged,
+     u"帮助文件已损坏，无法显示（损坏之处见下面的说明）。重新安装程序可以恢复完好的帮助文件。"},
+    {ErrorCode::HelpPageMissing,
+     u"帮助文件中没有它的首页，无法显示。重新安装程序可以恢复完好的帮助文件。"},
+    {ErrorCode::ModuleUnusable,
+     u"帮助查看器无法加载（原因见下面的说明）。重新安装程序可以修复它。"},
+};
+
+constexpr QStringView kHelpUnusable = u"帮助文件无法显示（原因见下面的说明）。";
+
 constexpr QStringView kDictionaryUnusable = u"词典文件无法使用（原因见下面的说明）。";
 
 // No dictionary at any place: %1 the places, one a line, %2 the command that puts one at the
@@ -226,6 +245,13 @@ PasswordSource password_source(const Settings& settings) {
 
 QString StartMessage::text() const {
   return headline + u'\n' + file + u'\n' + advice + QStringLiteral("\n\n") + detail;
+}
+
+StartMessage help_message(const std::filesystem::path& file, const Error& error) {
+  const CodeText* text = find_text(kHelpTexts, &CodeText::code, error.code);
+  return StartMessage{kHelpHeadline, display_path(real_path(file)),
+                      (text ? text->advice : kHelpUnusable).toString(),
+                      QString::fromStdString(error.message)};
 }
 
 QString shell_word(const std::filesystem::path& path) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Every message that start-up shows, in one table: in Chinese, what is wrong and what to do, as
-// specific as the English detail that follows it after an empty line. No message holds the
-// password.
+// Every message about a file the program could not use (start-up's, and the help file's), in
+// one table: in Chinese, what is wrong and what to do, as specific as the English detail that
+// follows it after an empty line. No message holds the password.
 
 #include <QString>
 #include <filesystem>
@@ -14,7 +14,7 @@
 namespace velkaro::app {
 
 struct StartMessage {
-  QString headline;  // what could not be used: the settings file or the dictionary file
+  QString headline;  // what could not be used: the settings, dictionary or help file
   QString file;      // its path, as the user reads it
   QString advice;    // in Chinese: what is wrong and what to do
   QString detail;    // in English: the same, naming the file
@@ -35,6 +35,9 @@ StartMessage settings_message(const Places& places, const std::filesystem::path&
 StartMessage dictionary_message(const Places& places, const std::filesystem::path& file,
                                 const Error& error, const Settings& settings,
                                 const std::filesystem::path& settings_file);
+
+// The help file `file` cannot be shown for `error` (or the help viewer cannot be loaded).
+StartMessage help_message(const std::filesystem::path& file, const Error& error);
 
 // `path` written for a shell: as it is when it holds nothing a shell would take apart, else in
 // single quotes.
