@@ -280,6 +280,8 @@ TEST(HelpMenuViewerTest, AHelpFileThatCannotBeShownIsNamedInAWindowOfItsOwn) {
   }
 }
 
+// A help file that chmlib reads for ever: the window answers during the reading, the program's
+// end stops it, and at the reader's limit the file is refused with the reason.
 TEST(HelpMenuViewerTest, AHelpFileTheLibrarySpinsOnHoldsNeitherTheWindowNorTheEnd) {
   QFile built(QStringLiteral(VELKARO_HELP_CHM));
   ASSERT_TRUE(built.open(QIODevice::ReadOnly));
@@ -309,6 +311,23 @@ TEST(HelpMenuViewerTest, AHelpFileTheLibrarySpinsOnHoldsNeitherTheWindowNorTheEn
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
   QCoreApplication::processEvents();
   EXPECT_FALSE(refused);
+
+  // Left to its limit (10 s), the reading ends in the window that says why.
+  RecordingUrlOpener browser;
+  ViewerHelpDisplay viewer;
+  HelpMenu menu(to_path(folder.path()), kUpdatePage, viewer, browser);
+  menu.connect_menu(&form, form.help_topics_action(), form.about_action(), form.update_action());
+  std::filesystem::create_directories(to_path(folder.path()) / "data");
+  std::filesystem::rename(help, help_file_path(to_path(folder.path())));
+  menu.help_topics();
+  QCoreApplication::processEvents();  // the queued F1
+  ASSERT_TRUE(viewer.reading());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return menu.refusal_window() && menu.refusal_window()->isVisible(); },
+      kGenerousMilliseconds));
+  const QString text = menu.refusal_window()->text();
+  EXPECT_TRUE(text.contains(display_path(help_file_path(to_path(folder.path()))))) << text;
+  EXPECT_TRUE(text.contains(QStringLiteral("did not finish reading it"))) << text;
 }
 
 // The program runs its event loop until the last window that keeps it alive has closed.
