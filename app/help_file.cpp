@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -34,6 +36,8 @@ constexpr int kChildNotAHelpFile = 2;
 constexpr int kChildObjectUnreadable = 3;
 // Ends the child's stream: a name length no name has.
 constexpr std::uint32_t kEndOfObjects = 0xFFFF'FFFF;
+// The help file is read in pieces of this size, a stop looked for between them.
+constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 
 std::string lower_ascii(std::string_view text) {
   std::string lower(text);
@@ -127,25 +131,49 @@ class Descriptor {
   int number_;
 };
 
-// What the child sent until it closed its end, the time limit, or the size limit; false when
-// it was cut off by a limit.
-bool receive(int in, std::string& stream) {
+// Readable once `stop` is requested.
+class StopSignal {
+ public:
+  explicit StopSignal(std::stop_token stop)
+      : event_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), on_stop_(std::move(stop), [this] {
+          const std::uint64_t one = 1;
+          (void)!::write(event_.get(), &one, sizeof one);
+        }) {}
+  int descriptor() const noexcept { return event_.get(); }
+
+ private:
+  Descriptor event_;
+  std::stop_callback<std::function<void()>> on_stop_;
+};
+
+enum class Received { Whole, CutOff, Stopped };
+
+// What the child sent until it closed its end, the time limit, the size limit or a stop.
+Received receive(int in, std::string& stream, std::stop_token stop) {
+  // Without an eventfd (none left), a stop is seen only at the limit.
+  const StopSignal stopped(stop);
+  const nfds_t watched = stopped.descriptor() < 0 ? 1 : 2;
   const auto deadline = std::chrono::steady_clock::now() + kReadingTimeLimit;
   char piece[64 * 1024];
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd ready{in, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
+    if (left.count() <= 0) return Received::CutOff;
+    pollfd ready[] = {{in, POLLIN, 0}, {stopped.descriptor(), POLLIN, 0}};
+    const int polled = ::poll(ready, watched, static_cast<int>(left.count()));
     if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) return false;
+    if (polled <= 0) return Received::CutOff;
+    if (watched == 2 && ready[1].revents != 0) return Received::Stopped;
     const ssize_t got = ::read(in, piece, sizeof piece);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return true;  // the child's end closed (or failed: the status tells)
-    if (stream.size() + static_cast<std::size_t>(got) > kMaxObjectsSize) return false;
+    if (got <= 0) return Received::Whole;  // the child's end closed (or failed: the status tells)
+    if (stream.size() + static_cast<std::size_t>(got) > kMaxObjectsSize) return Received::CutOff;
     stream.append(piece, static_cast<std::size_t>(got));
   }
+}
+
+Error stopped_reading(const std::string& label) {
+  return Error{ErrorCode::FileUnreadable, label + ": cannot be read: the reading was stopped"};
 }
 
 // The objects of a whole stream that ends with kEndOfObjects; nothing when it is cut short.
@@ -185,18 +213,26 @@ void HelpObjects::add(std::string path, std::string bytes) {
   objects_.insert_or_assign(lower_ascii(path), std::move(bytes));
 }
 
-Result<HelpObjects> read_help_file(const std::filesystem::path& path) {
+Result<HelpObjects> read_help_file(const std::filesystem::path& path, std::stop_token stop) {
   Result<RegularFile> file = RegularFile::open(path);
   if (!file) return std::move(file).error();
   if (file->size() > kMaxHelpFileSize) {
     return damaged(path.string(), "larger than " + std::to_string(kMaxHelpFileSize) + " bytes");
   }
-  Result<std::vector<std::uint8_t>> bytes = file->read_start(static_cast<std::size_t>(file->size()));
-  if (!bytes) return std::move(bytes).error();
-  return read_help_bytes(*bytes, path.string());
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file->size()));
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (stop.stop_requested()) return stopped_reading(path.string());
+    const std::size_t piece = std::min(kReadPiece, bytes.size() - at);
+    Result<std::size_t> got = file->read_at(at, std::span(bytes).subspan(at, piece));
+    if (!got) return std::move(got).error();
+    at += *got;
+    if (*got < piece) bytes.resize(at);  // the file ends sooner than it did at the open
+  }
+  return read_help_bytes(bytes, path.string(), std::move(stop));
 }
 
-Result<HelpObjects> read_help_bytes(std::span<const std::uint8_t> bytes, const std::string& label) {
+Result<HelpObjects> read_help_bytes(std::span<const std::uint8_t> bytes, const std::string& label,
+                                    std::stop_token stop) {
   const auto system_error = [&](const char* what) {
     return Error{ErrorCode::FileUnreadable,
                  label + ": cannot be read: " + what + ": " + std::strerror(errno)};
@@ -227,13 +263,16 @@ Result<HelpObjects> read_help_bytes(std::span<const std::uint8_t> bytes, const s
   }
   out.reset();
   std::string stream;
-  const bool whole = receive(in.get(), stream);
-  if (!whole) ::kill(child, SIGKILL);
+  const Received received = receive(in.get(), stream, std::move(stop));
+  if (received != Received::Whole) ::kill(child, SIGKILL);
   in.reset();
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  if (!whole) return damaged(label, "the help library did not finish reading it");
+  if (received == Received::Stopped) return stopped_reading(label);
+  if (received == Received::CutOff) {
+    return damaged(label, "the help library did not finish reading it");
+  }
   if (WIFSIGNALED(status)) {
     return damaged(label, "the help library failed on it: " +
                               std::string(::strsignal(WTERMSIG(status))));

@@ -4,13 +4,15 @@
 // program: the file is read whole into memory (a failing disk is an error of that read), and a
 // child process hands it to chmlib and sends back every object in it. A damaged file that makes
 // chmlib fault (a division by zero in chm_open, say), loop or run wild ends the child, and the
-// file is refused as damaged; the program never calls chmlib itself. Linux, POSIX.
+// file is refused as damaged; the program never calls chmlib itself. A reading can be stopped
+// from another thread: it then ends within one read of the disk. Linux, POSIX.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <span>
+#include <stop_token>
 #include <string>
 
 #include "base/result.h"
@@ -36,10 +38,11 @@ class HelpObjects {
 
 // The objects of the help file at `path`: FileMissing, IsFolder, NotRegularFile or
 // FileUnreadable as RegularFile gives them; HelpFileDamaged when it is too large or chmlib
-// cannot read it whole. Messages begin with `path`.
-Result<HelpObjects> read_help_file(const std::filesystem::path& path);
+// cannot read it whole. FileUnreadable too once `stop` is requested. Messages begin with `path`.
+Result<HelpObjects> read_help_file(const std::filesystem::path& path, std::stop_token stop = {});
 
 // The same for a help file's bytes; messages begin with `label`.
-Result<HelpObjects> read_help_bytes(std::span<const std::uint8_t> bytes, const std::string& label);
+Result<HelpObjects> read_help_bytes(std::span<const std::uint8_t> bytes, const std::string& label,
+                                    std::stop_token stop = {});
 
 }  // namespace velkaro::app

@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <string>
 #include <utility>
 
 #include "app/about_window.h"
+#include "app/messages.h"
 #include "app/settings.h"
 
 namespace velkaro::app {
@@ -78,9 +80,29 @@ bool HelpMenu::eventFilter(QObject* watched, QEvent* event) {
   if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier || key->isAutoRepeat()) {
     return false;
   }
-  // A missing or damaged help file opens nothing; the program goes on as before.
-  (void)help_.show_help(help_file_);
+  // A help file that cannot be shown is reported in a window of its own; the program goes on.
+  help_.show_help(help_file_, [menu = QPointer<HelpMenu>(this)](const Error& why) {
+    if (menu) menu->show_refusal(why);
+  });
   return true;
+}
+
+void HelpMenu::show_refusal(const Error& why) {
+  if (!refusal_window_) {
+    // Not modal and owned by no window, as a help viewer's own message is.
+    refusal_window_ = std::make_unique<QMessageBox>();
+    refusal_window_->setObjectName(QStringLiteral("help_refusal"));
+    refusal_window_->setWindowModality(Qt::NonModal);
+    refusal_window_->setAttribute(Qt::WA_QuitOnClose, false);
+    refusal_window_->setIcon(QMessageBox::Warning);
+    refusal_window_->setWindowTitle(QStringLiteral("无法显示帮助文件 - Velkaro 帮助"));
+    refusal_window_->setTextFormat(Qt::PlainText);
+    refusal_window_->setStandardButtons(QMessageBox::Ok);
+  }
+  refusal_window_->setText(help_message(help_file_, why).text());
+  refusal_window_->show();
+  refusal_window_->raise();
+  refusal_window_->activateWindow();
 }
 
 }  // namespace velkaro::app

@@ -8,11 +8,13 @@
 #include <QUrl>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "base/result.h"
 
 class QAction;
+class QMessageBox;
 
 namespace velkaro::app {
 
@@ -21,9 +23,15 @@ class AboutWindow;
 // Shows a compiled help file at its default topic, in a window of its own, without waiting.
 class HelpDisplay {
  public:
+  // Told why a help file is not shown.
+  using Refusal = std::function<void(const Error& why)>;
+
   virtual ~HelpDisplay() = default;
-  // Fails, showing nothing, when the file is missing or cannot be read.
-  virtual Status show_help(const std::filesystem::path& help_file) = 0;
+  // Returns at once: the file is read off the window's thread and shown once it has been read.
+  // When it cannot be shown (missing, unreadable, damaged), nothing is shown and `refused` is
+  // called on the window's thread. A second call while the file is still being read joins
+  // that reading.
+  virtual void show_help(const std::filesystem::path& help_file, Refusal refused) = 0;
 };
 
 // Hands a web address to the user's web browser, without waiting.
@@ -44,7 +52,9 @@ class DesktopUrlOpener final : public UrlOpener {
 std::filesystem::path help_file_path(const std::filesystem::path& program_folder);
 
 // Handles the three items and, once 帮助主题 has named the help file, F1 in every window of the
-// program. Make one per program, after the QApplication, and end it before the QApplication.
+// program; a help file that cannot be shown is named, with the reason, in a window of its own
+// that waits for nothing. Make one per program, after the QApplication, and end it before the
+// QApplication.
 class HelpMenu final : public QObject {
  public:
   HelpMenu(std::filesystem::path program_folder, QUrl update_page, HelpDisplay& help,
@@ -67,6 +77,8 @@ class HelpMenu final : public QObject {
   const std::filesystem::path& help_file() const noexcept { return help_file_; }
   // Null until the first 关于.
   AboutWindow* about_window() const noexcept { return about_window_.get(); }
+  // The window that says why the help file was not shown; null until then.
+  QMessageBox* refusal_window() const noexcept { return refusal_window_.get(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,7 +89,10 @@ class HelpMenu final : public QObject {
   HelpDisplay& help_;
   UrlOpener& browser_;
   std::filesystem::path help_file_;
+  void show_refusal(const Error& why);
+
   std::unique_ptr<AboutWindow> about_window_;
+  std::unique_ptr<QMessageBox> refusal_window_;
   QPointer<QWidget> menu_window_;
 };
 

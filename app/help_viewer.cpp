@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -54,8 +55,8 @@ std::optional<QString> default_topic_in_system(const QByteArray& system) {
 ChmFile::ChmFile(HelpObjects objects, std::filesystem::path path)
     : objects_(std::move(objects)), path_(std::move(path)) {}
 
-Result<ChmFile> ChmFile::open(const std::filesystem::path& path) {
-  Result<HelpObjects> objects = read_help_file(path);
+Result<ChmFile> ChmFile::open(const std::filesystem::path& path, std::stop_token stop) {
+  Result<HelpObjects> objects = read_help_file(path, std::move(stop));
   if (!objects) return std::move(objects).error();
   ChmFile file(*std::move(objects), path);
   Result<QByteArray> system = file.read(QStringLiteral("/#SYSTEM"));
@@ -161,19 +162,46 @@ HelpViewer::HelpViewer() : browser_(new ChmBrowser(this)) {
 Status HelpViewer::show_help(const std::filesystem::path& path) {
   Result<ChmFile> file = ChmFile::open(path);
   if (!file) return std::move(file).error();
-  browser_->show_file(*std::move(file));
-  show();
-  raise();
-  activateWindow();
+  show_file(*std::move(file));
   return Done{};
 }
 
-ViewerHelpDisplay::ViewerHelpDisplay() = default;
-ViewerHelpDisplay::~ViewerHelpDisplay() = default;
+void HelpViewer::show_file(ChmFile file) {
+  browser_->show_file(std::move(file));
+  show();
+  raise();
+  activateWindow();
+}
 
-Status ViewerHelpDisplay::show_help(const std::filesystem::path& help_file) {
+ViewerHelpDisplay::ViewerHelpDisplay() = default;
+
+ViewerHelpDisplay::~ViewerHelpDisplay() {
+  reader_.request_stop();
+  if (reader_.joinable()) reader_.join();
+}
+
+void ViewerHelpDisplay::show_help(const std::filesystem::path& help_file, Refusal refused) {
+  if (reading_) return;  // the reading under way shows the file
+  if (reader_.joinable()) reader_.join();  // its end has come: the thread has returned
+  reading_ = true;
+  reader_ = std::jthread([this, help_file, refused = std::move(refused)](std::stop_token stop) {
+    auto file = std::make_shared<Result<ChmFile>>(ChmFile::open(help_file, stop));
+    if (stop.stop_requested()) return;
+    // Dropped, unrun, when arrivals_ goes first.
+    QMetaObject::invokeMethod(
+        &arrivals_, [this, file, refused] { take(std::move(*file), refused); },
+        Qt::QueuedConnection);
+  });
+}
+
+void ViewerHelpDisplay::take(Result<ChmFile> file, const Refusal& refused) {
+  reading_ = false;
+  if (!file) {
+    refused(file.error());
+    return;
+  }
   if (!viewer_) viewer_ = std::make_unique<HelpViewer>();
-  return viewer_->show_help(help_file);
+  viewer_->show_file(*std::move(file));
 }
 
 }  // namespace velkaro::app

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Our own viewer of compiled HTML help (.chm) files: chmlib reads the file in a process of its
-// own (app/help_file.h), a text browser shows its pages, follows their links and keeps the
-// back/forward history.
+// own (app/help_file.h), on a thread of its own, and a text browser shows its pages, follows
+// their links and keeps the back/forward history.
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
+#include <thread>
 
 #include "app/help_file.h"
 #include "app/help_menu.h"
@@ -24,8 +26,10 @@ class ChmFile {
   // Reads `path` whole (read_help_file) and its default topic from /#SYSTEM; fails when the
   // file is missing or not a regular file (a FIFO, a folder: refused without blocking;
   // RegularFile's codes), is no compiled help file that chmlib reads whole or names no default
-  // topic (HelpFileDamaged), or does not hold that topic (HelpPageMissing).
-  static Result<ChmFile> open(const std::filesystem::path& path);
+  // topic (HelpFileDamaged), or does not hold that topic (HelpPageMissing). Needs no
+  // QApplication and may run on any thread; stops early (FileUnreadable) once `stop` is
+  // requested.
+  static Result<ChmFile> open(const std::filesystem::path& path, std::stop_token stop = {});
 
   // Whether the file holds an object at `object_path`, an absolute path inside the file such
   // as "/index.html".
@@ -78,8 +82,10 @@ class HelpViewer final : public QMainWindow {
   HelpViewer();
 
   // Opens `path` at its default topic and shows the window in front. When the file cannot be
-  // opened nothing is shown and the window keeps what it had.
+  // opened nothing is shown and the window keeps what it had. Waits for the reading.
   Status show_help(const std::filesystem::path& path);
+  // Shows `file` at its default topic, the window in front.
+  void show_file(ChmFile file);
 
   ChmBrowser* browser() const noexcept { return browser_; }
 
@@ -87,16 +93,26 @@ class HelpViewer final : public QMainWindow {
   ChmBrowser* browser_;
 };
 
-// Our own help viewer, one window, created on first use.
+// Our own help viewer, one window, created on first use. The file is read on a thread of its
+// own; its end, with the viewer shown or the refusal told, comes through the window's event
+// loop.
 class ViewerHelpDisplay final : public HelpDisplay {
  public:
   ViewerHelpDisplay();
+  // Stops a reading under way (within one read of the disk) and waits for its thread.
   ~ViewerHelpDisplay() override;
-  Status show_help(const std::filesystem::path& help_file) override;
+  void show_help(const std::filesystem::path& help_file, Refusal refused) override;
   HelpViewer* viewer() const noexcept { return viewer_.get(); }
+  // Whether a reading has begun and its end has not yet come through the event loop.
+  bool reading() const noexcept { return reading_; }
 
  private:
+  void take(Result<ChmFile> file, const Refusal& refused);
+
   std::unique_ptr<HelpViewer> viewer_;
+  QObject arrivals_;  // where a reading's end is posted, on the window's thread
+  bool reading_ = false;
+  std::jthread reader_;
 };
 
 }  // namespace velkaro::app

@@ -8,14 +8,17 @@ namespace velkaro::app {
 LazyHelpDisplay::LazyHelpDisplay() = default;
 LazyHelpDisplay::~LazyHelpDisplay() = default;
 
-Status LazyHelpDisplay::show_help(const std::filesystem::path& help_file) {
+void LazyHelpDisplay::show_help(const std::filesystem::path& help_file, Refusal refused) {
   if (!display_) {
     Result<std::unique_ptr<HelpDisplay>> made =
         make_from_module<HelpDisplay>(VELKARO_HELP_MODULE, "velkaro_make_help_display");
-    if (!made) return std::move(made).error();
+    if (!made) {
+      refused(made.error());
+      return;
+    }
     display_ = std::move(made).value();
   }
-  return display_->show_help(help_file);
+  display_->show_help(help_file, std::move(refused));
 }
 
 }  // namespace velkaro::app

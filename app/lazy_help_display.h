@@ -15,8 +15,8 @@ class LazyHelpDisplay final : public HelpDisplay {
   LazyHelpDisplay();
   ~LazyHelpDisplay() override;
 
-  // Fails, showing nothing, also when the help module cannot be loaded.
-  Status show_help(const std::filesystem::path& help_file) override;
+  // Refuses, showing nothing, also when the help module cannot be loaded.
+  void show_help(const std::filesystem::path& help_file, Refusal refused) override;
 
  private:
   std::unique_ptr<HelpDisplay> display_;

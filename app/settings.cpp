@@ -53,14 +53,20 @@ Section parse_section(QStringView line) {
   return {trimmed(line.sliced(1, close - 1)).toString(), true};
 }
 
+// A value as written after "=".
+struct Value {
+  QString text;
+  bool cut = false;  // unquoted, and a ";" ended it before the end of the line
+};
+
 // A value as written after "=", or the rule it breaks.
-std::variant<QString, SettingsRule> parse_value(QStringView text) {
+std::variant<Value, SettingsRule> parse_value(QStringView text) {
   text = trimmed(text);
   if (text.isEmpty() || text.front() != u'"') {
     const qsizetype comment = text.indexOf(u';');
     const QStringView value = trimmed(comment < 0 ? text : text.first(comment));
     if (value.contains(u'\\') || value.contains(u'"')) return SettingsRule::UnquotedPlain;
-    return value.toString();
+    return Value{value.toString(), comment >= 0};
   }
   QString value;
   for (qsizetype at = 1; at < text.size(); ++at) {
@@ -68,7 +74,7 @@ std::variant<QString, SettingsRule> parse_value(QStringView text) {
     if (c == u'"') {
       const QStringView rest = trimmed(text.sliced(at + 1));
       if (!rest.isEmpty() && rest.front() != u';') return SettingsRule::NothingAfterQuote;
-      return value;
+      return Value{value};
     }
     if (c == u'\\') {
       if (at + 1 == text.size() || (text[at + 1] != u'\\' && text[at + 1] != u'"')) {
@@ -141,13 +147,15 @@ class SettingsParser {
       twice.first_line = key_line;
       return twice;
     }
-    std::variant<QString, SettingsRule> value = parse_value(line.sliced(equals + 1));
+    std::variant<Value, SettingsRule> value = parse_value(line.sliced(equals + 1));
     if (const auto* rule = std::get_if<SettingsRule>(&value)) return error(*rule, number, key);
     key_line = number;
+    Value& taken = std::get<Value>(value);
     if (password) {
-      settings_.password = std::get<QString>(value).toStdU16String();
+      settings_.password = taken.text.toStdU16String();
+      settings_.password_cut = taken.cut;
     } else {
-      page_ = std::get<QString>(std::move(value));
+      page_ = std::move(taken.text);
     }
     return std::nullopt;
   }
@@ -173,12 +181,19 @@ std::filesystem::path settings_path(const std::filesystem::path& program_folder)
 std::variant<Settings, SettingsError> read_settings(const std::filesystem::path& path) {
   Settings defaults{std::u16string(kDefaultPassword), QUrl(kDefaultUpdatePage)};
   Result<RegularFile> file = RegularFile::open(path);
-  if (!file && file.error().code == ErrorCode::FileMissing) return defaults;
   const auto unreadable = [](Error why) {
     SettingsError error{SettingsRule::Readable};
     error.file_error = std::move(why);
     return error;
   };
+  if (!file && file.error().code == ErrorCode::FileMissing) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return defaults;
+    return unreadable(Error{ErrorCode::FileMissing,
+                            path.string() + ": a symbolic link to \"" +
+                                std::filesystem::read_symlink(path, error).string() +
+                                "\", where there is no file"});
+  }
   if (!file) return unreadable(std::move(file).error());
   Result<std::vector<std::uint8_t>> bytes = file->read_start(kMaxSettingsFileSize + 1);
   if (!bytes) return unreadable(std::move(bytes).error());

@@ -39,6 +39,7 @@ struct Settings {
   // Where the password came from, so that a message about it points at what exists.
   bool file_found = false;  // the settings file exists (and was read)
   int password_line = 0;    // the line of velkaro.ini that sets it; 0: the default
+  bool password_cut = false;  // its value is unquoted and a ";" on the line ended it
 };
 
 // The rule of velkaro.ini that a file breaks.
@@ -78,7 +79,8 @@ bool is_web_page(const QUrl& url);
 std::filesystem::path settings_path(const std::filesystem::path& program_folder);
 
 // Reads the settings file `file`, or gives the defaults when there is none. Anything in its
-// place but a regular file is refused without being opened for reading.
+// place but a regular file is refused without being opened for reading; a symbolic link that
+// leads nowhere is refused too (FileMissing), never taken for no file.
 std::variant<Settings, SettingsError> read_settings(const std::filesystem::path& file);
 
 }  // namespace velkaro::app

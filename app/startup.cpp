@@ -11,7 +11,6 @@
 #include "app/fonts.h"
 #include "app/glyph_cache.h"
 #include "app/messages.h"
-#include "app/open_notice.h"
 
 namespace velkaro::app {
 namespace {
@@ -28,38 +27,53 @@ void show_start_failure(const StartMessage& message) {
 }  // namespace
 
 Opening begin_opening(std::filesystem::path program_folder, const Environment& environment) {
-  Places places(std::move(program_folder), environment);
-  const std::filesystem::path settings_file = first_present(places.settings_files());
-  const std::filesystem::path dictionary_file = first_present(places.dictionary_files());
-  Opening opening{std::move(places), settings_file,
-                  read_settings(settings_file), dictionary_file, {}, {}};
-  if (const auto* settings = std::get_if<Settings>(&opening.settings)) {
-    opening.began = std::chrono::steady_clock::now();
-    opening.store = std::async(std::launch::async,
-                               [dictionary_file, password = settings->password] {
-                                 return dictionary::Store::open_file(dictionary_file, password);
-                               });
-  }
+  Opening opening{Places(std::move(program_folder), environment),
+                  std::make_unique<OpenProgress>(), {}, std::chrono::steady_clock::now()};
+  opening.opened = std::async(std::launch::async, [places = opening.places,
+                                                   &progress = *opening.progress] {
+    Opened opened;
+    // Each kind named by its first place while the places are looked at (a slow mount may be
+    // slow to answer even that), then by the file found.
+    const std::vector<std::filesystem::path> settings_places = places.settings_files();
+    progress.reading(OpenProgress::Reading::Settings, settings_places.front());
+    opened.settings_file = first_present(settings_places);
+    progress.reading(OpenProgress::Reading::Settings, opened.settings_file);
+    opened.settings = read_settings(opened.settings_file);
+    const auto* settings = std::get_if<Settings>(&opened.settings);
+    if (!settings) return opened;
+    const std::vector<std::filesystem::path> dictionary_places = places.dictionary_files();
+    progress.reading(OpenProgress::Reading::Dictionary, dictionary_places.front());
+    opened.dictionary_file = first_present(dictionary_places);
+    progress.reading(OpenProgress::Reading::Dictionary, opened.dictionary_file);
+    opened.store = dictionary::Store::open_file(opened.dictionary_file, settings->password);
+    return opened;
+  });
   return opening;
 }
 
 Result<Started> start(Opening opening) {
-  if (const auto* error = std::get_if<SettingsError>(&opening.settings)) {
-    const StartMessage message = settings_message(opening.places, opening.settings_file, *error);
+  // The window is built while the files are read, and shown only once the store is open.
+  auto window = std::make_unique<MainWindow>(opening.places.program_folder());
+  wait_with_notice(
+      [&opened = opening.opened](std::chrono::steady_clock::time_point by) {
+        return opened.wait_until(by) == std::future_status::ready;
+      },
+      *opening.progress, opening.began + kOpenNoticeDelay);
+  Opened opened = opening.opened.get();
+  if (const auto* error = std::get_if<SettingsError>(&opened.settings)) {
+    window.reset();
+    const StartMessage message = settings_message(opening.places, opened.settings_file, *error);
     show_start_failure(message);
     const ErrorCode code =
         error->rule == SettingsRule::Readable ? error->file_error.code : ErrorCode::InvalidInput;
     return Error{code, message.detail.toStdString()};
   }
-  Settings& settings = std::get<Settings>(opening.settings);
-
-  // The window is built while the store opens, and shown only once the store is open.
-  auto window = std::make_unique<MainWindow>(opening.places.program_folder());
-  Result<dictionary::Store> store =
-      wait_for_open(opening.store, opening.dictionary_file, opening.began + kOpenNoticeDelay);
+  Settings& settings = std::get<Settings>(opened.settings);
+  Result<dictionary::Store> store = *std::move(opened.store);
   if (!store) {
-    show_start_failure(dictionary_message(opening.places, opening.dictionary_file, store.error(),
-                                          settings, opening.settings_file));
+    window.reset();
+    show_start_failure(dictionary_message(opening.places, opened.dictionary_file, store.error(),
+                                          settings, opened.settings_file));
     return std::move(store).error();
   }
 

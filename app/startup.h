@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Start-up: Form1 is built, the settings are read, the dictionary is opened (the Load step),
-// and only then is the window shown.
+// Start-up: the settings are read and the dictionary is opened (the Load step) while Form1 is
+// built, and only then is the window shown.
 
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include "app/main_window.h"
+#include "app/open_notice.h"
 #include "app/places.h"
 #include "app/settings.h"
 #include "base/result.h"
@@ -21,21 +23,28 @@ struct Started {
   Settings settings;
 };
 
-// The settings read and the dictionary being opened on a thread of its own (the Load step's open,
-// which needs neither the QApplication nor a widget), so that the open overlaps the connection
-// to the display and the building of the window. No open begins when the settings are unusable.
-// The files are the first of their places (app/places.h) where anything stands.
-struct Opening {
-  Places places;
+// What the start-up thread found: the settings, then the dictionary opened with their password,
+// each from the first of its places (app/places.h) where anything stands.
+struct Opened {
   std::filesystem::path settings_file;
   std::variant<Settings, SettingsError> settings;
-  std::filesystem::path dictionary_file;
-  std::future<Result<dictionary::Store>> store;  // invalid when the settings are unusable
-  std::chrono::steady_clock::time_point began;     // when the open began
+  std::filesystem::path dictionary_file;        // empty when the settings are unusable
+  std::optional<Result<dictionary::Store>> store;  // none when the settings are unusable
 };
 
-// Reads the settings and begins the open of the dictionary, each found in the user's folders
-// (named by `environment`) before `program_folder`. Needs no QApplication.
+// The settings being read and the dictionary being opened on a thread of its own (the Load
+// step's open, which needs neither the QApplication nor a widget), so that a slow disk holds
+// neither the connection to the display nor the building of the window, and the open overlaps
+// them. No open begins when the settings are unusable.
+struct Opening {
+  Places places;
+  std::unique_ptr<OpenProgress> progress;  // which file the thread reads now
+  std::future<Opened> opened;
+  std::chrono::steady_clock::time_point began;  // when the thread began
+};
+
+// Begins to read the settings and open the dictionary, each found in the user's folders (named
+// by `environment`) before `program_folder`. Reads nothing itself; needs no QApplication.
 Opening begin_opening(std::filesystem::path program_folder,
                       const Environment& environment = process_environment);
 

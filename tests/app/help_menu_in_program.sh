@@ -35,10 +35,11 @@ fail() {
   exit 1
 }
 
-# Chooses item $1 (counted from 1) of the menu 帮助, the first menu of the main window.
+# Chooses item $1 (counted from 1) of the menu 帮助, the first menu of the main window, once its
+# popup is on the screen.
 choose() {
   xdotool mousemove --window "$main" 16 10 click 1
-  sleep 0.5
+  wait_for_menu $program yes 5 || return 0
   for _ in $(seq "$1"); do xdotool key Down; done
   xdotool key Return
 }
@@ -57,11 +58,10 @@ window_by_menu() {
 
 main=$(window_id '^Velkaro<' 20) || fail "the main window did not appear"
 
+# F1, then 关于: once the About window is up, the F1 typed before it has been handled.
 xdotool key --window "$main" F1
-sleep 1
-[ -z "$(window_id 'Velkaro 帮助$' 1)" ] || fail "F1 before 帮助主题 opened the help"
-
 about=$(window_by_menu 2 '^关于 Velkaro$') || fail "关于 showed no About window"
+[ -z "$(window_id 'Velkaro 帮助$' 0.1)" ] || fail "F1 before 帮助主题 opened the help"
 xdotool windowmove "$about" 900 0  # there is no window manager: off the main window's menu
 
 viewer=$(window_by_menu 1 '^欢迎使用 Velkaro - Velkaro 帮助$') ||
@@ -70,7 +70,7 @@ xdotool windowmove "$viewer" 900 400
 
 for _ in 1 2 3; do
   choose 3  # 更新
-  for _ in $(seq 30); do [ -e "$folder/launcher/opened" ] && break 2; sleep 0.1; done
+  for _ in $(seq 60); do [ -e "$folder/launcher/opened" ] && break 2; sleep 0.05; done
   xdotool key Escape
 done
 [ -e "$folder/launcher/opened" ] || fail "更新 started no URL handler"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The menu 帮助 of Form1: F1 before and after 帮助主题, the one About window, 更新, and when the
-// program ends. The help viewer and the web browser are recording fakes, except where the real
-// viewer opens the built help file.
+// The menu 帮助 of Form1: F1 before and after 帮助主题, the one About window, 更新, help files
+// that cannot be shown, and when the program ends. The help viewer and the web browser are
+// recording fakes, except where the real viewer opens the built or a damaged help file.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "app/help_menu.h"
 #include "app/help_viewer.h"
 #include "app/main_window.h"
+#include "tests/app/help_fixtures.h"
 #include "tests/app/qt_support.h"
 
 namespace velkaro::app {
@@ -29,9 +33,8 @@ namespace {
 
 class RecordingHelpDisplay final : public HelpDisplay {
  public:
-  Status show_help(const std::filesystem::path& help_file) override {
+  void show_help(const std::filesystem::path& help_file, Refusal) override {
     shown.push_back(help_file);
-    return Done{};
   }
   std::vector<std::filesystem::path> shown;
 };
@@ -190,7 +193,7 @@ TEST_F(HelpMenuTest, UpdateFromTheMenuShowsNothingAndLeavesTheWindowAsItWas) {
   browser_.launcher_installed = false;
   const auto boxes = testing::close_boxes_during([&] {
     form_->update_action()->trigger();
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // whatever the item left to be handled
   });
   EXPECT_TRUE(boxes.empty());
   ASSERT_EQ(browser_.opened.size(), 1u);
@@ -200,35 +203,131 @@ TEST_F(HelpMenuTest, UpdateFromTheMenuShowsNothingAndLeavesTheWindowAsItWas) {
   EXPECT_EQ(menu_->update_page().error().code, ErrorCode::NoUrlHandler);
 }
 
-TEST(HelpMenuViewerTest, MissingOrDamagedHelpFileOpensNothingAndAsksNothing) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const std::filesystem::path program_folder = to_path(folder.path());
-  RecordingUrlOpener browser;
-  ViewerHelpDisplay help;
-  MainWindow form(program_folder);
-  HelpMenu menu(program_folder, kUpdatePage, help, browser);
-  menu.connect_menu(&form, form.help_topics_action(), form.about_action(), form.update_action());
-  form.show_for_start();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+// The glyph lookup of 音 in `form`, answered while the help is read or refused: the notes of
+// its last row stay.
+void expect_lookup_answered(MainWindow& form) {
+  form.window_operations().set_text(lookup::TextBox::Text1, u"音");
+  form.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+  EXPECT_EQ(form.window_operations().text(lookup::TextBox::Text3), u"又读");
+}
 
-  for (const char* content : {"", "not a compiled help file"}) {
-    if (*content) {
+constexpr int kGenerousMilliseconds = 30'000;
+
+TEST(HelpMenuViewerTest, AHelpFileThatCannotBeShownIsNamedInAWindowOfItsOwn) {
+  QFile built(QStringLiteral(VELKARO_HELP_CHM));
+  ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+  const QByteArray help = built.readAll();
+  struct Case {
+    const char* name;
+    QByteArray content;  // null: no file at all
+    const char* reason;  // in the window, after the file's name
+  };
+  const Case cases[] = {
+      {"missing", QByteArray(), "no such file"},
+      {"not a help file", QByteArray("not a compiled help file"), "cannot open it"},
+      {"the help library ends on SIGFPE", testing::help_without_a_window(help),
+       "failed on it: Floating point exception"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path program_folder = to_path(folder.path());
+    if (!c.content.isNull()) {
       std::filesystem::create_directories(program_folder / "data");
       QFile damaged(display_path(help_file_path(program_folder)));
       ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-      damaged.write(content);
+      damaged.write(c.content);
     }
+    RecordingUrlOpener browser;
+    ViewerHelpDisplay display;
+    MainWindow form(program_folder);
+    form.use_store(testing::small_dictionary());
+    HelpMenu menu(program_folder, kUpdatePage, display, browser);
+    menu.connect_menu(&form, form.help_topics_action(), form.about_action(),
+                      form.update_action());
+    form.show_for_start();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
     const auto boxes = testing::close_boxes_during([&] {
       form.help_topics_action()->trigger();
-      QTest::qWait(50);
-      QTest::keyClick(&form, Qt::Key_F1);
-      QTest::qWait(50);
+      QCoreApplication::processEvents();  // the queued F1
+      expect_lookup_answered(form);
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return menu.refusal_window() && menu.refusal_window()->isVisible(); },
+          kGenerousMilliseconds));
     });
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(visible_windows(), QWidgetList{&form});
-    EXPECT_TRUE(form.isActiveWindow());
+    EXPECT_TRUE(boxes.empty()) << "a modal box";
+    QMessageBox* refusal = menu.refusal_window();
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->windowModality(), Qt::NonModal);
+    EXPECT_EQ(refusal->parentWidget(), nullptr);
+    const QString file = display_path(help_file_path(program_folder));
+    EXPECT_TRUE(refusal->text().startsWith(QStringLiteral("无法显示帮助文件：\n") + file + u'\n'))
+        << refusal->text();
+    EXPECT_TRUE(refusal->text().contains(QString::fromLatin1(c.reason))) << refusal->text();
+    EXPECT_TRUE(display.viewer() == nullptr || !display.viewer()->isVisible());
+    expect_lookup_answered(form);
+
+    // F1 again: the same one window, with what the file is now.
+    QTest::keyClick(&form, Qt::Key_F1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !display.reading(); }, kGenerousMilliseconds));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(menu.refusal_window(), refusal);
+    int refusals = 0;
+    for (QWidget* window : visible_windows()) refusals += window == refusal ? 1 : 0;
+    EXPECT_EQ(refusals, 1);
   }
+}
+
+// A help file that chmlib reads for ever: the window answers during the reading, the program's
+// end stops it, and at the reader's limit the file is refused with the reason.
+TEST(HelpMenuViewerTest, AHelpFileTheLibrarySpinsOnHoldsNeitherTheWindowNorTheEnd) {
+  QFile built(QStringLiteral(VELKARO_HELP_CHM));
+  ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+  const QByteArray spinning = testing::help_whose_listing_loops(built.readAll());
+  ASSERT_FALSE(spinning.isNull());
+  QTemporaryDir folder;
+  const std::filesystem::path help = to_path(folder.path()) / "help.chm";
+  QFile file(display_path(help));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(spinning);
+  file.close();
+
+  MainWindow form(to_path(folder.path()));
+  form.use_store(testing::small_dictionary());
+  form.show_for_start();
+  auto display = std::make_unique<ViewerHelpDisplay>();
+  bool refused = false;
+  display->show_help(help, [&](const Error&) { refused = true; });
+  EXPECT_TRUE(display->reading());
+  expect_lookup_answered(form);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(display->reading()) << "the help library gave up early";
+
+  // The program's end stops the reading rather than waiting the reader's limit out.
+  const auto began = std::chrono::steady_clock::now();
+  display.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(refused);
+
+  // Left to its limit (10 s), the reading ends in the window that says why.
+  RecordingUrlOpener browser;
+  ViewerHelpDisplay viewer;
+  HelpMenu menu(to_path(folder.path()), kUpdatePage, viewer, browser);
+  menu.connect_menu(&form, form.help_topics_action(), form.about_action(), form.update_action());
+  std::filesystem::create_directories(to_path(folder.path()) / "data");
+  std::filesystem::rename(help, help_file_path(to_path(folder.path())));
+  menu.help_topics();
+  QCoreApplication::processEvents();  // the queued F1
+  ASSERT_TRUE(viewer.reading());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return menu.refusal_window() && menu.refusal_window()->isVisible(); },
+      kGenerousMilliseconds));
+  const QString text = menu.refusal_window()->text();
+  EXPECT_TRUE(text.contains(display_path(help_file_path(to_path(folder.path()))))) << text;
+  EXPECT_TRUE(text.contains(QStringLiteral("did not finish reading it"))) << text;
 }
 
 // The program runs its event loop until the last window that keeps it alive has closed.
@@ -275,7 +374,9 @@ TEST_F(EndingTest, ClosingTheMainWindowLeavesTheAboutWindowOpenUntilItIsClosedTo
 
 TEST_F(EndingTest, TheHelpViewerDoesNotKeepTheProgramRunning) {
   ViewerHelpDisplay help;
-  ASSERT_TRUE(help.show_help(VELKARO_HELP_CHM));
+  help.show_help(VELKARO_HELP_CHM, [](const Error& why) { ADD_FAILURE() << why.message; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return help.viewer() && help.viewer()->isVisible(); },
+                              kGenerousMilliseconds));
   bool viewer_open = false;
   const Run run = run_program({[&] {
     viewer_open = help.viewer()->isVisible();
@@ -283,6 +384,18 @@ TEST_F(EndingTest, TheHelpViewerDoesNotKeepTheProgramRunning) {
   }});
   EXPECT_TRUE(viewer_open);
   EXPECT_TRUE(run.ended) << "the help viewer kept the program running";
+}
+
+TEST_F(EndingTest, TheWindowThatRefusesTheHelpDoesNotKeepTheProgramRunning) {
+  QTemporaryDir folder;
+  ViewerHelpDisplay help;
+  HelpMenu menu(to_path(folder.path()), kUpdatePage, help, browser_);
+  menu.help_topics();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return menu.refusal_window() && menu.refusal_window()->isVisible(); },
+      kGenerousMilliseconds));
+  const Run run = run_program({[&] { form_->close(); }});
+  EXPECT_TRUE(run.ended) << "the window that refused the help kept the program running";
 }
 
 }  // namespace

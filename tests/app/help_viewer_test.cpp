@@ -23,6 +23,7 @@
 
 #include "app/application.h"
 #include "app/help_viewer.h"
+#include "tests/app/help_fixtures.h"
 #include "tests/app/qt_support.h"
 
 namespace velkaro::app {
@@ -290,13 +291,9 @@ TEST(HelpViewerTest, MissingOrDamagedFilesFailWithTheirNameAndShowNothing) {
   ASSERT_TRUE(built.open(QIODevice::ReadOnly));
   const QByteArray help = built.readAll();
 
-  // The LZX window size of the control data made 0: chmlib's chm_open divides by it (SIGFPE in
-  // the program, before the help file was read in a process of its own).
-  QByteArray no_window = help;
-  const qsizetype control = no_window.indexOf("LZXC");
-  ASSERT_GE(control, 0);
-  constexpr qsizetype kWindowSizeOffset = 12;  // after "LZXC", the version, the reset interval
-  no_window.replace(control + kWindowSizeOffset, 4, QByteArray(4, '\0'));
+  // SIGFPE in the program, before the help file was read in a process of its own.
+  const QByteArray no_window = testing::help_without_a_window(help);
+  ASSERT_FALSE(no_window.isNull());
 
   struct Case {
     const char* name;

@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,15 +42,17 @@ TEST(LazyModulesTest, TheHelpModuleIsLoadedAtTheFirstHelpShown) {
   EXPECT_FALSE(mapped("libchm.so"));
 
   const std::filesystem::path missing = "/nonexistent/help.chm";
-  const Status not_shown = help.show_help(missing);
-  ASSERT_FALSE(not_shown);
-  EXPECT_NE(not_shown.error().message.find(missing.string()), std::string::npos)
-      << not_shown.error().message;
+  std::optional<Error> refused;
+  const auto record = [&refused](const Error& why) { refused = why; };
+  help.show_help(missing, record);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return refused.has_value(); }, 30'000));
+  EXPECT_NE(refused->message.find(missing.string()), std::string::npos) << refused->message;
   EXPECT_FALSE(help_viewer_shown());
 
-  const Status shown = help.show_help(VELKARO_HELP_CHM);
-  ASSERT_TRUE(shown) << shown.error().message;
-  EXPECT_TRUE(help_viewer_shown());
+  refused.reset();
+  help.show_help(VELKARO_HELP_CHM, record);
+  ASSERT_TRUE(QTest::qWaitFor(help_viewer_shown, 30'000));
+  EXPECT_FALSE(refused) << refused->message;
   EXPECT_TRUE(mapped("libvelkaro-help.so"));
   EXPECT_TRUE(mapped("libchm.so"));
 }

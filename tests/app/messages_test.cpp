@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QSet>
+#include <QTemporaryDir>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <utility>
 
 #include "app/application.h"
 #include "app/messages.h"
@@ -19,6 +25,8 @@ const std::filesystem::path kDictionary = kFolder / "data" / "字库.mdb";
 const std::filesystem::path kSettings = kFolder / "velkaro.ini";
 // The program folder's files only; no user's folders.
 const Places kPlaces(kFolder, testing::no_user_folders);
+// A file of the user's whose own mode forbids reading it.
+const FileLook kOwnModeRefuses{std::nullopt, FileLook::Refusal::FileMode, {}, true};
 
 void expect_layout(const StartMessage& message, const QString& headline,
                    const std::filesystem::path& file) {
@@ -45,7 +53,8 @@ TEST(MessagesTest, EachKindOfDictionaryFailureHasItsOwnChineseAdvice) {
   } cases[] = {
       {ErrorCode::IsFolder, {QStringLiteral("是一个文件夹，不是词典文件"), QStringLiteral("改名或移走")}},
       {ErrorCode::NotRegularFile, {QStringLiteral("不是普通文件"), QStringLiteral("管道")}},
-      {ErrorCode::FileUnreadable, {QStringLiteral("无法读取"), QStringLiteral("读取权限")}},
+      {ErrorCode::FileUnreadable,
+       {QStringLiteral("无法读取"), QStringLiteral("权限不允许"), QStringLiteral("chmod u+r")}},
       {ErrorCode::NotADatabase, {QStringLiteral("不是 Access 数据库文件"), QStringLiteral("Jet 4")}},
       {ErrorCode::UnsupportedVersion,
        {QStringLiteral("Jet 3"), QStringLiteral(".accdb"), QStringLiteral("另存为 Access 2000")}},
@@ -58,7 +67,8 @@ TEST(MessagesTest, EachKindOfDictionaryFailureHasItsOwnChineseAdvice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.code));
     const Error error{c.code, kDictionary.string() + ": the engine's detail"};
-    const StartMessage message = dictionary_message(kPlaces, kDictionary, error, settings, kSettings);
+    const StartMessage message =
+        dictionary_message(kPlaces, kDictionary, error, settings, kSettings, kOwnModeRefuses);
     expect_layout(message, QStringLiteral("无法打开词典文件："), kDictionary);
     expect_own_advice(message, c.says, advice);
     EXPECT_EQ(message.detail, QString::fromStdString(error.message));
@@ -140,17 +150,112 @@ TEST(MessagesTest, ASettingsFileThatCannotBeReadSaysWhatIsInItsPlace) {
   } cases[] = {
       {ErrorCode::IsFolder, QStringLiteral("是一个文件夹，不是设置文件")},
       {ErrorCode::NotRegularFile, QStringLiteral("不是普通文件")},
-      {ErrorCode::FileUnreadable, QStringLiteral("读取权限")},
+      {ErrorCode::FileUnreadable, QStringLiteral("chmod u+r /opt/velkaro/velkaro.ini")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.code));
     SettingsError error{SettingsRule::Readable};
     error.file_error = Error{c.code, kSettings.string() + ": the system's reason"};
-    const StartMessage message = settings_message(kPlaces, kSettings, error);
+    const StartMessage message = settings_message(kPlaces, kSettings, error, kOwnModeRefuses);
     expect_layout(message, QStringLiteral("设置文件有误："), kSettings);
     EXPECT_TRUE(message.advice.contains(c.says)) << message.advice;
     EXPECT_EQ(message.detail, QString::fromStdString(error.file_error.message));
   }
+}
+
+// A file that cannot be read: chmod only where the file's own mode is the reason, for the
+// settings file and the dictionary alike.
+TEST(MessagesTest, AnUnreadableFileGetsAdviceThatFitsTheReason) {
+  const struct {
+    const char* name;
+    FileLook look;
+    QStringList says;
+    QStringList never;
+  } cases[] = {
+      {"the user's own file's mode", {std::nullopt, FileLook::Refusal::FileMode, {}, true},
+       {QStringLiteral("权限不允许"), QStringLiteral("\nchmod u+r %1")},
+       {QStringLiteral("sudo")}},
+      {"another user's file's mode", {std::nullopt, FileLook::Refusal::FileMode, {}, false},
+       {QStringLiteral("\nsudo chmod a+r %1")}, {QStringLiteral("chmod u+r")}},
+      {"a folder on the way", {std::nullopt, FileLook::Refusal::FolderMode, "/opt/locked", false},
+       {QStringLiteral("文件夹 /opt/locked 不允许"), QStringLiteral("ls -ld /opt/locked"),
+        QStringLiteral("不是文件本身的权限问题")},
+       {QStringLiteral("chmod")}},
+      {"an I/O error or a file of /proc", {std::nullopt, FileLook::Refusal::Other, {}, false},
+       {QStringLiteral("输入/输出错误"), QStringLiteral("/proc")}, {QStringLiteral("chmod")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsError unreadable{SettingsRule::Readable};
+    unreadable.file_error = Error{ErrorCode::FileUnreadable, kSettings.string() + ": cannot be read"};
+    const Error dictionary_error{ErrorCode::FileUnreadable, kDictionary.string() + ": cannot be read"};
+    const std::pair<StartMessage, std::filesystem::path> messages[] = {
+        {settings_message(kPlaces, kSettings, unreadable, c.look), kSettings},
+        {dictionary_message(kPlaces, kDictionary, dictionary_error, Settings{}, kSettings, c.look),
+         kDictionary},
+    };
+    for (const auto& [message, file] : messages) {
+      for (const QString& part : c.says) {
+        EXPECT_TRUE(message.advice.contains(QString(part).replace(QStringLiteral("%1"), display_path(file))))
+            << message.advice;
+      }
+      for (const QString& part : c.never) EXPECT_FALSE(message.advice.contains(part)) << message.advice;
+    }
+  }
+}
+
+// A link that leads nowhere is named, with where it leads and commands that work on a link
+// that leads nowhere (cp would refuse to write through it).
+TEST(MessagesTest, ALinkThatLeadsNowhereIsNamedWithItsTarget) {
+  const FileLook dangling{std::filesystem::path("/gone/mine.mdb"), FileLook::Refusal::Other, {}, false};
+  const Error missing{ErrorCode::FileMissing, kDictionary.string() + ": no such file"};
+  const StartMessage dictionary =
+      dictionary_message(kPlaces, kDictionary, missing, Settings{}, kSettings, dangling);
+  expect_layout(dictionary, QStringLiteral("无法打开词典文件："), kDictionary);
+  for (const QString& part :
+       {QStringLiteral("符号链接，指向 /gone/mine.mdb，但那里没有文件"),
+        QStringLiteral("\ncp --remove-destination 你的词典文件.mdb /opt/velkaro/data/字库.mdb\n"),
+        QStringLiteral("\nrm /opt/velkaro/data/字库.mdb")}) {
+    EXPECT_TRUE(dictionary.advice.contains(part)) << dictionary.advice;
+  }
+  EXPECT_FALSE(dictionary.advice.contains(QStringLiteral("找不到词典文件"))) << dictionary.advice;
+  EXPECT_TRUE(dictionary.detail.contains(QStringLiteral("a symbolic link to \"/gone/mine.mdb\"")))
+      << dictionary.detail;
+
+  SettingsError link{SettingsRule::Readable};
+  link.file_error = Error{ErrorCode::FileMissing, kSettings.string() + ": a symbolic link"};
+  const FileLook settings_link{std::filesystem::path("/gone/velkaro.ini"), FileLook::Refusal::Other, {}, false};
+  const StartMessage settings = settings_message(kPlaces, kSettings, link, settings_link);
+  expect_layout(settings, QStringLiteral("设置文件有误："), kSettings);
+  EXPECT_TRUE(settings.advice.contains(QStringLiteral("指向 /gone/velkaro.ini")) &&
+              settings.advice.contains(QStringLiteral("cp --remove-destination 你的设置文件.ini /opt/velkaro/velkaro.ini")))
+      << settings.advice;
+}
+
+TEST(MessagesTest, TheFileSystemTellsWhyAFileCannotBeRead) {
+  namespace fs = std::filesystem;
+  QTemporaryDir directory;
+  const fs::path root = to_path(directory.path());
+  fs::create_symlink("gone.ini", root / "link.ini");
+  const FileLook link = look_at(root / "link.ini");
+  EXPECT_EQ(link.dangling_target, root / "gone.ini");
+  std::ofstream(root / "plain.ini") << "[update]\n";
+  EXPECT_EQ(look_at(root / "plain.ini").refusal, FileLook::Refusal::Other) << "readable";
+  EXPECT_FALSE(look_at(root / "plain.ini").dangling_target);
+
+  if (::geteuid() == 0) GTEST_SKIP() << "the modes forbid root nothing";
+  fs::permissions(root / "plain.ini", fs::perms::none);
+  const FileLook own_mode = look_at(root / "plain.ini");
+  EXPECT_EQ(own_mode.refusal, FileLook::Refusal::FileMode);
+  EXPECT_TRUE(own_mode.owned);
+  fs::permissions(root / "plain.ini", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directory(root / "locked");
+  std::ofstream(root / "locked" / "velkaro.ini") << "[update]\n";
+  fs::permissions(root / "locked", fs::perms::none);
+  const FileLook folder_mode = look_at(root / "locked" / "velkaro.ini");
+  fs::permissions(root / "locked", fs::perms::owner_all);
+  EXPECT_EQ(folder_mode.refusal, FileLook::Refusal::FolderMode);
+  EXPECT_EQ(folder_mode.folder, root / "locked");
 }
 
 TEST(MessagesTest, AShellWordIsQuotedOnlyWhenAShellWouldTakeItApart) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The sign of life of a slow open: a notice naming the file is up while the open goes on past
-// the delay and gone once it ends; a quick open never shows it.
+// The sign of life of a slow start: a notice naming the file being read (the settings file, then
+// the dictionary) is up while the reading goes on past the delay and gone once it ends; a quick
+// start never shows it.
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,13 @@
 #include <QEvent>
 #include <QLabel>
 #include <QTimer>
+#include <chrono>
 #include <future>
+#include <optional>
+#include <vector>
 
 #include "app/open_notice.h"
+#include "tests/app/qt_support.h"
 
 namespace velkaro::app {
 namespace {
@@ -24,6 +29,7 @@ const QLabel* visible_notice() {
   return nullptr;
 }
 
+const std::filesystem::path kSettings = "/slow/config/velkaro.ini";
 const std::filesystem::path kDictionary = "/slow/data/字库.mdb";
 
 // Counts the notices shown, wherever in the program.
@@ -41,34 +47,65 @@ class NoticesShown : public QObject {
   }
 };
 
-TEST(OpenNotice, ASlowOpenShowsTheNoticeUntilItEnds) {
-  NoticesShown shown;
-  std::promise<Result<dictionary::Store>> open;
-  std::future<Result<dictionary::Store>> store = open.get_future();
-  bool seen = false;
-  // Fires inside the wait's own event loop, well past the delay.
-  QTimer::singleShot(4 * kOpenNoticeDelay, [&] {
-    const QLabel* notice = visible_notice();
-    seen = notice != nullptr && notice->text().contains(QString::fromStdString(kDictionary));
-    open.set_value(Error{ErrorCode::FileUnreadable, "done"});
-  });
-  const Result<dictionary::Store> opened = wait_for_open(store, kDictionary, std::chrono::steady_clock::now() + kOpenNoticeDelay);
-  EXPECT_TRUE(seen) << "no notice naming the file while the open went on";
-  ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.error().message, "done");
-  EXPECT_EQ(visible_notice(), nullptr);
-  EXPECT_EQ(shown.count, 1);
+EndedBy ended_by(const std::future<void>& reading) {
+  return [&reading](std::chrono::steady_clock::time_point by) {
+    return reading.wait_until(by) == std::future_status::ready;
+  };
 }
 
-TEST(OpenNotice, AQuickOpenShowsNone) {
+// What the notice said, seen from inside the wait's own event loop.
+struct Seen {
+  QString title;
+  QString text;
+};
+
+std::optional<Seen> seen_now() {
+  const QLabel* notice = visible_notice();
+  if (!notice) return std::nullopt;
+  return Seen{notice->windowTitle(), notice->text()};
+}
+
+TEST(OpenNotice, ASlowStartNamesTheSettingsFileThenTheDictionaryUntilItEnds) {
   NoticesShown shown;
-  // Done before the delay is up, on a thread as the real open is.
-  std::future<Result<dictionary::Store>> store = std::async(std::launch::async, [] {
-    return Result<dictionary::Store>(Error{ErrorCode::FileMissing, "quick"});
+  OpenProgress progress;
+  progress.reading(OpenProgress::Reading::Settings, kSettings);
+  std::promise<void> read;
+  const std::future<void> reading = read.get_future();
+  std::vector<std::optional<Seen>> seen;
+  // Well past the delay: the settings file still being read, then the dictionary.
+  QTimer::singleShot(4 * kOpenNoticeDelay, [&] {
+    seen.push_back(seen_now());
+    progress.reading(OpenProgress::Reading::Dictionary, kDictionary);
+    QTimer::singleShot(4 * kOpenNoticeDelay, [&] {
+      seen.push_back(seen_now());
+      read.set_value();
+    });
   });
-  const Result<dictionary::Store> opened = wait_for_open(store, kDictionary, std::chrono::steady_clock::now() + kOpenNoticeDelay);
+  wait_with_notice(ended_by(reading), progress,
+                   std::chrono::steady_clock::now() + kOpenNoticeDelay);
+  ASSERT_EQ(seen.size(), 2u);
+  ASSERT_TRUE(seen[0]) << "no notice while the settings file was read";
+  EXPECT_TRUE(seen[0]->text.contains(QStringLiteral("正在读取设置文件"))) << seen[0]->text;
+  EXPECT_TRUE(seen[0]->text.contains(QString::fromStdString(kSettings.string()))) << seen[0]->text;
+  EXPECT_TRUE(seen[0]->title.contains(QStringLiteral("设置"))) << seen[0]->title;
+  ASSERT_TRUE(seen[1]) << "no notice while the dictionary was read";
+  EXPECT_TRUE(seen[1]->text.contains(QStringLiteral("正在读取词典文件"))) << seen[1]->text;
+  EXPECT_TRUE(seen[1]->text.contains(QString::fromStdString(kDictionary.string())))
+      << seen[1]->text;
+  EXPECT_TRUE(seen[1]->title.contains(QStringLiteral("正在读取词典"))) << seen[1]->title;
+  EXPECT_EQ(visible_notice(), nullptr);
+  EXPECT_EQ(shown.count, 1) << "one notice, its text changed";
+}
+
+TEST(OpenNotice, AQuickStartShowsNone) {
+  NoticesShown shown;
+  OpenProgress progress;
+  progress.reading(OpenProgress::Reading::Dictionary, kDictionary);
+  // Done before the delay is up, on a thread as the real reading is.
+  const std::future<void> reading = std::async(std::launch::async, [] {});
+  wait_with_notice(ended_by(reading), progress,
+                   std::chrono::steady_clock::now() + kOpenNoticeDelay);
   EXPECT_EQ(shown.count, 0);
-  EXPECT_EQ(opened.error().message, "quick");
 }
 
 }  // namespace

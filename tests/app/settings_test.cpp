@@ -224,5 +224,36 @@ TEST_F(SettingsTest, RefusesAnythingButARegularFileWithoutBlocking) {
   EXPECT_TRUE(message.advice.contains(QStringLiteral("不是普通文件"))) << message.advice;
 }
 
+TEST_F(SettingsTest, ALinkThatLeadsNowhereIsRefusedNotTakenForNoFile) {
+  const std::filesystem::path folder = folder_with(std::nullopt);
+  const std::filesystem::path file = settings_path(folder);
+  std::filesystem::create_symlink(folder / "gone.ini", file);
+  const Read settings = read_settings(file);
+  ASSERT_TRUE(std::holds_alternative<SettingsError>(settings));
+  const SettingsError& error = std::get<SettingsError>(settings);
+  EXPECT_EQ(error.rule, SettingsRule::Readable);
+  EXPECT_EQ(error.file_error.code, ErrorCode::FileMissing);
+  EXPECT_NE(error.file_error.message.find((folder / "gone.ini").string()), std::string::npos)
+      << error.file_error.message;
+}
+
+TEST_F(SettingsTest, KnowsWhenAnUnquotedSemicolonEndedThePassword) {
+  const struct {
+    const char* file;
+    bool cut;
+  } cases[] = {
+      {"[dictionary]\npassword = ab;cd\n", true},
+      {"[dictionary]\npassword = abc ; a comment\n", true},
+      {"[dictionary]\npassword = \"ab;cd\"\n", false},
+      {"[dictionary]\npassword = abcd\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Read settings = read(std::string(c.file));
+    ASSERT_TRUE(std::holds_alternative<Settings>(settings));
+    EXPECT_EQ(std::get<Settings>(settings).password_cut, c.cut);
+  }
+}
+
 }  // namespace
 }  // namespace velkaro::app

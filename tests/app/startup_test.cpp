@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +19,7 @@
 
 #include "dictionary/dictionary_table_spec.h"
 #include "app/application.h"
+#include "app/messages.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "jet/writer.h"
@@ -177,7 +179,8 @@ TEST(StartupTest, WrongPasswordPointsOnlyAtASettingsFileThatExists) {
   } cases[] = {
       {"no settings file", std::nullopt,
        {QStringLiteral("没有设置文件"), QStringLiteral("默认密码"),
-        QStringLiteral("新建你自己的设置文件 %1/velkaro.ini"), QStringLiteral("[dictionary]\npassword = "),
+        QStringLiteral("新建你自己的设置文件 %1/velkaro.ini"),
+        QStringLiteral("printf '[dictionary]\\npassword = \"%s\"\\n' '词典文件的密码' > %1/velkaro.ini"),
         QStringLiteral("there is no")},
        {QStringLiteral("第")}},
       {"no password in it", "[update]\npage = https://velkaro.org/download/\n",
@@ -335,6 +338,62 @@ TEST(StartupTest, TheUsersOwnFilesComeFirstAndMessagesNameTheFileRead) {
        },
        std::nullopt, QStringLiteral("%h/.config/velkaro/velkaro.ini"),
        {QStringLiteral("这里是一个文件夹，不是设置文件")}},
+      {"the user's settings, a link that leads nowhere",
+       [](const fs::path& program, const fs::path&, const fs::path& config) {
+         write_dictionary(program, u"fendaqor");
+         std::ofstream(settings_path(program)) << "[dictionary]\npassword = fendaqor\n";
+         fs::create_symlink(config.parent_path().parent_path() / "gone.ini", config / "velkaro.ini");
+       },
+       std::nullopt, QStringLiteral("%h/.config/velkaro/velkaro.ini"),
+       {QStringLiteral("符号链接，指向 %h/gone.ini，但那里没有文件"),
+        QStringLiteral("cp --remove-destination 你的设置文件.ini %h/.config/velkaro/velkaro.ini")}},
+      {"the user's dictionary, a link that leads nowhere",
+       [](const fs::path& program, const fs::path& data, const fs::path&) {
+         write_dictionary(program, u"fendaqor");
+         fs::create_symlink("../../../gone.mdb", data / u8"字库.mdb");
+       },
+       std::nullopt, QStringLiteral("%h/.local/share/velkaro/字库.mdb"),
+       {QStringLiteral("符号链接，指向 %h/.local/share/velkaro/../../../gone.mdb"),
+        QStringLiteral("cp --remove-destination 你的词典文件.mdb %h/.local/share/velkaro/字库.mdb")}},
+      {"the user's dictionary, the machine's settings, a wrong password",
+       [](const fs::path& program, const fs::path& data, const fs::path&) {
+         write_dictionary(program, u"fendaqor");
+         std::ofstream(settings_path(program)) << "[dictionary]\npassword = fendaqor\n";
+         write_dictionary(data.parent_path(), u"mine7");
+         fs::rename(data.parent_path() / "data" / u8"字库.mdb", data / u8"字库.mdb");
+       },
+       std::nullopt, QStringLiteral("%h/.local/share/velkaro/字库.mdb"),
+       {QStringLiteral("请把它的密码写在你自己的设置文件 %h/.config/velkaro/velkaro.ini 中"),
+        QStringLiteral("\nmkdir -p %h/.config/velkaro && cp %p/velkaro.ini %h/.config/velkaro/velkaro.ini\n"),
+        QStringLiteral("其次（需要管理员权限）：数据库密码不正确：设置文件 %p/velkaro.ini 第 2 行")}},
+      {"the user's dictionary gone, their settings with its password",
+       [](const fs::path& program, const fs::path&, const fs::path& config) {
+         write_dictionary(program, u"fendaqor");
+         std::ofstream(config / "velkaro.ini") << "[dictionary]\npassword = mine7\n";
+       },
+       std::nullopt, QStringLiteral("%p/data/字库.mdb"),
+       {QStringLiteral("你自己的词典文件 %h/.local/share/velkaro/字库.mdb 不在了"),
+        QStringLiteral("\nmkdir -p %h/.local/share/velkaro && cp 你的词典文件.mdb %h/.local/share/velkaro/字库.mdb"),
+        QStringLiteral("请删除 %h/.config/velkaro/velkaro.ini 第 2 行，程序就用默认密码")}},
+      {"the user's dictionary gone, and the machine has settings",
+       [](const fs::path& program, const fs::path&, const fs::path& config) {
+         write_dictionary(program, u"fendaqor");
+         std::ofstream(settings_path(program)) << "[dictionary]\npassword = fendaqor\n";
+         std::ofstream(config / "velkaro.ini") << "[dictionary]\npassword = mine7\n";
+       },
+       std::nullopt, QStringLiteral("%p/data/字库.mdb"),
+       {QStringLiteral("你自己的词典文件 %h/.local/share/velkaro/字库.mdb 不在了"),
+        QStringLiteral("程序就改用 %p/velkaro.ini 中的设置和密码：\nrm %h/.config/velkaro/velkaro.ini")}},
+      {"a password cut at an unquoted ;",
+       [](const fs::path& program, const fs::path& data, const fs::path& config) {
+         write_dictionary(program, u"fendaqor");
+         write_dictionary(data.parent_path(), u"ab;cd");
+         fs::rename(data.parent_path() / "data" / u8"字库.mdb", data / u8"字库.mdb");
+         std::ofstream(config / "velkaro.ini") << "[dictionary]\npassword = ab;cd\n";
+       },
+       std::nullopt, QStringLiteral("%h/.local/share/velkaro/字库.mdb"),
+       {QStringLiteral("第 2 行的值没有写在双引号中"), QStringLiteral("密码只读到 ; 之前"),
+        QStringLiteral("password = \"abc;def\"")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,6 +427,41 @@ TEST(StartupTest, TheUsersOwnFilesComeFirstAndMessagesNameTheFileRead) {
     EXPECT_EQ(text.section(u'\n', 1, 1), fill(c.names)) << text;
     for (const QString& part : c.says) EXPECT_TRUE(text.contains(fill(part))) << text;
   }
+}
+
+// The commands a message gives for the user's dictionary that is a link leading nowhere work
+// as given: the first puts the user's dictionary in the link's place, and it then opens.
+TEST(StartupTest, TheCommandGivenForALinkThatLeadsNowhereWorks) {
+  namespace fs = std::filesystem;
+  QTemporaryDir directory;
+  const fs::path root = to_path(directory.path());
+  const fs::path home = root / "home";
+  const fs::path data = home / ".local/share/velkaro";
+  fs::create_directories(root / "program");
+  fs::create_directories(data);
+  write_dictionary(root / "program", u"fendaqor");
+  write_dictionary(root / "mine", u"fendaqor");
+  fs::create_symlink(root / "gone.mdb", data / u8"字库.mdb");
+  const Environment environment = testing::environment_of({{"HOME", home.string()}});
+
+  const Outcome failure = start_in(root / "program", environment);
+  ASSERT_FALSE(failure.started);
+  ASSERT_EQ(failure.boxes.size(), 1u);
+  QString command;
+  for (const QString& line : failure.boxes[0].text.split(u'\n')) {
+    if (line.startsWith(QStringLiteral("cp --remove-destination "))) command = line;
+  }
+  ASSERT_FALSE(command.isEmpty()) << failure.boxes[0].text;
+  command.replace(QStringLiteral("你的词典文件.mdb"),
+                  shell_word(dictionary::dictionary_path(root / "mine")));
+  QProcess shell;
+  shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+  ASSERT_TRUE(shell.waitForFinished(30'000));
+  ASSERT_EQ(shell.exitCode(), 0) << command << ": " << shell.readAllStandardError().toStdString();
+
+  Outcome opened = start_in(root / "program", environment);
+  ASSERT_TRUE(opened.started) << opened.started.error().message;
+  EXPECT_FALSE(fs::is_symlink(data / u8"字库.mdb"));
 }
 
 TEST(StartupTest, XdgFoldersThatAreSetAndAbsoluteComeBeforeTheHomeDefaults) {

@@ -51,3 +51,23 @@ expect_start_failure() {
   program=
   [ $status -eq 1 ] || fail "$name" "exit status $status, not 1"
 }
+
+# Whether a popup menu of process $1 is on the screen: a window of its that no window manager
+# would manage (override-redirect), as Qt's menus are.
+menu_shown() {
+  local window
+  for window in $(xdotool search --all --onlyvisible --pid "$1" 2>/dev/null); do
+    xwininfo -id "$window" | grep -q 'Override Redirect State: yes' && return 0
+  done
+  return 1
+}
+
+# Waits up to $3 seconds until a popup menu of process $1 is shown ($2 yes) or gone ($2 no).
+wait_for_menu() {
+  local deadline=$(($(date +%s) + $3))
+  while [ "$(date +%s)" -le "$deadline" ]; do
+    if menu_shown "$1"; then [ "$2" = yes ] && return 0; else [ "$2" = no ] && return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
