@@ -214,6 +214,27 @@ TEST_F(BuildCommandTest, StandardInputIsASource) {
   EXPECT_THAT(bad.errors, StartsWith("velkaro-dict: standard input: row 1: unknown column"));
 }
 
+// A source larger than any table that fits in a database is refused at once, and an endless
+// standard input ends in a message and status 1, never an abort: at the source's limit, or
+// earlier where memory runs out (here a 1 GiB address space).
+TEST_F(BuildCommandTest, ASourceTooLargeForADatabaseEndsInAMessage) {
+  const fs::path huge = folder_ / "huge.tsv";
+  std::ofstream(huge) << "";
+  fs::resize_file(huge, (std::uintmax_t{4} << 30) + 1);  // sparse: no disk taken
+  const CommandResult refused = build({huge.string(), (folder_ / "huge.mdb").string()});
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(refused.errors, "velkaro-dict: " + huge.string() +
+                                ": larger than 4294967296 bytes: no table that large fits in "
+                                "the 2 GiB a Jet 4 file can hold\n");
+
+  const CommandResult endless = testing::run_command(
+      {"/bin/sh", "-c", "ulimit -v 1048576 && exec \"$0\" build - \"$1\" < /dev/zero",
+       VELKARO_DICT_PROGRAM, (folder_ / "zero.mdb").string()});
+  EXPECT_EQ(endless.exit_status, 1) << endless.errors;
+  EXPECT_EQ(endless.errors, "velkaro-dict: out of memory: the command stopped before its end\n");
+  EXPECT_EQ(files(), std::vector<fs::path>{huge});
+}
+
 TEST_F(BuildCommandTest, UsageErrorsExitWithTwoAndHelpDocumentsTheFormat) {
   const std::string in = source("字形\t形音义\t拼音\t例\t相关典籍\n").string();
   for (const std::vector<std::string>& arguments :
