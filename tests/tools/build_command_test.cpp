@@ -135,6 +135,25 @@ TEST_F(BuildCommandTest, AFailedBuildKeepsTheOldFile) {
   EXPECT_EQ(files().size(), 2u);
 }
 
+// A user's files beside OUTPUT whose names look like the build's temporary files stay as they
+// were, after a build that succeeds and after one that fails.
+TEST_F(BuildCommandTest, AUsersFilesBesideOutputAreLeftAlone) {
+  const std::vector<std::string> users = {".velkaro-settings", ".velkaro-2026.mdb",
+                                          ".velkaro-abcd1234", ".velkaro-partial-0123456789abcdef"};
+  for (const std::string& name : users) std::ofstream(folder_ / name) << "the user's " << name;
+  const fs::path out = folder_ / "out.mdb";
+  const fs::path good = folder_ / "good.tsv";
+  std::ofstream(good) << "字形\t形音义\t拼音\t例\t相关典籍\n一\t\tjat1\t\t\n";
+  const fs::path bad = folder_ / "bad.tsv";
+  std::ofstream(bad) << "字形\t形音义\t拼音\t例\n";
+  EXPECT_EQ(build({good.string(), out.string()}).exit_status, 0);
+  EXPECT_EQ(build({bad.string(), out.string()}).exit_status, 1);
+  for (const std::string& name : users) {
+    EXPECT_EQ(ScratchFolder::read((folder_ / name).string()), "the user's " + name);
+  }
+  EXPECT_EQ(files().size(), users.size() + 3);
+}
+
 TEST_F(BuildCommandTest, OtherFailuresExitWithOne) {
   const fs::path in = source("字形\t形音义\t拼音\t例\t相关典籍\n一\t\tjat1\t\t\n");
   struct Case {
