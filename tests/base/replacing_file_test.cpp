@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/temporary_folder.h"
+
 namespace velkaro {
 namespace {
 
@@ -35,14 +37,7 @@ namespace fs = std::filesystem;
 
 class ReplacingFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("replacing_file_test_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  testing::TemporaryFolder temporary_{"replacing_file_test"};
 
   std::vector<std::string> names() const {
     std::vector<std::string> found;
@@ -64,7 +59,7 @@ class ReplacingFileTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  fs::path folder_;
+  const fs::path folder_ = temporary_.path();
 };
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {

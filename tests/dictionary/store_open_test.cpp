@@ -14,6 +14,7 @@
 #include "jet/writer.h"
 #include "dictionary/store.h"
 #include "tests/jet/reader_fixture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace velkaro::dictionary {
 namespace {
@@ -21,8 +22,10 @@ namespace {
 using jet::Cell;
 using jet::ColumnType;
 
+// A program folder `name` with its data/ folder, in this run's own temporary folder.
 std::filesystem::path program_folder(const std::string& name) {
-  const auto folder = std::filesystem::path(::testing::TempDir()) / "store_open_test" / name;
+  static const testing::TemporaryFolder run("store_open_test");
+  const auto folder = run.path() / name;
   std::filesystem::create_directories(folder / "data");
   return folder;
 }

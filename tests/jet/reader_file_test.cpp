@@ -23,14 +23,17 @@
 
 #include "jet/file_copy.h"
 #include "tests/jet/reader_fixture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace velkaro::jet {
 namespace {
 
 namespace fs = std::filesystem;
 
+// A new, empty folder `name` in this run's own temporary folder.
 fs::path test_folder(const std::string& name) {
-  const fs::path folder = fs::path(::testing::TempDir()) / "reader_file_test" / name;
+  static const velkaro::testing::TemporaryFolder run("reader_file_test");
+  const fs::path folder = run.path() / name;
   fs::remove_all(folder);
   fs::create_directories(folder);
   return folder;
