@@ -27,11 +27,17 @@ A memo mutant read with exit 0 (unchanged, or same rows with other values) is co
 too: it shows another row's bytes, or a note cut short, as if it were whole. The same seed gives
 the same mutants. With --check, the exit status is 1 when any mutant's rows differ, crashes or
 hangs, or a memo mutant is read; --keep saves those mutants in DIR.
+
+Disk and memory stay bounded whatever the file's size and N: a mutant is written just before it
+is exported and removed once its outcome is counted, with at most 2 * J of them on disk at once,
+and of each export only a digest of its output is kept. The largest disk use of the mutants is
+printed at the end.
 """
 
 import argparse
 import collections
 import concurrent.futures
+import hashlib
 import random
 import struct
 import subprocess
@@ -463,15 +469,20 @@ WEIGHTS = {"bit flip": 4, "byte set": 2}
 
 # ---- the campaign ------------------------------------------------------------------------------
 
+Export = collections.namedtuple("Export", "status digest rows errors")
+
+
 def export(tool, path, table, password):
+    """The outcome of exporting `table` of `path`: the output only as its digest and row count."""
     command = [tool, "export", str(path), "--table", table]
     if password:
         command += ["--password", password]
     try:
         done = subprocess.run(command, capture_output=True, timeout=10)
     except subprocess.TimeoutExpired:
-        return "hang", b"", ""
-    return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")
+        return Export("hang", b"", 0, "")
+    return Export(done.returncode, hashlib.sha256(done.stdout).digest(), done.stdout.count(b"\n"),
+                  done.stderr.decode("utf-8", "replace"))
 
 
 def refusal_kind(message, path):
@@ -486,18 +497,17 @@ def refusal_kind(message, path):
 
 
 def classify(original, result, path):
-    status, out, err = result
-    if status == "hang":
+    if result.status == "hang":
         return "hang"
-    if status == 1 and err.startswith("velkaro-dict: ") and err.count("\n") == 1:
-        return "refused, " + refusal_kind(err, path)
-    if status != 0:
+    if result.status == 1 and result.errors.startswith("velkaro-dict: ") and \
+            result.errors.count("\n") == 1:
+        return "refused, " + refusal_kind(result.errors, path)
+    if result.status != 0:
         return "crash"
-    if out == original:
+    if result.digest == original.digest:
         return "unchanged"
-    rows, before = out.count(b"\n"), original.count(b"\n")
-    if rows != before:
-        return "rows fewer" if rows < before else "rows more"
+    if result.rows != original.rows:
+        return "rows fewer" if result.rows < original.rows else "rows more"
     return "same rows, other values"
 
 
@@ -528,6 +538,7 @@ def main():
     totals = collections.Counter()
     by_kind = collections.defaultdict(collections.Counter)
     bad = []
+    on_disk = {"bytes": 0, "largest": 0}  # the mutants written and not yet removed
     with tempfile.TemporaryDirectory(prefix="velkaro-mutants-") as work, \
             concurrent.futures.ThreadPoolExecutor(arguments.jobs) as pool:
         for path, table in targets(arguments.corpus, arguments.file):
@@ -536,25 +547,13 @@ def main():
                 continue  # not Jet 4
             base = JetFile(original)
             table = table or next(iter(t for t in base.tables if not t.startswith("MSys")))
-            status, reference, err = export(arguments.tool, path, table, base.password)
-            if status != 0:
-                print(f"skipped {path.name} {table}: {err.strip()}", file=sys.stderr)
+            reference = export(arguments.tool, path, table, base.password)
+            if reference.status != 0:
+                print(f"skipped {path.name} {table}: {reference.errors.strip()}", file=sys.stderr)
                 continue
             tdef = base.tables[table]
-            jobs = []
-            for index in range(arguments.mutations):
-                rng = random.Random(f"{arguments.seed}/{path.name}/{table}/{index}")
-                kind = rng.choices(kinds, weights)[0]
-                mutant = MUTATIONS[kind](base.clone(), tdef, rng)
-                if mutant is None or bytes(mutant) == original:
-                    totals[NO_CHANGE] += 1
-                    continue
-                name = f"{path.stem}-{table}-{kind.replace(' ', '-')}-{index}.mdb"
-                file = Path(work) / name
-                file.write_bytes(mutant)
-                result = pool.submit(export, arguments.tool, file, table, base.password)
-                jobs.append((kind, file, result))
-            for kind, file, future in jobs:
+
+            def count(kind, file, future):
                 outcome = classify(reference, future.result(), file)
                 totals[outcome] += 1
                 by_kind[kind][outcome] += 1
@@ -563,7 +562,30 @@ def main():
                     if arguments.keep:
                         Path(arguments.keep).mkdir(parents=True, exist_ok=True)
                         (Path(arguments.keep) / file.name).write_bytes(file.read_bytes())
+                on_disk["bytes"] -= file.stat().st_size
                 file.unlink()
+
+            # Made in order (the same seed, the same mutants), exported 2 * J at a time at most.
+            in_flight = collections.deque()
+            for index in range(arguments.mutations):
+                rng = random.Random(f"{arguments.seed}/{path.name}/{table}/{index}")
+                kind = rng.choices(kinds, weights)[0]
+                mutant = MUTATIONS[kind](base.clone(), tdef, rng)
+                if mutant is None or bytes(mutant) == original:
+                    totals[NO_CHANGE] += 1
+                    continue
+                if len(in_flight) >= 2 * arguments.jobs:
+                    count(*in_flight.popleft())
+                name = f"{path.stem}-{table}-{kind.replace(' ', '-')}-{index}.mdb"
+                file = Path(work) / name
+                file.write_bytes(mutant)
+                on_disk["bytes"] += len(mutant)
+                on_disk["largest"] = max(on_disk["largest"], on_disk["bytes"])
+                del mutant
+                in_flight.append(
+                    (kind, file, pool.submit(export, arguments.tool, file, table, base.password)))
+            while in_flight:
+                count(*in_flight.popleft())
 
     exported = sum(totals.values()) - totals[NO_CHANGE]
     print(f"{exported} mutants exported (seed {arguments.seed}, {arguments.mutations} per table)")
@@ -582,6 +604,7 @@ def main():
     print(f"memo mutants read with exit 0: {memo_read} of {memo_total}")
     for outcome, name in bad[:20]:
         print(f"  {outcome}: {name}")
+    print(f"largest disk use of the mutants at once: {on_disk['largest'] / (1 << 20):.1f} MiB")
     return 1 if arguments.check and bad else 0
 
 
