@@ -38,11 +38,14 @@ import argparse
 import collections
 import concurrent.futures
 import hashlib
+import os
 import random
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 from pathlib import Path
 
 PAGE = 4096
@@ -472,17 +475,39 @@ WEIGHTS = {"bit flip": 4, "byte set": 2}
 Export = collections.namedtuple("Export", "status digest rows errors")
 
 
+def end_group(process_group):
+    """Ends a hung export and whatever it started."""
+    try:
+        os.killpg(process_group, signal.SIGKILL)
+    except ProcessLookupError:  # it ended meanwhile
+        pass
+
+
 def export(tool, path, table, password):
-    """The outcome of exporting `table` of `path`: the output only as its digest and row count."""
+    """The outcome of exporting `table` of `path`: the output read as it comes, kept only as its
+    digest and row count; ended as a hang after 10 s."""
     command = [tool, "export", str(path), "--table", table]
     if password:
         command += ["--password", password]
-    try:
-        done = subprocess.run(command, capture_output=True, timeout=10)
-    except subprocess.TimeoutExpired:
-        return Export("hang", b"", 0, "")
-    return Export(done.returncode, hashlib.sha256(done.stdout).digest(), done.stdout.count(b"\n"),
-                  done.stderr.decode("utf-8", "replace"))
+    digest, rows = hashlib.sha256(), 0
+    with tempfile.TemporaryFile() as errors, \
+            subprocess.Popen(command, stdout=subprocess.PIPE, stderr=errors,
+                             start_new_session=True) as process:
+        timer = threading.Timer(10, end_group, (process.pid,))
+        timer.start()
+        try:
+            while piece := process.stdout.read(1 << 20):
+                digest.update(piece)
+                rows += piece.count(b"\n")
+            process.wait()
+        finally:
+            hung = not timer.is_alive()
+            timer.cancel()
+        if hung:
+            return Export("hang", b"", 0, "")
+        errors.seek(0)
+        return Export(process.returncode, digest.digest(), rows,
+                      errors.read().decode("utf-8", "replace"))
 
 
 def refusal_kind(message, path):
@@ -533,6 +558,8 @@ def main():
     parser.add_argument("--check", action="store_true", help="exit 1 on any such mutant")
     arguments = parser.parse_args()
 
+    # Ended by SIGTERM as by Ctrl+C: the mutants on disk are removed on the way out.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
     kinds = list(MUTATIONS)
     weights = [WEIGHTS.get(kind, 1) for kind in kinds]
     totals = collections.Counter()
@@ -571,7 +598,7 @@ def main():
                 rng = random.Random(f"{arguments.seed}/{path.name}/{table}/{index}")
                 kind = rng.choices(kinds, weights)[0]
                 mutant = MUTATIONS[kind](base.clone(), tdef, rng)
-                if mutant is None or bytes(mutant) == original:
+                if mutant is None or mutant == original:
                     totals[NO_CHANGE] += 1
                     continue
                 if len(in_flight) >= 2 * arguments.jobs:
