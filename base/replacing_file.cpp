@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
@@ -25,8 +26,12 @@ namespace velkaro {
 
 namespace {
 
-constexpr std::string_view kTemporaryPrefix = ".velkaro-";
-constexpr std::size_t kTemporaryRandomLength = 8;
+// A temporary file's name: the prefix and random characters, a name no user would choose; the
+// same characters are its mark, an extended attribute, set where the file system keeps them.
+constexpr std::string_view kTemporaryPrefix = ".velkaro-partial-";
+constexpr std::size_t kTemporaryRandomLength = 16;
+constexpr std::string_view kCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr const char* kMarkAttribute = "user.velkaro.partial";
 constexpr int kNameAttempts = 16;
 constexpr int kMaxLinks = 40;  // links followed from the target, as the kernel follows in a path
 
@@ -116,7 +121,6 @@ void release_cleanup_slot(int slot) {
 }
 
 std::string random_temporary_name() {
-  constexpr std::string_view kCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device random;
   std::uniform_int_distribution<std::size_t> pick(0, kCharacters.size() - 1);
   std::string name(kTemporaryPrefix);
@@ -126,7 +130,30 @@ std::string random_temporary_name() {
 
 bool is_temporary_name(std::string_view name) {
   return name.size() == kTemporaryPrefix.size() + kTemporaryRandomLength &&
-         name.starts_with(kTemporaryPrefix);
+         name.starts_with(kTemporaryPrefix) &&
+         name.find_first_not_of(kCharacters, kTemporaryPrefix.size()) == std::string_view::npos;
+}
+
+// Marks `file` as the temporary file named `name`. Where the file system keeps no extended
+// attributes it goes unmarked: then nothing can take it for a left-over, and a killed write's
+// file stays.
+void mark_temporary_file(int file, std::string_view name) {
+  const std::string_view mark = name.substr(kTemporaryPrefix.size());
+  ::fsetxattr(file, kMarkAttribute, mark.data(), mark.size(), 0);
+}
+
+// Whether the open `file` named `name` is a temporary file that this program made for this user:
+// a regular file of the user's, marked with the random part of its name.
+bool is_marked_temporary_file(int file, std::string_view name) {
+  struct stat status {};
+  if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+    return false;
+  }
+  std::array<char, kTemporaryRandomLength + 1> mark{};
+  const ssize_t length = ::fgetxattr(file, kMarkAttribute, mark.data(), mark.size());
+  return length == static_cast<ssize_t>(kTemporaryRandomLength) &&
+         std::string_view(mark.data(), kTemporaryRandomLength) ==
+             name.substr(kTemporaryPrefix.size());
 }
 
 // Whether `name` in `folder` is still the regular file open as `file`: a file that
@@ -141,7 +168,8 @@ bool still_named(int folder, const char* name, int file) {
 
 // Removes the temporary files in `folder` that no process holds: each holds its own locked
 // (flock) while it exists, and the lock goes with the process, so an unlocked one is what a
-// killed write left behind.
+// killed write left behind. Only a file that is provably one of them goes: its name's shape,
+// its owner this user, and its mark the random part of its name; any other file stays.
 void remove_left_overs(int folder) {
   const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return;
@@ -155,7 +183,8 @@ void remove_left_overs(int folder) {
     if (!is_temporary_name(name)) continue;
     const int file = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (file < 0) continue;
-    if (::flock(file, LOCK_EX | LOCK_NB) == 0 && still_named(folder, entry->d_name, file)) {
+    if (::flock(file, LOCK_EX | LOCK_NB) == 0 && still_named(folder, entry->d_name, file) &&
+        is_marked_temporary_file(file, name)) {
       ::unlinkat(folder, entry->d_name, 0);
     }
     ::close(file);
@@ -240,6 +269,7 @@ Result<ReplacingFile> ReplacingFile::create(const std::filesystem::path& target)
           ::close(std::exchange(file.file_, -1));  // taken for a left-over: another name
           continue;
         }
+        mark_temporary_file(file.file_, name);
         file.temporary_name_ = std::move(name);
         file.cleanup_slot_ =
             claim_cleanup_slot(file.folder_, file.temporary_name_).value_or(-1);
@@ -322,6 +352,8 @@ Status ReplacingFile::commit() {
       // replace a file.
       if (Status named = link_unnamed_file(); !named) return named;
     }
+    // The mark goes before the rename: the target never carries it.
+    ::fremovexattr(file_, kMarkAttribute);
     if (::renameat(folder_, temporary_name_.c_str(), folder_, name_.c_str()) != 0) {
       return fail("cannot replace", errno);
     }
@@ -343,6 +375,7 @@ Status ReplacingFile::link_unnamed_file() {
   int error_number = 0;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = random_temporary_name();
+    mark_temporary_file(file_, name);
     // AT_EMPTY_PATH needs a privilege; /proc's name of the descriptor does not.
     if (::linkat(file_, "", folder_, name.c_str(), AT_EMPTY_PATH) == 0 ||
         ::linkat(AT_FDCWD, by_descriptor.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {

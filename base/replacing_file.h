@@ -3,17 +3,19 @@
 // An output file that takes the place of its target only when it is complete.
 //
 // The bytes go to a temporary file in the target's folder: an unnamed one (O_TMPFILE) where the
-// file system allows it, which nothing can leave behind, else one with a short name (".velkaro-"
-// and 8 characters), so any target name the file system allows can be written. commit() gives
-// it the mode of the file it replaces, and its owner and group where the process may set them,
-// flushes it to disk, gives it a short name if it has none, renames it over the target and
-// flushes the folder. Until then the target stays as it was; a named temporary file is removed
-// on every failure, when the object is destroyed without a commit, and when SIGINT, SIGTERM,
-// SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 or SIGALRM ends the process (where those signals have their
-// default action). SIGXFSZ with its default action is ignored from the first create() on, so
-// that a write past the file-size limit fails as "File too large". Each temporary file is locked
-// (flock) while it exists; create() removes the unlocked ones in the folder, which a killed
-// process left.
+// file system allows it, which nothing can leave behind, else one with a short name
+// (".velkaro-partial-" and 16 random characters), so any target name the file system allows can
+// be written. commit() gives it the mode of the file it replaces, and its owner and group where
+// the process may set them, flushes it to disk, gives it a short name if it has none, renames it
+// over the target and flushes the folder. Until then the target stays as it was; a named
+// temporary file is removed on every failure, when the object is destroyed without a commit,
+// and when SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 or SIGALRM ends the process (where
+// those signals have their default action). SIGXFSZ with its default action is ignored from the
+// first create() on, so that a write past the file-size limit fails as "File too large". Each
+// temporary file is locked (flock) while it exists, and marked with the random part of its name
+// (extended attribute user.velkaro.partial, where the file system keeps them); create() removes
+// the unlocked ones in the folder that are provably such files, which a killed process left:
+// its name's shape, its owner the process's user, and its mark. No other file is touched.
 //
 // Only a regular file is replaced, or a new one made: a target that exists and is anything else
 // (a folder, a FIFO, a device, a socket) is refused. A symbolic link is followed, and the file

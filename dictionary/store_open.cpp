@@ -51,7 +51,6 @@ struct Part {
   std::size_t end = 0;
   std::array<Column, kFieldCount> columns;
   std::size_t stored_bytes = 0;  // of all values read
-  std::optional<Error> error;    // the first damage found, which ends the part
 };
 
 // Every value is read here, so that a later read of the store cannot fail: each value's place
@@ -59,7 +58,9 @@ struct Part {
 // place (compressed, chained, 字形 and 拼音) decoded. Every stored byte has one value: stored
 // sizes adding up to more than the file means values that share their storage, which only a
 // damaged (or hostile) file has, and which would let the decoded texts outgrow any bound.
-Status read_part(const DictionaryTable& dictionary, const std::string& label, Part& part) {
+// Stops, unfinished, once an earlier part has found damage.
+Status read_part(const DictionaryTable& dictionary, const std::string& label, Part& part,
+                 std::size_t index, const PartsProgress& progress) {
   const jet::Table& table = dictionary.table;
   const std::span<const std::uint8_t> bytes = table.pages().all().span();
   std::array<const jet::ColumnInfo*, kFieldCount> fields{};
@@ -70,6 +71,7 @@ Status read_part(const DictionaryTable& dictionary, const std::string& label, Pa
   }
   std::vector<std::uint8_t> scratch;
   for (std::size_t row = part.begin; row < part.end; ++row) {
+    if (progress.earlier_failed(index)) return Done{};
     Result<jet::TableRow> values = table.row(row);
     if (!values) return std::move(values).error();
     for (std::size_t field = 0; field < kFieldCount; ++field) {
@@ -93,6 +95,7 @@ Status read_part(const DictionaryTable& dictionary, const std::string& label, Pa
   for (std::size_t field = 0; field < kFieldCount; ++field) {
     Column& column = part.columns[field];
     for (std::size_t row = 0; row < part.end - part.begin; ++row) {
+      if (progress.earlier_failed(index)) return Done{};
       if (!column.is_kept(row) || column.at(row).unit(0) != kCompressedMarkerUnit) continue;
       Result<jet::TableRow> values = table.row(part.begin + row);
       if (!values) return std::move(values).error();
@@ -123,17 +126,13 @@ Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string
     parts[i].end = rows * (i + 1) / part_count;
     for (Column& column : parts[i].columns) column.reserve(parts[i].end - parts[i].begin, 0);
   }
-  run_parts(part_count, [&](std::size_t i) {
-    if (Status done = read_part(*dictionary, file.string(), parts[i]); !done) {
-      parts[i].error = std::move(done).error();
-    }
-  });
   // The first damage in table order, as one thread would have found it.
+  Status read = run_parts(part_count, [&](std::size_t i, const PartsProgress& progress) {
+    return read_part(*dictionary, file.string(), parts[i], i, progress);
+  });
+  if (!read) return std::move(read).error();
   std::size_t stored_bytes = 0;
-  for (Part& part : parts) {
-    if (part.error) return std::move(*part.error);
-    stored_bytes += part.stored_bytes;
-  }
+  for (const Part& part : parts) stored_bytes += part.stored_bytes;
   if (stored_bytes > dictionary->table.pages().size()) return texts_larger_than_file(file.string());
 
   std::array<Column, kFieldCount> columns = std::move(parts[0].columns);

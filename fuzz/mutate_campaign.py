@@ -27,16 +27,25 @@ A memo mutant read with exit 0 (unchanged, or same rows with other values) is co
 too: it shows another row's bytes, or a note cut short, as if it were whole. The same seed gives
 the same mutants. With --check, the exit status is 1 when any mutant's rows differ, crashes or
 hangs, or a memo mutant is read; --keep saves those mutants in DIR.
+
+Disk and memory stay bounded whatever the file's size and N: a mutant is written just before it
+is exported and removed once its outcome is counted, with at most 2 * J of them on disk at once,
+and of each export only a digest of its output is kept. The largest disk use of the mutants is
+printed at the end.
 """
 
 import argparse
 import collections
 import concurrent.futures
+import hashlib
+import os
 import random
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 from pathlib import Path
 
 PAGE = 4096
@@ -463,15 +472,42 @@ WEIGHTS = {"bit flip": 4, "byte set": 2}
 
 # ---- the campaign ------------------------------------------------------------------------------
 
+Export = collections.namedtuple("Export", "status digest rows errors")
+
+
+def end_group(process_group):
+    """Ends a hung export and whatever it started."""
+    try:
+        os.killpg(process_group, signal.SIGKILL)
+    except ProcessLookupError:  # it ended meanwhile
+        pass
+
+
 def export(tool, path, table, password):
+    """The outcome of exporting `table` of `path`: the output read as it comes, kept only as its
+    digest and row count; ended as a hang after 10 s."""
     command = [tool, "export", str(path), "--table", table]
     if password:
         command += ["--password", password]
-    try:
-        done = subprocess.run(command, capture_output=True, timeout=10)
-    except subprocess.TimeoutExpired:
-        return "hang", b"", ""
-    return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")
+    digest, rows = hashlib.sha256(), 0
+    with tempfile.TemporaryFile() as errors, \
+            subprocess.Popen(command, stdout=subprocess.PIPE, stderr=errors,
+                             start_new_session=True) as process:
+        timer = threading.Timer(10, end_group, (process.pid,))
+        timer.start()
+        try:
+            while piece := process.stdout.read(1 << 20):
+                digest.update(piece)
+                rows += piece.count(b"\n")
+            process.wait()
+        finally:
+            hung = not timer.is_alive()
+            timer.cancel()
+        if hung:
+            return Export("hang", b"", 0, "")
+        errors.seek(0)
+        return Export(process.returncode, digest.digest(), rows,
+                      errors.read().decode("utf-8", "replace"))
 
 
 def refusal_kind(message, path):
@@ -486,18 +522,17 @@ def refusal_kind(message, path):
 
 
 def classify(original, result, path):
-    status, out, err = result
-    if status == "hang":
+    if result.status == "hang":
         return "hang"
-    if status == 1 and err.startswith("velkaro-dict: ") and err.count("\n") == 1:
-        return "refused, " + refusal_kind(err, path)
-    if status != 0:
+    if result.status == 1 and result.errors.startswith("velkaro-dict: ") and \
+            result.errors.count("\n") == 1:
+        return "refused, " + refusal_kind(result.errors, path)
+    if result.status != 0:
         return "crash"
-    if out == original:
+    if result.digest == original.digest:
         return "unchanged"
-    rows, before = out.count(b"\n"), original.count(b"\n")
-    if rows != before:
-        return "rows fewer" if rows < before else "rows more"
+    if result.rows != original.rows:
+        return "rows fewer" if result.rows < original.rows else "rows more"
     return "same rows, other values"
 
 
@@ -523,11 +558,14 @@ def main():
     parser.add_argument("--check", action="store_true", help="exit 1 on any such mutant")
     arguments = parser.parse_args()
 
+    # Ended by SIGTERM as by Ctrl+C: the mutants on disk are removed on the way out.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
     kinds = list(MUTATIONS)
     weights = [WEIGHTS.get(kind, 1) for kind in kinds]
     totals = collections.Counter()
     by_kind = collections.defaultdict(collections.Counter)
     bad = []
+    on_disk = {"bytes": 0, "largest": 0}  # the mutants written and not yet removed
     with tempfile.TemporaryDirectory(prefix="velkaro-mutants-") as work, \
             concurrent.futures.ThreadPoolExecutor(arguments.jobs) as pool:
         for path, table in targets(arguments.corpus, arguments.file):
@@ -536,25 +574,13 @@ def main():
                 continue  # not Jet 4
             base = JetFile(original)
             table = table or next(iter(t for t in base.tables if not t.startswith("MSys")))
-            status, reference, err = export(arguments.tool, path, table, base.password)
-            if status != 0:
-                print(f"skipped {path.name} {table}: {err.strip()}", file=sys.stderr)
+            reference = export(arguments.tool, path, table, base.password)
+            if reference.status != 0:
+                print(f"skipped {path.name} {table}: {reference.errors.strip()}", file=sys.stderr)
                 continue
             tdef = base.tables[table]
-            jobs = []
-            for index in range(arguments.mutations):
-                rng = random.Random(f"{arguments.seed}/{path.name}/{table}/{index}")
-                kind = rng.choices(kinds, weights)[0]
-                mutant = MUTATIONS[kind](base.clone(), tdef, rng)
-                if mutant is None or bytes(mutant) == original:
-                    totals[NO_CHANGE] += 1
-                    continue
-                name = f"{path.stem}-{table}-{kind.replace(' ', '-')}-{index}.mdb"
-                file = Path(work) / name
-                file.write_bytes(mutant)
-                result = pool.submit(export, arguments.tool, file, table, base.password)
-                jobs.append((kind, file, result))
-            for kind, file, future in jobs:
+
+            def count(kind, file, future):
                 outcome = classify(reference, future.result(), file)
                 totals[outcome] += 1
                 by_kind[kind][outcome] += 1
@@ -563,7 +589,30 @@ def main():
                     if arguments.keep:
                         Path(arguments.keep).mkdir(parents=True, exist_ok=True)
                         (Path(arguments.keep) / file.name).write_bytes(file.read_bytes())
+                on_disk["bytes"] -= file.stat().st_size
                 file.unlink()
+
+            # Made in order (the same seed, the same mutants), exported 2 * J at a time at most.
+            in_flight = collections.deque()
+            for index in range(arguments.mutations):
+                rng = random.Random(f"{arguments.seed}/{path.name}/{table}/{index}")
+                kind = rng.choices(kinds, weights)[0]
+                mutant = MUTATIONS[kind](base.clone(), tdef, rng)
+                if mutant is None or mutant == original:
+                    totals[NO_CHANGE] += 1
+                    continue
+                if len(in_flight) >= 2 * arguments.jobs:
+                    count(*in_flight.popleft())
+                name = f"{path.stem}-{table}-{kind.replace(' ', '-')}-{index}.mdb"
+                file = Path(work) / name
+                file.write_bytes(mutant)
+                on_disk["bytes"] += len(mutant)
+                on_disk["largest"] = max(on_disk["largest"], on_disk["bytes"])
+                del mutant
+                in_flight.append(
+                    (kind, file, pool.submit(export, arguments.tool, file, table, base.password)))
+            while in_flight:
+                count(*in_flight.popleft())
 
     exported = sum(totals.values()) - totals[NO_CHANGE]
     print(f"{exported} mutants exported (seed {arguments.seed}, {arguments.mutations} per table)")
@@ -582,6 +631,7 @@ def main():
     print(f"memo mutants read with exit 0: {memo_read} of {memo_total}")
     for outcome, name in bad[:20]:
         print(f"  {outcome}: {name}")
+    print(f"largest disk use of the mutants at once: {on_disk['largest'] / (1 << 20):.1f} MiB")
     return 1 if arguments.check and bad else 0
 
 

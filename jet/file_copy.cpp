@@ -23,30 +23,40 @@ constexpr int kReadAttempts = 3;
 constexpr std::size_t kMinPartSize = std::size_t{8} << 20;
 constexpr std::size_t kMaxParts = 4;
 
-// Reads [0, into.size()) of `file` into `into`, in parts on threads: the bytes read, fewer only
-// where the file ends; the first error in file order.
-Result<std::size_t> read_in_parts(const RegularFile& file, std::span<std::uint8_t> into) {
+// Each part is read in pieces of this size, so that it stops soon after an earlier part fails.
+constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+
+}  // namespace
+
+Result<std::size_t> read_in_parts(const ReadAt& read_at, std::span<std::uint8_t> into) {
   const std::size_t parts = part_count(into.size(), kMinPartSize, kMaxParts);
   std::vector<std::span<std::uint8_t>> spans;
   for (std::size_t i = 0; i < parts; ++i) {
     const std::size_t begin = into.size() * i / parts;
     spans.push_back(into.subspan(begin, into.size() * (i + 1) / parts - begin));
   }
-  std::vector<Result<std::size_t>> got(parts, std::size_t{0});
-  run_parts(parts, [&](std::size_t part) {
-    got[part] = file.read_at(static_cast<std::uint64_t>(spans[part].data() - into.data()),
-                             spans[part]);
+  std::vector<std::size_t> got(parts, 0);
+  Status read = run_parts(parts, [&](std::size_t part, const PartsProgress& progress) -> Status {
+    const std::span<std::uint8_t> span = spans[part];
+    const auto offset = static_cast<std::uint64_t>(span.data() - into.data());
+    while (got[part] < span.size() && !progress.earlier_failed(part)) {
+      const std::span<std::uint8_t> piece =
+          span.subspan(got[part], std::min(kPieceSize, span.size() - got[part]));
+      Result<std::size_t> piece_got = read_at(offset + got[part], piece);
+      if (!piece_got) return std::move(piece_got).error();
+      got[part] += *piece_got;
+      if (*piece_got < piece.size()) break;  // the file ends here
+    }
+    return Done{};
   });
+  if (!read) return std::move(read).error();
   std::size_t total = 0;
   for (std::size_t part = 0; part < parts; ++part) {
-    if (!got[part]) return std::move(got[part]).error();
-    total += *got[part];
-    if (*got[part] < spans[part].size()) break;  // the file ends here
+    total += got[part];
+    if (got[part] < spans[part].size()) break;  // the file ends here
   }
   return total;
 }
-
-}  // namespace
 
 FileCopy::FileCopy(FileCopy&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
@@ -102,7 +112,11 @@ Result<FileCopy> FileCopy::read(const RegularFile& file, std::size_t max_size) {
     }
     Result<FileCopy> copy = allocate(static_cast<std::size_t>(size), label);
     if (!copy) return copy;
-    Result<std::size_t> got = read_in_parts(file, copy->writable());
+    Result<std::size_t> got = read_in_parts(
+        [&file](std::uint64_t offset, std::span<std::uint8_t> piece) {
+          return file.read_at(offset, piece);
+        },
+        copy->writable());
     if (!got) return std::move(got).error();
     Result<struct stat> after = file.current_status();
     if (!after) return std::move(after).error();

@@ -2,6 +2,7 @@
 #include "jet/table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 
 #include "base/parts.h"
@@ -296,9 +297,10 @@ Status Table::claim_long_values() const {
     if (column.is_long_value()) long_columns.push_back(&column);
   }
   if (long_columns.empty()) return Done{};
-  const auto claim_rows = [&](LongValueClaims& claims, std::size_t begin,
-                              std::size_t end) -> Status {
-    for (std::size_t index = begin; index < end; ++index) {
+  // Rows [begin, end); `stop` tells whether the result no longer counts.
+  const auto claim_rows = [&](LongValueClaims& claims, std::size_t begin, std::size_t end,
+                              const auto& stop) -> Status {
+    for (std::size_t index = begin; index < end && !stop(); ++index) {
       Result<TableRow> values = row(index);
       if (!values) return std::move(values).error();
       for (const ColumnInfo* column : long_columns) {
@@ -313,22 +315,24 @@ Status Table::claim_long_values() const {
     }
     return Done{};
   };
-  // A large table in parts on threads of their own, claiming into one set; on any damage, once
-  // more in table order, so that the damage reported is the first, as one pass finds it.
+  // A large table in parts on threads of their own, claiming into one set; every part stops at
+  // the first damage any of them finds, and the table is claimed once more in table order, so
+  // that the damage reported is the first, as one pass finds it.
   const std::size_t parts = part_count(rows_.size(), kMinRowsPerClaimingPart, kMaxClaimingParts);
   if (parts > 1) {
     LongValueClaims claims(*file_);
-    std::vector<Status> claimed(parts, Done{});
-    run_parts(parts, [&](std::size_t part) {
-      claimed[part] =
-          claim_rows(claims, rows_.size() * part / parts, rows_.size() * (part + 1) / parts);
+    std::atomic<bool> damage_found = false;
+    const Status claimed = run_parts(parts, [&](std::size_t part, const PartsProgress&) {
+      Status done = claim_rows(claims, rows_.size() * part / parts,
+                               rows_.size() * (part + 1) / parts,
+                               [&] { return damage_found.load(std::memory_order_relaxed); });
+      if (!done) damage_found = true;
+      return done;
     });
-    if (std::all_of(claimed.begin(), claimed.end(), [](const Status& s) { return s.has_value(); })) {
-      return Done{};
-    }
+    if (claimed) return Done{};
   }
   LongValueClaims claims(*file_);
-  return claim_rows(claims, 0, rows_.size());
+  return claim_rows(claims, 0, rows_.size(), [] { return false; });
 }
 
 const ColumnInfo* Table::find_column(std::u16string_view name) const noexcept {

@@ -10,20 +10,25 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "tests/support/temporary_folder.h"
 
 namespace velkaro {
 namespace {
@@ -32,14 +37,7 @@ namespace fs = std::filesystem;
 
 class ReplacingFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("replacing_file_test_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  testing::TemporaryFolder temporary_{"replacing_file_test"};
 
   std::vector<std::string> names() const {
     std::vector<std::string> found;
@@ -61,7 +59,7 @@ class ReplacingFileTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  fs::path folder_;
+  const fs::path folder_ = temporary_.path();
 };
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
@@ -155,27 +153,60 @@ TEST_F(ReplacingFileTest, NoTemporaryFileOutlivesASignal) {
   }
 }
 
-// What a killed write left (an unlocked temporary name) goes with the next replacing file in the
-// folder; one that a running write holds (locked) stays, and so does any other name.
-TEST_F(ReplacingFileTest, LeftOversOfKilledWritesAreRemovedAndLiveOnesKept) {
-  const auto make = [this](const std::string& name) {
-    std::ofstream(folder_ / name) << "part";
-    return name;
+// What a killed write left goes with the next replacing file in the folder: an unlocked file of
+// this user whose name has the temporary files' shape and whose mark (an extended attribute) is
+// the random part of that name. Every other file stays: a running write's (locked), a user's
+// ".velkaro-" files, a name of that shape unmarked or marked for another name, another user's.
+TEST_F(ReplacingFileTest, OnlyWhatIsProvablyAKilledWritesLeftOverIsRemoved) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> mark;
+    bool locked = false;
+    bool another_users = false;
+    bool removed = false;
   };
-  make(".velkaro-abcd1234");
-  const std::string live = make(".velkaro-live0000");
-  make(".velkaro-notours");  // not the temporary files' shape
-  make("other.mdb");
-  const int held = ::open((folder_ / live).c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const Case cases[] = {
+      {".velkaro-partial-abcdefgh12345678", "abcdefgh12345678", false, false, true},
+      {".velkaro-partial-live000000000000", "live000000000000", true},
+      {".velkaro-partial-nomark0000000000", std::nullopt},
+      {".velkaro-partial-other00000000000", "abcdefgh12345678"},
+      {".velkaro-partial-UPPER00000000000", "UPPER00000000000"},
+      {".velkaro-settings", std::nullopt},
+      {".velkaro-2026.mdb", std::nullopt},
+      {".velkaro-abcd1234", std::nullopt},
+      {".velkaro-partial-theirs0000000000", "theirs0000000000", false, true},
+  };
+  std::vector<int> held;
+  std::vector<std::string> kept = {"out.mdb"};
+  for (const Case& c : cases) {
+    const fs::path file = folder_ / c.name;
+    std::ofstream(file) << "part";
+    if (c.mark && ::setxattr(file.c_str(), "user.velkaro.partial", c.mark->data(),
+                             c.mark->size(), 0) != 0) {
+      GTEST_SKIP() << "no extended attributes here: " << std::strerror(errno);
+    }
+    if (c.another_users && (::geteuid() != 0 || ::chown(file.c_str(), 65534, 65534) != 0)) {
+      fs::remove(file);  // only root can give a file away
+      continue;
+    }
+    if (c.locked) {
+      held.push_back(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
+    }
+    if (!c.removed) kept.push_back(c.name);
+  }
   auto out = ReplacingFile::create(folder_ / "out.mdb");
   ASSERT_TRUE(out) << out.error().message;
   ASSERT_TRUE(out->write_at(0, bytes_of("new")));
   ASSERT_TRUE(out->commit());
-  ::close(held);
-  EXPECT_EQ(names(), (std::vector<std::string>{".velkaro-live0000", ".velkaro-notours",
-                                               "other.mdb", "out.mdb"}));
+  for (const int file : held) ::close(file);
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(names(), kept);
+  // The file put in place carries no mark.
+  std::array<char, 32> mark{};
+  EXPECT_LT(::getxattr((folder_ / "out.mdb").c_str(), "user.velkaro.partial", mark.data(),
+                       mark.size()),
+            0);
 }
 
 // Past the file-size limit (ulimit -f) a write fails with "File too large" instead of SIGXFSZ

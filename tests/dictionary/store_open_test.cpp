@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "jet/writer.h"
 #include "dictionary/store.h"
 #include "tests/jet/reader_fixture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace velkaro::dictionary {
 namespace {
@@ -20,8 +22,10 @@ namespace {
 using jet::Cell;
 using jet::ColumnType;
 
+// A program folder `name` with its data/ folder, in this run's own temporary folder.
 std::filesystem::path program_folder(const std::string& name) {
-  const auto folder = std::filesystem::path(::testing::TempDir()) / "store_open_test" / name;
+  static const testing::TemporaryFolder run("store_open_test");
+  const auto folder = run.path() / name;
   std::filesystem::create_directories(folder / "data");
   return folder;
 }
@@ -129,28 +133,127 @@ TEST(StoreOpen, NotesReadTheSameWhereverTheFileStoresThem) {
 
 // A table large enough to be read in parts, on several threads: every row in table order, the
 // texts decoded in each part (拼音) and kept in the file (形音义) joined without a gap.
-TEST(StoreOpen, ALargeTableReadsWholeAndInOrder) {
-  constexpr std::size_t kRows = 320'000;
-  const auto row_of = [](std::size_t row) -> std::array<Cell, kFieldCount> {
-    const std::string digits = std::to_string(row);
-    const std::u16string number(digits.begin(), digits.end());
-    return {std::u16string(1, static_cast<char16_t>(0x4E00 + row % 20'000)),
-            row % 7 == 0 ? Cell() : Cell(u"注" + number), u"zi" + number,
-            row % 5 == 0 ? Cell(u"") : Cell(std::u16string(1 + row % 3, u'例')), std::nullopt};
-  };
+// A table large enough to be read in parts on threads.
+constexpr std::size_t kLargeTableRows = 320'000;
+
+std::array<Cell, kFieldCount> large_table_row(std::size_t row) {
+  const std::string digits = std::to_string(row);
+  const std::u16string number(digits.begin(), digits.end());
+  return {std::u16string(1, static_cast<char16_t>(0x4E00 + row % 20'000)),
+          row % 7 == 0 ? Cell() : Cell(u"注" + number), u"zi" + number,
+          row % 5 == 0 ? Cell(u"") : Cell(std::u16string(1 + row % 3, u'例')), std::nullopt};
+}
+
+std::vector<std::vector<Cell>> large_table() {
   std::vector<std::vector<Cell>> rows;
-  for (std::size_t row = 0; row < kRows; ++row) {
-    const std::array<Cell, kFieldCount> cells = row_of(row);
+  for (std::size_t row = 0; row < kLargeTableRows; ++row) {
+    const std::array<Cell, kFieldCount> cells = large_table_row(row);
     rows.emplace_back(cells.begin(), cells.end());
   }
+  return rows;
+}
+
+TEST(StoreOpen, ALargeTableReadsWholeAndInOrder) {
   const auto folder = program_folder("large");
-  write(folder, dictionary_table_spec(), rows);
-  rows.clear();
+  write(folder, dictionary_table_spec(), large_table());
   Result<Store> store = Store::open(folder, u"fendaqor");
   ASSERT_TRUE(store) << store.error().message;
   const std::vector<std::array<Cell, kFieldCount>> read = scan(*store);
-  ASSERT_EQ(read.size(), kRows);
-  for (std::size_t row = 0; row < kRows; ++row) ASSERT_EQ(read[row], row_of(row)) << "row " << row;
+  ASSERT_EQ(read.size(), kLargeTableRows);
+  for (std::size_t row = 0; row < kLargeTableRows; ++row) {
+    ASSERT_EQ(read[row], large_table_row(row)) << "row " << row;
+  }
+}
+
+using FileBytes = std::vector<std::uint8_t>;
+
+// Offset of `stored` in `file` (it must occur).
+std::size_t find_bytes(const FileBytes& file, const FileBytes& stored) {
+  const auto found = std::search(file.begin(), file.end(), stored.begin(), stored.end());
+  EXPECT_NE(found, file.end());
+  return static_cast<std::size_t>(found - file.begin());
+}
+
+// Row `row`'s note (from 0), kept in the row after its 12-byte header (length, kind, pointer):
+// its length made larger than the row. The open's check of every note finds it.
+void damage_note(FileBytes& file, std::size_t row) {
+  const std::string digits = std::to_string(row);
+  const std::u16string note = u"注" + std::u16string(digits.begin(), digits.end());
+  FileBytes slot(jet::kMemoHeaderSize, 0);
+  slot[0] = static_cast<std::uint8_t>(2 * note.size());
+  slot[jet::kMemoKindOffset] = jet::kMemoInline;
+  for (const char16_t unit : note) {
+    slot.push_back(static_cast<std::uint8_t>(unit));
+    slot.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+  jet::testing::put_u16(file, find_bytes(file, slot), 0xFFFF);
+}
+
+// Row `row`'s 字形 made to begin after its end: the row's first variable-length offset moved
+// past the second. Only the read of every value finds it (the open checks the notes alone).
+void damage_glyph(FileBytes& file, std::size_t row) {
+  const std::string reading = "zi" + std::to_string(row);
+  FileBytes stored(jet::kCompressedTextMarker.begin(), jet::kCompressedTextMarker.end());
+  stored.insert(stored.end(), reading.begin(), reading.end());
+  // Not the start of a longer reading ("zi1" of "zi10").
+  auto found = file.begin();
+  do {
+    found = std::search(found + 1, file.end(), stored.begin(), stored.end());
+    ASSERT_NE(found, file.end()) << reading;
+  } while (std::isdigit(found[static_cast<std::ptrdiff_t>(stored.size())]));
+  const auto at = static_cast<std::size_t>(found - file.begin());
+  const std::size_t page = at / jet::kPageSize * jet::kPageSize;
+  // Rows fill a page from its end: the row is the last to begin before `at`, and ends where the
+  // next one begins.
+  std::size_t begin = page;
+  std::size_t end = page + jet::kPageSize;
+  const std::uint16_t rows = jet::testing::get_u16(file, page + jet::kDataPageRowCountOffset);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t slot = 0; slot < rows; ++slot) {
+      const std::size_t start =
+          page + (jet::testing::get_u16(file, page + jet::kDataPageRowOffsetsOffset + 2 * slot) &
+                  jet::kRowOffsetMask);
+      if (pass == 0 && start <= at && start > begin) begin = start;
+      if (pass == 1 && start > begin && start < end) end = start;
+    }
+  }
+  const std::size_t mask_at = end - 1;  // five columns: a null mask of one byte
+  const std::size_t glyph_begin = mask_at - 4;
+  jet::testing::put_u16(file, glyph_begin, jet::testing::get_u16(file, glyph_begin - 2) + 1);
+}
+
+// Damage in the part of a large table read on another thread, and in two parts at once, found
+// by the open's check of the notes or by the read of every value: the damage reported is the
+// first in table order, as one thread reading every row would find it.
+TEST(StoreOpen, DamageInALargeTableIsTheFirstInTableOrder) {
+  const FileBytes whole =
+      jet::testing::make_file(dictionary_table_spec(), large_table(), u"fendaqor");
+  struct Case {
+    const char* name;
+    void (*damage)(FileBytes&, std::size_t);
+    std::vector<std::size_t> damaged_rows;
+    std::string reported;
+  };
+  const Case cases[] = {
+      {"note_in_last_part", damage_note, {250'001}, "row 250002, column 形音义: inline memo"},
+      {"notes_in_two_parts", damage_note, {250'001, 100'001}, "row 100002, column 形音义"},
+      {"notes_in_first_and_last_parts", damage_note, {300'001, 1}, "row 2, column 形音义"},
+      {"glyph_in_last_part", damage_glyph, {250'001},
+       "row 250002, column 字形: the value lies outside its row"},
+      {"glyphs_in_two_parts", damage_glyph, {250'001, 100'001}, "row 100002, column 字形"},
+      {"glyphs_in_first_and_last_parts", damage_glyph, {300'001, 1}, "row 2, column 字形"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileBytes file = whole;
+    for (const std::size_t row : c.damaged_rows) c.damage(file, row);
+    const auto folder = program_folder(c.name);
+    save(folder, file);
+    Result<Store> store = Store::open(folder, u"fendaqor");
+    ASSERT_FALSE(store);
+    EXPECT_EQ(store.error().code, ErrorCode::Damaged) << store.error().message;
+    EXPECT_NE(store.error().message.find(c.reported), std::string::npos) << store.error().message;
+  }
 }
 
 TEST(StoreOpen, AnEmptyTableGivesNoCurrentRow) {

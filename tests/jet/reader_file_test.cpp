@@ -11,6 +11,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,15 +21,19 @@
 #include <optional>
 #include <thread>
 
+#include "jet/file_copy.h"
 #include "tests/jet/reader_fixture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace velkaro::jet {
 namespace {
 
 namespace fs = std::filesystem;
 
+// A new, empty folder `name` in this run's own temporary folder.
 fs::path test_folder(const std::string& name) {
-  const fs::path folder = fs::path(::testing::TempDir()) / "reader_file_test" / name;
+  static const velkaro::testing::TemporaryFolder run("reader_file_test");
+  const fs::path folder = run.path() / name;
   fs::remove_all(folder);
   fs::create_directories(folder);
   return folder;
@@ -130,6 +136,60 @@ TEST(ReaderFile, ALargeFileIsJudgedBeforeItIsRead) {
   // Neither was read whole (that would have made the process's peak about 2 GiB larger).
   EXPECT_LT(peak_resident_kib() - peak_before, 256 * 1024);
   fs::remove_all(folder);
+}
+
+// A file of 64 MiB, read in parts at once, whose reads fail past an offset (an I/O error in a
+// later piece of the file, as a failing disk gives): the first failure in file order is
+// returned, and the part after the failed one stops before its end instead of reading on.
+TEST(ReaderFile, AReadErrorInALaterPieceIsReportedAndTheRestStops) {
+  constexpr std::size_t kSize = std::size_t{64} << 20;
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  struct Failure {
+    std::size_t from;  // reads that reach past this offset fail
+    const char* message;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Failure> failures;
+    const char* reported;
+  };
+  const Case cases[] = {
+      {"one", {{40 * kMiB, "at 40 MiB"}}, "at 40 MiB"},
+      {"two, in two parts", {{40 * kMiB, "at 40 MiB"}, {20 * kMiB, "at 20 MiB"}},
+       "at 20 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> failed = false;
+    std::atomic<std::size_t> read_of_the_last_quarter = 0;  // bytes
+    std::size_t failing_from = kSize;
+    for (const Failure& failure : c.failures) failing_from = std::min(failing_from, failure.from);
+    const ReadAt read_at = [&](std::uint64_t offset, std::span<std::uint8_t> into)
+        -> Result<std::size_t> {
+      const std::uint64_t end = offset + into.size();
+      for (const Failure& failure : c.failures) {
+        if (offset <= failure.from && failure.from < end) {
+          failed = true;
+          return Error{ErrorCode::FileUnreadable, failure.message};
+        }
+      }
+      if (offset >= kSize / 4 * 3) {
+        // Read only once a part before has failed, so that its part has all of itself to read.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!failed && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+        read_of_the_last_quarter += into.size();
+      }
+      std::fill(into.begin(), into.end(), std::uint8_t{1});
+      return into.size();
+    };
+    std::vector<std::uint8_t> into(kSize);
+    Result<std::size_t> read = read_in_parts(read_at, into);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message, c.reported);
+    EXPECT_LT(read_of_the_last_quarter, kSize / 4) << "the last part read on to its end";
+    // What came before the first failure was read.
+    EXPECT_EQ(into[failing_from - 1], 1);
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "jet/rc4.h"
 #include "tests/jet/mdbtools.h"
 #include "tests/jet/reader_fixture.h"
+#include "tests/support/temporary_folder.h"
 
 namespace velkaro::jet {
 namespace {
@@ -52,15 +53,19 @@ std::u16string to_u16(int number) {
   return text;
 }
 
-// Named by the process too, so that test runs of two builds at once keep apart.
-std::filesystem::path temporary_file(const std::string& name) {
-  return std::filesystem::path(::testing::TempDir()) /
-         ("writer_test_" + std::to_string(::getpid()) + "_" + name + ".mdb");
+// This run's own temporary folder, made afresh and removed at the end.
+const std::filesystem::path& run_folder() {
+  static const velkaro::testing::TemporaryFolder run("writer_test");
+  return run.path();
 }
 
-// A new, empty folder in the test's temporary folder.
+std::filesystem::path temporary_file(const std::string& name) {
+  return run_folder() / (name + ".mdb");
+}
+
+// A new, empty folder in this run's temporary folder.
 std::filesystem::path empty_folder(const std::string& name) {
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / name;
+  const std::filesystem::path folder = run_folder() / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;

@@ -135,6 +135,25 @@ TEST_F(BuildCommandTest, AFailedBuildKeepsTheOldFile) {
   EXPECT_EQ(files().size(), 2u);
 }
 
+// A user's files beside OUTPUT whose names look like the build's temporary files stay as they
+// were, after a build that succeeds and after one that fails.
+TEST_F(BuildCommandTest, AUsersFilesBesideOutputAreLeftAlone) {
+  const std::vector<std::string> users = {".velkaro-settings", ".velkaro-2026.mdb",
+                                          ".velkaro-abcd1234", ".velkaro-partial-0123456789abcdef"};
+  for (const std::string& name : users) std::ofstream(folder_ / name) << "the user's " << name;
+  const fs::path out = folder_ / "out.mdb";
+  const fs::path good = folder_ / "good.tsv";
+  std::ofstream(good) << "字形\t形音义\t拼音\t例\t相关典籍\n一\t\tjat1\t\t\n";
+  const fs::path bad = folder_ / "bad.tsv";
+  std::ofstream(bad) << "字形\t形音义\t拼音\t例\n";
+  EXPECT_EQ(build({good.string(), out.string()}).exit_status, 0);
+  EXPECT_EQ(build({bad.string(), out.string()}).exit_status, 1);
+  for (const std::string& name : users) {
+    EXPECT_EQ(ScratchFolder::read((folder_ / name).string()), "the user's " + name);
+  }
+  EXPECT_EQ(files().size(), users.size() + 3);
+}
+
 TEST_F(BuildCommandTest, OtherFailuresExitWithOne) {
   const fs::path in = source("字形\t形音义\t拼音\t例\t相关典籍\n一\t\tjat1\t\t\n");
   struct Case {
@@ -212,6 +231,27 @@ TEST_F(BuildCommandTest, StandardInputIsASource) {
        (folder_ / "bad.mdb").string()});
   EXPECT_EQ(bad.exit_status, 1);
   EXPECT_THAT(bad.errors, StartsWith("velkaro-dict: standard input: row 1: unknown column"));
+}
+
+// A source larger than any table that fits in a database is refused at once, and an endless
+// standard input ends in a message and status 1, never an abort: at the source's limit, or
+// earlier where memory runs out (here a 1 GiB address space).
+TEST_F(BuildCommandTest, ASourceTooLargeForADatabaseEndsInAMessage) {
+  const fs::path huge = folder_ / "huge.tsv";
+  std::ofstream(huge) << "";
+  fs::resize_file(huge, (std::uintmax_t{4} << 30) + 1);  // sparse: no disk taken
+  const CommandResult refused = build({huge.string(), (folder_ / "huge.mdb").string()});
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(refused.errors, "velkaro-dict: " + huge.string() +
+                                ": larger than 4294967296 bytes: no table that large fits in "
+                                "the 2 GiB a Jet 4 file can hold\n");
+
+  const CommandResult endless = testing::run_command(
+      {"/bin/sh", "-c", "ulimit -v 1048576 && exec \"$0\" build - \"$1\" < /dev/zero",
+       VELKARO_DICT_PROGRAM, (folder_ / "zero.mdb").string()});
+  EXPECT_EQ(endless.exit_status, 1) << endless.errors;
+  EXPECT_EQ(endless.errors, "velkaro-dict: out of memory: the command stopped before its end\n");
+  EXPECT_EQ(files(), std::vector<fs::path>{huge});
 }
 
 TEST_F(BuildCommandTest, UsageErrorsExitWithTwoAndHelpDocumentsTheFormat) {

@@ -12,25 +12,18 @@
 
 #include "dictionary/dictionary_table_spec.h"
 #include "jet/writer.h"
+#include "tests/support/temporary_folder.h"
 
 namespace velkaro::tools {
 
 class ScratchFolder {
  public:
-  // A new, empty folder named after the running test; removed at the end.
-  ScratchFolder() {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::path(::testing::TempDir()) /
-              ("velkaro-" + std::string(test->test_suite_name()) + "-" + test->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  ~ScratchFolder() { std::filesystem::remove_all(folder_); }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  // A new, empty folder (testing::TemporaryFolder) named after the running test; removed at the
+  // end.
+  ScratchFolder() : folder_(label_of_running_test()) {}
 
-  const std::filesystem::path& folder() const { return folder_; }
-  std::string path(const std::string& name) const { return (folder_ / name).string(); }
+  const std::filesystem::path& folder() const { return folder_.path(); }
+  std::string path(const std::string& name) const { return (folder() / name).string(); }
 
   // Table `table` with `rows`, written by our writer; its path.
   std::string database(const std::string& name, const jet::TableSpec& table,
@@ -59,7 +52,12 @@ class ScratchFolder {
   }
 
  private:
-  std::filesystem::path folder_;
+  static std::string label_of_running_test() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(test->test_suite_name()) + "-" + test->name();
+  }
+
+  testing::TemporaryFolder folder_;
 };
 
 }  // namespace velkaro::tools

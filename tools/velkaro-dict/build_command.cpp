@@ -3,8 +3,7 @@
 //                    [--format tsv|tsv-escaped|tsv-literal|csv] [--encoding NAME] [--allow-empty]
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,8 +20,8 @@ namespace velkaro::tools {
 
 namespace {
 
-constexpr const char* kFormatHelp = R"help(SOURCE is a regular file holding a text table, or - for standard input (read
-whole into memory), TSV or CSV (by --format, else .csv is CSV and any other
+constexpr const char* kFormatHelp = R"help(SOURCE is a regular file holding a text table, or - for standard input (kept
+in memory as it is read), TSV or CSV (by --format, else .csv is CSV and any other
 name TSV), in UTF-8 unless --encoding names another:
   - the first line names the columns: the five fields 字形 形音义 拼音 例 相关典籍,
     each once, in any order (形音義 and 相關典籍, as Big5 spells them, stand for
@@ -63,7 +62,8 @@ anything else (a folder, a FIFO, a device, a socket), or that is SOURCE itself
 first, with nothing written, then written (a SOURCE that changes meanwhile is
 refused, and nothing is written); a table that would make the database
 larger than the 2 GiB a Jet 4 file can hold is refused before anything is
-written.
+written, and so is a SOURCE of more than 4 GiB (8 GiB in UTF-16), which no
+such table needs.
 --password sets the database password (at most 20 characters); --password-file
 reads it from the first line of a file.
 On bad input the tool names "SOURCE: row R" (rows as a spreadsheet numbers
@@ -83,22 +83,6 @@ struct BuildArguments {
   bool allow_empty = false;
 };
 
-// All of standard input: it is read once and kept, as the table is read twice.
-Result<std::string> read_standard_input() {
-  std::string bytes;
-  char piece[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, piece, sizeof piece);
-    if (got == 0) return bytes;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return Error{ErrorCode::FileUnreadable,
-                   std::string("standard input: cannot read it: ") + std::strerror(errno)};
-    }
-    bytes.append(piece, static_cast<std::size_t>(got));
-  }
-}
-
 Status run_build(const BuildArguments& arguments) {
   if (arguments.output == kStandardStream) {
     return Error{ErrorCode::InvalidInput,
@@ -107,17 +91,14 @@ Status run_build(const BuildArguments& arguments) {
   }
   const bool from_standard_input = arguments.source == kStandardStream;
   const std::string source_name = from_standard_input ? "standard input" : arguments.source;
-  std::string standard_input;
-  std::optional<BytesInMemory> memory;
+  const std::uint64_t limit = max_source_bytes(arguments.encoding);
+  std::optional<KeptStream> stream;
   std::optional<FileBytes> file;
   ByteSource* bytes = nullptr;
   if (from_standard_input) {
-    auto read = read_standard_input();
-    if (!read) return std::move(read).error();
-    standard_input = std::move(*read);
-    bytes = &memory.emplace(standard_input);
+    bytes = &stream.emplace(STDIN_FILENO, source_name, limit);
   } else {
-    auto opened = FileBytes::open(arguments.source);
+    auto opened = FileBytes::open(arguments.source, limit);
     if (!opened) return std::move(opened).error();
     // A failure to examine OUTPUT is left to the writer, which examines the same name.
     if (opened->is_same_file(arguments.output)) {

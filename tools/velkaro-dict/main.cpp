@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -107,6 +110,15 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     // Usage errors: the message and a pointer to --help, exit status 2.
     return usage_error(e.what());
+  } catch (const std::bad_alloc&) {
+    // The commands' own allocations, on any thread (base/parts.h hands them to this one). A
+    // file being replaced is left as it was; the message needs no memory of its own.
+    std::fputs("velkaro-dict: out of memory: the command stopped before its end\n", stderr);
+    return 1;
+  } catch (const std::length_error&) {
+    std::fputs("velkaro-dict: out of memory (a text too long to hold): the command stopped "
+               "before its end\n", stderr);
+    return 1;
   }
   if (app.get_subcommands().empty()) {
     return usage_error("a command is required: " + command_names(app));
