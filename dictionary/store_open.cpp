@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#ifndef VELKARO_BYTES_ONLY
 #include "base/parts.h"
+#endif
 #include "dictionary/dictionary_table.h"
 #include "jet/values.h"
 #include "dictionary/store.h"
@@ -40,10 +42,12 @@ Error texts_larger_than_file(const std::string& label) {
 constexpr char16_t kCompressedMarkerUnit =
     static_cast<char16_t>(jet::kCompressedTextMarker[0] | jet::kCompressedTextMarker[1] << 8);
 
+#ifndef VELKARO_BYTES_ONLY
 // A large table is read in parts, each on a thread of its own, of at least this many rows: a
 // smaller table is read on the calling thread alone.
 constexpr std::size_t kMinRowsPerPart = 150'000;
 constexpr std::size_t kMaxParts = 4;
+#endif
 
 // Rows [begin, end) of table 表1, read into columns of their own.
 struct Part {
@@ -104,27 +108,20 @@ Status read_part(const DictionaryTable& dictionary, const std::string& label, Pa
   return Done{};
 }
 
-}  // namespace
-
-Result<Store> Store::open(const std::filesystem::path& program_folder,
-                          std::u16string_view password) {
-  return open_file(dictionary_path(program_folder), password);
-}
-
-Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string_view password) {
-  Result<DictionaryTable> dictionary = open_dictionary_table(file, password);
-  if (!dictionary) return std::move(dictionary).error();
-  const std::size_t rows = dictionary->table.row_count();
-
-  const std::size_t part_count = velkaro::part_count(rows, kMinRowsPerPart, kMaxParts);
+// Every row of `dictionary` read into a store, in `part_count` parts that `run(part_count,
+// work)` runs, work(i) reading part i; messages name the file `label`.
+template <class RunParts>
+Result<Store> read_store(const DictionaryTable& dictionary, const std::string& label,
+                         std::size_t part_count, const RunParts& run) {
+  const std::size_t rows = dictionary.table.row_count();
   std::vector<Part> parts(part_count);
   for (std::size_t i = 0; i < part_count; ++i) {
     parts[i].begin = rows * i / part_count;
     parts[i].end = rows * (i + 1) / part_count;
     for (Column& column : parts[i].columns) column.reserve(parts[i].end - parts[i].begin, 0);
   }
-  run_parts(part_count, [&](std::size_t i) {
-    if (Status done = read_part(*dictionary, file.string(), parts[i]); !done) {
+  run(part_count, [&](std::size_t i) {
+    if (Status done = read_part(dictionary, label, parts[i]); !done) {
       parts[i].error = std::move(done).error();
     }
   });
@@ -134,7 +131,7 @@ Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string
     if (part.error) return std::move(*part.error);
     stored_bytes += part.stored_bytes;
   }
-  if (stored_bytes > dictionary->table.pages().size()) return texts_larger_than_file(file.string());
+  if (stored_bytes > dictionary.table.pages().size()) return texts_larger_than_file(label);
 
   std::array<Column, kFieldCount> columns = std::move(parts[0].columns);
   for (std::size_t field = 0; part_count > 1 && field < kFieldCount; ++field) {
@@ -143,7 +140,33 @@ Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string
       columns[field].append(std::move(parts[i].columns[field]));
     }
   }
-  return Store(std::move(columns), dictionary->table.shared_pages());
+  return Store(std::move(columns), dictionary.table.shared_pages());
+}
+
+}  // namespace
+
+#ifndef VELKARO_BYTES_ONLY
+Result<Store> Store::open(const std::filesystem::path& program_folder,
+                          std::u16string_view password) {
+  return open_file(dictionary_path(program_folder), password);
+}
+
+Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string_view password) {
+  Result<DictionaryTable> dictionary = open_dictionary_table(file, password);
+  if (!dictionary) return std::move(dictionary).error();
+  const std::size_t parts =
+      velkaro::part_count(dictionary->table.row_count(), kMinRowsPerPart, kMaxParts);
+  return read_store(*dictionary, file.string(), parts,
+                    [](std::size_t count, const auto& work) { run_parts(count, work); });
+}
+#endif
+
+Result<Store> Store::open_bytes(jet::FileCopy bytes, std::u16string_view password,
+                                const std::string& label) {
+  Result<DictionaryTable> dictionary =
+      open_dictionary_table(jet::Database::open_bytes(std::move(bytes), password, label));
+  if (!dictionary) return std::move(dictionary).error();
+  return read_store(*dictionary, label, 1, [](std::size_t, const auto& work) { work(0); });
 }
 
 }  // namespace velkaro::dictionary

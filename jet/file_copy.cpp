@@ -10,10 +10,13 @@
 #include <utility>
 #include <vector>
 
+#ifndef VELKARO_BYTES_ONLY
 #include "base/parts.h"
+#endif
 
 namespace velkaro::jet {
 
+#ifndef VELKARO_BYTES_ONLY
 namespace {
 
 // A file written to while it is read is read again, this many times at most.
@@ -47,6 +50,7 @@ Result<std::size_t> read_in_parts(const RegularFile& file, std::span<std::uint8_
 }
 
 }  // namespace
+#endif
 
 FileCopy::FileCopy(FileCopy&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
@@ -75,7 +79,7 @@ Result<FileCopy> FileCopy::allocate(std::size_t size, const std::string& label) 
     return Error{ErrorCode::FileUnreadable,
                  label + ": cannot be read: no memory for a copy of it: " + std::strerror(errno)};
   }
-#ifdef MADV_HUGEPAGE
+#if defined(MADV_HUGEPAGE) && !defined(__wasi__)  // WASI's mapping emulation has no madvise
   ::madvise(memory, size, MADV_HUGEPAGE);
 #endif
   copy.data_ = static_cast<std::uint8_t*>(memory);
@@ -89,6 +93,7 @@ Result<FileCopy> FileCopy::copy_of(std::span<const std::uint8_t> bytes,
   return copy;
 }
 
+#ifndef VELKARO_BYTES_ONLY
 Result<FileCopy> FileCopy::read(const RegularFile& file, std::size_t max_size) {
   const std::string label = file.path().string();
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
@@ -113,5 +118,6 @@ Result<FileCopy> FileCopy::read(const RegularFile& file, std::size_t max_size) {
                label + ": cannot be read: it was written to while it was read, " +
                    std::to_string(kReadAttempts) + " times; try again once it is whole"};
 }
+#endif
 
 }  // namespace velkaro::jet

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <unordered_set>
 
+#ifndef VELKARO_BYTES_ONLY
 #include "base/parts.h"
+#endif
 #include "base/utf8.h"
 #include "jet/format.h"
 #include "jet/values.h"
@@ -14,9 +16,11 @@ namespace velkaro::jet {
 namespace {
 
 constexpr std::size_t kMaxDefinitionPages = 64;
+#ifndef VELKARO_BYTES_ONLY
 // A table of more rows than this has its long values claimed in parts, on threads of their own.
 constexpr std::size_t kMinRowsPerClaimingPart = 20'000;
 constexpr std::size_t kMaxClaimingParts = 4;
+#endif
 constexpr std::uint32_t kMaxRealIndexes = 256;
 
 ValuePlace place(const Table& table, std::size_t row, const ColumnInfo& column) {
@@ -313,6 +317,7 @@ Status Table::claim_long_values() const {
     }
     return Done{};
   };
+#ifndef VELKARO_BYTES_ONLY
   // A large table in parts on threads of their own, claiming into one set; on any damage, once
   // more in table order, so that the damage reported is the first, as one pass finds it.
   const std::size_t parts = part_count(rows_.size(), kMinRowsPerClaimingPart, kMaxClaimingParts);
@@ -327,6 +332,7 @@ Status Table::claim_long_values() const {
       return Done{};
     }
   }
+#endif
   LongValueClaims claims(*file_);
   return claim_rows(claims, 0, rows_.size());
 }
