@@ -3,8 +3,9 @@
 // opens the reader's own dictionary file here, off the page's thread, and answers its lookups.
 // The file is read from the reader's disk into the core's memory and goes nowhere else.
 //
-// Messages in: {id, wasm} first, then {id, op: 'open', file, password}, {id, op: 'entry', text}
-// and {id, op: 'candidates', text}. Out: {id, ok: true, value} or {id, ok: false, error,
+// Messages in: {id, wasm} first, then {id, op: 'open', file, password}, {id, op: 'entry', text},
+// {id, op: 'candidates', text} and {id, op: 'memory'} (the core's memory in bytes, which only
+// grows: its peak, for the benchmark). Out: {id, ok: true, value} or {id, ok: false, error,
 // wrongPassword}.
 
 let core = null;
@@ -74,6 +75,9 @@ async function load(url) {
       input(reading);
       exports.velkaro_candidates();
       return output();
+    },
+    memory() {
+      return exports.memory.buffer.byteLength;
     },
   };
 }
