@@ -213,6 +213,26 @@ class FixtureFile(OwnFileCase):
         self.assertTrue(given['opened'], given['text'])
         self.driver.execute_script('localStorage.clear()')
 
+    def test_a_file_dropped_on_the_page_opens(self):
+        self.load('#')
+        # A file input of the test's own gives the File that the drop then carries.
+        carrier = self.driver.execute_script(
+            'const input = document.createElement("input"); input.type = "file";'
+            'document.body.append(input); return input;')
+        carrier.send_keys(self.dictionary)
+        self.driver.execute_script(
+            'const drop = new DataTransfer(); drop.items.add(arguments[0].files[0]);'
+            'for (const type of ["dragover", "drop"]) document.body.dispatchEvent('
+            '  new DragEvent(type, {dataTransfer: drop, bubbles: true, cancelable: true}));',
+            carrier)
+        given = self.driver.execute_async_script(WAIT_FOR_OPEN)
+        self.assertTrue(given['asks'], given['text'])
+        self.driver.save_screenshot(os.path.join(site_test.WORK, 'web-own-file.png'))
+        self.assertTrue(self.type_password(self.password)['opened'])
+        [page] = self.drive([link('字', '日')])
+        self.assertEqual(len(page['sections'][0]['hits']),
+                         len(site_test.lookup(self.dictionary, self.password, '--glyph', '日')['hits']))
+
     def test_before_a_file_the_page_asks_for_one(self):
         self.load(link('字', '日'))
         [page] = self.drive([link('音', 'jat6')])
