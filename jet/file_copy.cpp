@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jet/file_copy.h"
 
+#ifndef __wasi__
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -63,6 +66,22 @@ FileCopy& FileCopy::operator=(FileCopy&& other) noexcept {
   return *this;
 }
 
+#ifdef __wasi__
+// WASI has no mappings (its emulation of them zeroes a heap block first): a heap block, which
+// the bytes are written into once.
+FileCopy::~FileCopy() { std::free(data_); }
+
+Result<FileCopy> FileCopy::allocate(std::size_t size, const std::string& label) {
+  FileCopy copy;
+  copy.size_ = size;
+  if (size == 0) return copy;
+  copy.data_ = static_cast<std::uint8_t*>(std::malloc(size));
+  if (copy.data_ == nullptr) {
+    return Error{ErrorCode::FileUnreadable, label + ": cannot be read: no memory for a copy of it"};
+  }
+  return copy;
+}
+#else
 FileCopy::~FileCopy() {
   // The bytes lie in an anonymous mapping of exactly their size (none for no bytes).
   if (data_ != nullptr) ::munmap(data_, size_);
@@ -79,12 +98,13 @@ Result<FileCopy> FileCopy::allocate(std::size_t size, const std::string& label) 
     return Error{ErrorCode::FileUnreadable,
                  label + ": cannot be read: no memory for a copy of it: " + std::strerror(errno)};
   }
-#if defined(MADV_HUGEPAGE) && !defined(__wasi__)  // WASI's mapping emulation has no madvise
+#ifdef MADV_HUGEPAGE
   ::madvise(memory, size, MADV_HUGEPAGE);
 #endif
   copy.data_ = static_cast<std::uint8_t*>(memory);
   return copy;
 }
+#endif
 
 Result<FileCopy> FileCopy::copy_of(std::span<const std::uint8_t> bytes,
                                    const std::string& label) {
