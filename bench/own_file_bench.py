@@ -13,6 +13,7 @@ RUNS (5 by default), each browser run on a page of its own in Debian's chromium:
               memory afterwards (WebAssembly memory only grows: its peak)
   mdb-reader  npm's mdb-reader on the page's thread: the file read, table 表1's rows loaded,
               then the rows of the glyph picked out; the JavaScript heap afterwards, rows held
+  read alone  the floor: the browser's read of the file, part by part, as the worker reads it
 and in the page for the reader's own file, once the file is open: from the Enter key to the
 answer painted (the frame after it is drawn), median of 50 glyph lookups. Also the size of
 velkaro.wasm, gzipped.
@@ -147,7 +148,7 @@ def main():
                 native = [tool, 'lookup', str(dictionary), '--password', PASSWORD, '--glyph', glyph,
                           '--hits']
                 run(native)  # the file in the page cache
-                figures = {'native': [], 'core': [], 'mdb-reader': []}
+                figures = {'native': [], 'core': [], 'mdb-reader': [], 'read alone': []}
                 loads = []
                 for _ in range(runs):
                     wall, kib = run(native)
@@ -157,19 +158,21 @@ def main():
                     loads.append(core['load'])
                     peer = in_page(driver, server, str(dictionary), 'benchMdbReader', glyph)
                     figures['mdb-reader'].append((peer['total'], peer['memory']))
+                    floor = in_page(driver, server, str(dictionary), 'benchRead', glyph)
+                    figures['read alone'].append((floor['total'], floor['memory']))
                 print(f'{name}: {size / 2**20:.1f} MiB, glyph {glyph}, {runs} runs in turns '
                       f'(core loaded in {statistics.median(loads):.0f} ms apart)')
                 print(f'  {"":<11} {"open + lookup ms":>17} {"× native":>9} {"memory MiB":>11} '
                       f'{"× file":>7}')
-                base = statistics.median(t for t, _ in figures['native'])
+                # Ratios: the median of each run's, as the runs were made in turns.
+                def ratio(values, to):
+                    return statistics.median(a / b for (a, _), (b, _) in zip(values, figures[to]))
                 for reader, values in figures.items():
                     median = statistics.median(t for t, _ in values)
                     memory = max(m for _, m in values)
-                    print(f'  {reader:<11} {median:>17.0f} {median / base:>9.2f} '
+                    print(f'  {reader:<11} {median:>17.0f} {ratio(values, "native"):>9.2f} '
                           f'{memory / 2**20:>11.1f} {memory / size:>7.2f}')
-                core = statistics.median(t for t, _ in figures['core'])
-                peer = statistics.median(t for t, _ in figures['mdb-reader'])
-                print(f'  mdb-reader / core: {peer / core:.2f}')
+                print(f'  mdb-reader / core: {ratio(figures["mdb-reader"], "core"):.2f}')
             sample = str(files['sample'][0])
             glyphs = [g for g in '日月星中人大小山水火木金土天地上下左右口' * 3][:50]
             painted = painted_lookups(driver, server, sample, glyphs)

@@ -42,3 +42,16 @@ window.benchMdbReader = async (password, glyph) => {
   window.kept = rows;  // still held when the heap is measured
   return {open: opened - start, lookup: found - opened, total: found - start, hits: hits.length};
 };
+
+// The floor: the browser's read of the file alone, part by part, as the worker reads it.
+window.benchRead = async () => {
+  const start = performance.now();
+  const reader = picked().stream().getReader();
+  let bytes = 0;
+  for (;;) {
+    const {done, value} = await reader.read();
+    if (done) break;
+    bytes += value.length;
+  }
+  return {total: performance.now() - start, memory: 0, hits: bytes};
+};
