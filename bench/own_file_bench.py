@@ -38,7 +38,7 @@ sys.path.insert(0, str(HERE.parent / 'tests' / 'web'))
 sys.path.insert(0, str(HERE))
 
 import site_test  # noqa: E402 (the browser and server helpers of the tests)
-from site_bench import WATCH, run  # noqa: E402
+from site_bench import WATCH, run, type_and_enter_in  # noqa: E402
 
 PASSWORD = 'fendaqor'
 NPM_PACKAGES = ['mdb-reader@3.2.0', 'buffer@6.0.3', 'events@3.3.0', 'stream-browserify@3.0.0',
@@ -109,20 +109,7 @@ def painted_lookups(driver, server, dictionary, glyphs):
         'const wait = () => status.textContent.startsWith("已打开") ? done() : setTimeout(wait, 5);'
         'wait();')
     driver.execute_script(WATCH)
-    for glyph in glyphs:
-        query = driver.find_element(site_test.By.ID, 'query')
-        driver.execute_script('arguments[0].value = ""; arguments[0].focus()', query)
-        driver.execute_cdp_cmd('Input.insertText', {'text': glyph})
-        count = driver.execute_script('return window.enterTimes.length')
-        for kind in ('keyDown', 'keyUp'):
-            driver.execute_cdp_cmd('Input.dispatchKeyEvent', {
-                'type': kind, 'key': 'Enter', 'code': 'Enter', 'windowsVirtualKeyCode': 13,
-                'text': '\r' if kind == 'keyDown' else ''})
-        driver.execute_async_script(
-            'const [count, done] = arguments;'
-            'const wait = () => window.enterTimes.length > count ? done() : setTimeout(wait, 2);'
-            'wait();', count)
-    return driver.execute_script('return window.enterTimes')
+    return [type_and_enter_in(driver, glyph) for glyph in glyphs]
 
 
 def main():
