@@ -30,6 +30,8 @@ import tempfile
 import time
 from pathlib import Path
 
+from selenium.webdriver.common.by import By
+
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / 'tests' / 'web'))
 
 PASSWORD = 'fendaqor'
@@ -115,6 +117,21 @@ document.addEventListener('keydown', event => {
 '''
 
 
+def type_and_enter_in(driver, text):
+    """Types `text` into the page's box and sends Enter; the ms to painted (WATCH's)."""
+    query = driver.find_element(By.ID, 'query')
+    driver.execute_script('arguments[0].value = ""; arguments[0].focus()', query)
+    driver.execute_cdp_cmd('Input.insertText', {'text': text})
+    count = driver.execute_script('return window.enterTimes.length')
+    for kind in ('keyDown', 'keyUp'):
+        driver.execute_cdp_cmd('Input.dispatchKeyEvent', {
+            'type': kind, 'key': 'Enter', 'code': 'Enter', 'windowsVirtualKeyCode': 13,
+            'text': '\r' if kind == 'keyDown' else ''})
+    while driver.execute_script('return window.enterTimes.length') == count:
+        time.sleep(0.002)
+    return driver.execute_script('return window.enterTimes[window.enterTimes.length - 1]')
+
+
 def reading(site, folder):
     import site_test  # noqa: E402 (the browser and server helpers of the tests)
     server = site_test.Server(str(site))
@@ -130,17 +147,7 @@ def reading(site, folder):
         return total
 
     def type_and_enter(text):
-        query = driver.find_element(site_test.By.ID, 'query')
-        driver.execute_script('arguments[0].value = ""; arguments[0].focus()', query)
-        driver.execute_cdp_cmd('Input.insertText', {'text': text})
-        count = driver.execute_script('return window.enterTimes.length')
-        for kind in ('keyDown', 'keyUp'):
-            driver.execute_cdp_cmd('Input.dispatchKeyEvent', {
-                'type': kind, 'key': 'Enter', 'code': 'Enter', 'windowsVirtualKeyCode': 13,
-                'text': '\r' if kind == 'keyDown' else ''})
-        while driver.execute_script('return window.enterTimes.length') == count:
-            time.sleep(0.002)
-        return driver.execute_script('return window.enterTimes[window.enterTimes.length - 1]')
+        return type_and_enter_in(driver, text)
 
     try:
         driver.get(server.url)

@@ -10,9 +10,14 @@
 
 namespace velkaro::dictionary {
 
+#ifndef VELKARO_BYTES_ONLY
 Result<DictionaryTable> open_dictionary_table(const std::filesystem::path& file,
                                               std::u16string_view password) {
-  Result<jet::Database> database = jet::Database::open(file, password);
+  return open_dictionary_table(jet::Database::open(file, password));
+}
+#endif
+
+Result<DictionaryTable> open_dictionary_table(Result<jet::Database> database) {
   if (!database) return std::move(database).error();
   Result<jet::Table> table = database->table(kTableName);
   if (!table) return std::move(table).error();

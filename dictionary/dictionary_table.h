@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstddef>
+#ifndef VELKARO_BYTES_ONLY
 #include <filesystem>
+#endif
 #include <string_view>
 
 #include "base/result.h"
@@ -26,7 +28,11 @@ struct DictionaryTable {
 // Opens `file` with `password` and finds table 表1 and its five TEXT or MEMO fields, in any
 // order and whatever stands between them. Errors name the file and, for a missing field, the
 // field.
+#ifndef VELKARO_BYTES_ONLY
 Result<DictionaryTable> open_dictionary_table(const std::filesystem::path& file,
                                               std::u16string_view password);
+#endif
+// The same in an open database (or the error of its open).
+Result<DictionaryTable> open_dictionary_table(Result<jet::Database> database);
 
 }  // namespace velkaro::dictionary

@@ -46,7 +46,7 @@ bool FieldValue::has_units_of(FieldValue other) const noexcept {
 }
 
 std::size_t hash_value(FieldValue value) noexcept {
-  constexpr std::size_t kNullHash = 0x9E3779B97F4A7C15u;
+  constexpr auto kNullHash = static_cast<std::size_t>(0x9E3779B97F4A7C15u);
   if (value.is_null()) return kNullHash;
   if constexpr (std::endian::native == std::endian::little) {
     // Every text is UTF-16LE in memory here, wherever it lies.

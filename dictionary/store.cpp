@@ -63,8 +63,10 @@ Store::Store(std::array<Column, kFieldCount> columns, std::shared_ptr<const void
   position_ = row_count_;
 }
 
+#ifndef VELKARO_BYTES_ONLY
 std::filesystem::path dictionary_path(const std::filesystem::path& program_folder) {
   return program_folder / "data" / std::filesystem::path(u8"字库.mdb");
 }
+#endif
 
 }  // namespace velkaro::dictionary

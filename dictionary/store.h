@@ -10,7 +10,9 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#ifndef VELKARO_BYTES_ONLY
 #include <filesystem>
+#endif
 #include <limits>
 #include <memory>
 #include <optional>
@@ -22,6 +24,7 @@
 
 #include "base/result.h"
 #include "dictionary/field_value.h"
+#include "jet/file_copy.h"
 
 namespace velkaro::dictionary {
 
@@ -144,11 +147,17 @@ class Row {
 // An open dictionary. There is no closed state: a failed open gives an Error, never a Store.
 class Store {
  public:
+#ifndef VELKARO_BYTES_ONLY
   // program_folder/data/字库.mdb, table 表1, the five fields by name.
   static Result<Store> open(const std::filesystem::path& program_folder,
                             std::u16string_view password);
   // The same for a given file.
   static Result<Store> open_file(const std::filesystem::path& file, std::u16string_view password);
+#endif
+  // The same for the bytes of a file, read on the calling thread alone, with the same checks
+  // and errors but those of the file system; `label` names the file in messages.
+  static Result<Store> open_bytes(jet::FileCopy bytes, std::u16string_view password,
+                                  const std::string& label);
 
   // A store over rows already in memory; every column must have the same size.
   explicit Store(std::array<Column, kFieldCount> columns);
@@ -189,7 +198,9 @@ inline FieldValue Row::read(Field field) const noexcept {
   return store_->column(field).at(index_);
 }
 
+#ifndef VELKARO_BYTES_ONLY
 // program_folder/data/字库.mdb
 std::filesystem::path dictionary_path(const std::filesystem::path& program_folder);
+#endif
 
 }  // namespace velkaro::dictionary

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#ifndef VELKARO_BYTES_ONLY
 #include "base/parts.h"
+#endif
 #include "dictionary/dictionary_table.h"
 #include "jet/values.h"
 #include "dictionary/store.h"
@@ -40,10 +42,12 @@ Error texts_larger_than_file(const std::string& label) {
 constexpr char16_t kCompressedMarkerUnit =
     static_cast<char16_t>(jet::kCompressedTextMarker[0] | jet::kCompressedTextMarker[1] << 8);
 
+#ifndef VELKARO_BYTES_ONLY
 // A large table is read in parts, each on a thread of its own, of at least this many rows: a
 // smaller table is read on the calling thread alone.
 constexpr std::size_t kMinRowsPerPart = 150'000;
 constexpr std::size_t kMaxParts = 4;
+#endif
 
 // Rows [begin, end) of table 表1, read into columns of their own.
 struct Part {
@@ -58,9 +62,10 @@ struct Part {
 // place (compressed, chained, 字形 and 拼音) decoded. Every stored byte has one value: stored
 // sizes adding up to more than the file means values that share their storage, which only a
 // damaged (or hostile) file has, and which would let the decoded texts outgrow any bound.
-// Stops, unfinished, once an earlier part has found damage.
+// Stops, unfinished, once `earlier_failed()` says an earlier part has found damage.
+template <class EarlierFailed>
 Status read_part(const DictionaryTable& dictionary, const std::string& label, Part& part,
-                 std::size_t index, const PartsProgress& progress) {
+                 const EarlierFailed& earlier_failed) {
   const jet::Table& table = dictionary.table;
   const std::span<const std::uint8_t> bytes = table.pages().all().span();
   std::array<const jet::ColumnInfo*, kFieldCount> fields{};
@@ -71,7 +76,7 @@ Status read_part(const DictionaryTable& dictionary, const std::string& label, Pa
   }
   std::vector<std::uint8_t> scratch;
   for (std::size_t row = part.begin; row < part.end; ++row) {
-    if (progress.earlier_failed(index)) return Done{};
+    if (earlier_failed()) return Done{};
     Result<jet::TableRow> values = table.row(row);
     if (!values) return std::move(values).error();
     for (std::size_t field = 0; field < kFieldCount; ++field) {
@@ -95,8 +100,8 @@ Status read_part(const DictionaryTable& dictionary, const std::string& label, Pa
   for (std::size_t field = 0; field < kFieldCount; ++field) {
     Column& column = part.columns[field];
     for (std::size_t row = 0; row < part.end - part.begin; ++row) {
-      if (progress.earlier_failed(index)) return Done{};
       if (!column.is_kept(row) || column.at(row).unit(0) != kCompressedMarkerUnit) continue;
+      if (earlier_failed()) return Done{};
       Result<jet::TableRow> values = table.row(part.begin + row);
       if (!values) return std::move(values).error();
       Status decoded = column.replace_written(
@@ -107,19 +112,13 @@ Status read_part(const DictionaryTable& dictionary, const std::string& label, Pa
   return Done{};
 }
 
-}  // namespace
-
-Result<Store> Store::open(const std::filesystem::path& program_folder,
-                          std::u16string_view password) {
-  return open_file(dictionary_path(program_folder), password);
-}
-
-Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string_view password) {
-  Result<DictionaryTable> dictionary = open_dictionary_table(file, password);
-  if (!dictionary) return std::move(dictionary).error();
-  const std::size_t rows = dictionary->table.row_count();
-
-  const std::size_t part_count = velkaro::part_count(rows, kMinRowsPerPart, kMaxParts);
+// Every row of `dictionary` read into a store, in `part_count` parts that `run(part_count,
+// work)` runs and gives the first error of, in part order; work(i, earlier_failed) reads part
+// i. Messages name the file `label`.
+template <class RunParts>
+Result<Store> read_store(const DictionaryTable& dictionary, const std::string& label,
+                         std::size_t part_count, const RunParts& run) {
+  const std::size_t rows = dictionary.table.row_count();
   std::vector<Part> parts(part_count);
   for (std::size_t i = 0; i < part_count; ++i) {
     parts[i].begin = rows * i / part_count;
@@ -127,13 +126,13 @@ Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string
     for (Column& column : parts[i].columns) column.reserve(parts[i].end - parts[i].begin, 0);
   }
   // The first damage in table order, as one thread would have found it.
-  Status read = run_parts(part_count, [&](std::size_t i, const PartsProgress& progress) {
-    return read_part(*dictionary, file.string(), parts[i], i, progress);
+  Status read = run(part_count, [&](std::size_t i, const auto& earlier_failed) {
+    return read_part(dictionary, label, parts[i], earlier_failed);
   });
   if (!read) return std::move(read).error();
   std::size_t stored_bytes = 0;
   for (const Part& part : parts) stored_bytes += part.stored_bytes;
-  if (stored_bytes > dictionary->table.pages().size()) return texts_larger_than_file(file.string());
+  if (stored_bytes > dictionary.table.pages().size()) return texts_larger_than_file(label);
 
   std::array<Column, kFieldCount> columns = std::move(parts[0].columns);
   for (std::size_t field = 0; part_count > 1 && field < kFieldCount; ++field) {
@@ -142,7 +141,37 @@ Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string
       columns[field].append(std::move(parts[i].columns[field]));
     }
   }
-  return Store(std::move(columns), dictionary->table.shared_pages());
+  return Store(std::move(columns), dictionary.table.shared_pages());
+}
+
+}  // namespace
+
+#ifndef VELKARO_BYTES_ONLY
+Result<Store> Store::open(const std::filesystem::path& program_folder,
+                          std::u16string_view password) {
+  return open_file(dictionary_path(program_folder), password);
+}
+
+Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string_view password) {
+  Result<DictionaryTable> dictionary = open_dictionary_table(file, password);
+  if (!dictionary) return std::move(dictionary).error();
+  const std::size_t parts =
+      velkaro::part_count(dictionary->table.row_count(), kMinRowsPerPart, kMaxParts);
+  return read_store(*dictionary, file.string(), parts, [](std::size_t count, const auto& work) {
+    return run_parts(count, [&](std::size_t i, const PartsProgress& progress) {
+      return work(i, [&] { return progress.earlier_failed(i); });
+    });
+  });
+}
+#endif
+
+Result<Store> Store::open_bytes(jet::FileCopy bytes, std::u16string_view password,
+                                const std::string& label) {
+  Result<DictionaryTable> dictionary =
+      open_dictionary_table(jet::Database::open_bytes(std::move(bytes), password, label));
+  if (!dictionary) return std::move(dictionary).error();
+  return read_store(*dictionary, label, 1,
+                    [](std::size_t, const auto& work) { return work(0, [] { return false; }); });
 }
 
 }  // namespace velkaro::dictionary

@@ -6,7 +6,9 @@
 
 #include "base/utf8.h"
 #include "jet/bytes.h"
+#ifndef VELKARO_BYTES_ONLY
 #include "base/regular_file.h"
+#endif
 #include "jet/file_copy.h"
 #include "jet/format.h"
 #include "jet/header.h"
@@ -18,6 +20,12 @@ namespace {
 
 constexpr std::uint32_t kTableIdPageMask = 0x00FF'FFFF;
 constexpr std::size_t kMaxFileSize = std::size_t{kMaxPageCount} * kPageSize - 1;
+
+// What FileCopy::read says of a file larger than kMaxFileSize.
+Error too_large(const std::string& label) {
+  return Error{ErrorCode::Damaged, label + ": damaged: larger than the " + str(kMaxFileSize) +
+                                       " bytes a database can hold"};
+}
 
 bool is_user_table(std::uint16_t type, std::uint32_t flags) {
   return type == kCatalogTypeTable && (flags & (kCatalogFlagSystem | kCatalogFlagSystemOther)) == 0;
@@ -69,6 +77,7 @@ Status decode_pages(PageFile& file, const HeaderFields& header, std::u16string_v
 
 }  // namespace
 
+#ifndef VELKARO_BYTES_ONLY
 Result<Database> Database::open(const std::filesystem::path& file, std::u16string_view password) {
   Result<RegularFile> input = RegularFile::open(file);
   if (!input) return std::move(input).error();
@@ -84,14 +93,20 @@ Result<Database> Database::open(const std::filesystem::path& file, std::u16strin
                     password);
 }
 
+#endif
+
 Result<Database> Database::open_bytes(std::span<const std::uint8_t> bytes,
                                       std::u16string_view password, std::string label) {
-  if (bytes.size() > kMaxFileSize) {
-    return Error{ErrorCode::Damaged, label + ": damaged: larger than a database can hold"};
-  }
+  if (bytes.size() > kMaxFileSize) return too_large(label);
   Result<FileCopy> copy = FileCopy::copy_of(bytes, label);
   if (!copy) return std::move(copy).error();
-  return open_pages(std::make_shared<PageFile>(PageFile{*std::move(copy), 0, std::move(label)}),
+  return open_bytes(*std::move(copy), password, std::move(label));
+}
+
+Result<Database> Database::open_bytes(FileCopy bytes, std::u16string_view password,
+                                      std::string label) {
+  if (bytes.bytes().size() > kMaxFileSize) return too_large(label);
+  return open_pages(std::make_shared<PageFile>(PageFile{std::move(bytes), 0, std::move(label)}),
                     password);
 }
 

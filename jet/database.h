@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#ifndef VELKARO_BYTES_ONLY
 #include <filesystem>
+#endif
 #include <memory>
 #include <span>
 #include <string>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "jet/file_copy.h"
 #include "jet/pages.h"
 #include "jet/table.h"
 
@@ -31,10 +34,16 @@ class Database {
   // IsFolder and NotRegularFile (such a file is never opened), FileUnreadable, NotADatabase,
   // UnsupportedVersion, WrongPassword, Damaged. The header is checked before the rest of the
   // file is read.
+#ifndef VELKARO_BYTES_ONLY
   static Result<Database> open(const std::filesystem::path& file, std::u16string_view password);
-  // The same over bytes in memory; `label` names them in messages.
+#endif
+  // The same over bytes in memory, with the same checks and errors but those of the file
+  // system; `label` names them in messages.
   static Result<Database> open_bytes(std::span<const std::uint8_t> bytes,
                                      std::u16string_view password, std::string label);
+  // The same over bytes the database takes, and decodes in place rather than in a copy.
+  static Result<Database> open_bytes(FileCopy bytes, std::u16string_view password,
+                                     std::string label);
 
   // The name used in messages (the path as given).
   const std::string& label() const noexcept { return file_->label; }

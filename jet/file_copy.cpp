@@ -1,19 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jet/file_copy.h"
 
+#ifndef __wasi__
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#ifndef VELKARO_BYTES_ONLY
 #include "base/parts.h"
+#endif
 
 namespace velkaro::jet {
 
+#ifndef VELKARO_BYTES_ONLY
 namespace {
 
 // A file written to while it is read is read again, this many times at most.
@@ -58,6 +64,8 @@ Result<std::size_t> read_in_parts(const ReadAt& read_at, std::span<std::uint8_t>
   return total;
 }
 
+#endif
+
 FileCopy::FileCopy(FileCopy&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)) {}
@@ -69,6 +77,22 @@ FileCopy& FileCopy::operator=(FileCopy&& other) noexcept {
   return *this;
 }
 
+#ifdef __wasi__
+// WASI has no mappings (its emulation of them zeroes a heap block first): a heap block, which
+// the bytes are written into once.
+FileCopy::~FileCopy() { std::free(data_); }
+
+Result<FileCopy> FileCopy::allocate(std::size_t size, const std::string& label) {
+  FileCopy copy;
+  copy.size_ = size;
+  if (size == 0) return copy;
+  copy.data_ = static_cast<std::uint8_t*>(std::malloc(size));
+  if (copy.data_ == nullptr) {
+    return Error{ErrorCode::FileUnreadable, label + ": cannot be read: no memory for a copy of it"};
+  }
+  return copy;
+}
+#else
 FileCopy::~FileCopy() {
   // The bytes lie in an anonymous mapping of exactly their size (none for no bytes).
   if (data_ != nullptr) ::munmap(data_, size_);
@@ -91,6 +115,7 @@ Result<FileCopy> FileCopy::allocate(std::size_t size, const std::string& label) 
   copy.data_ = static_cast<std::uint8_t*>(memory);
   return copy;
 }
+#endif
 
 Result<FileCopy> FileCopy::copy_of(std::span<const std::uint8_t> bytes,
                                    const std::string& label) {
@@ -99,6 +124,7 @@ Result<FileCopy> FileCopy::copy_of(std::span<const std::uint8_t> bytes,
   return copy;
 }
 
+#ifndef VELKARO_BYTES_ONLY
 Result<FileCopy> FileCopy::read(const RegularFile& file, std::size_t max_size) {
   const std::string label = file.path().string();
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
@@ -127,5 +153,6 @@ Result<FileCopy> FileCopy::read(const RegularFile& file, std::size_t max_size) {
                label + ": cannot be read: it was written to while it was read, " +
                    std::to_string(kReadAttempts) + " times; try again once it is whole"};
 }
+#endif
 
 }  // namespace velkaro::jet

@@ -2,7 +2,8 @@
 #pragma once
 // The bytes of a whole database file, copied into the process's own memory: what was read at
 // the open stays as it was, whatever is later written over the file, and a failing disk is an
-// error of the read, never a signal at a later access. POSIX.
+// error of the read, never a signal at a later access. POSIX; built with VELKARO_BYTES_ONLY
+// (the WebAssembly build, which has no files and no threads), only the copy of bytes in memory.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +11,10 @@
 #include <span>
 #include <string>
 
-#include "base/regular_file.h"
 #include "base/result.h"
+#ifndef VELKARO_BYTES_ONLY
+#include "base/regular_file.h"
+#endif
 
 namespace velkaro::jet {
 
@@ -28,10 +31,15 @@ class FileCopy {
  public:
   // FileUnreadable naming `label` when there is no memory for them.
   static Result<FileCopy> copy_of(std::span<const std::uint8_t> bytes, const std::string& label);
+  // Memory for `size` bytes, to be written through writable(); FileUnreadable naming `label`
+  // when there is none.
+  static Result<FileCopy> allocate(std::size_t size, const std::string& label);
+#ifndef VELKARO_BYTES_ONLY
   // The whole of `file`, as it is now; Damaged when it is larger than `max_size`;
   // FileUnreadable when a read fails, or when the file is written to during each of a few reads
   // (a copy is never made of parts of two editions).
   static Result<FileCopy> read(const RegularFile& file, std::size_t max_size);
+#endif
 
   FileCopy(FileCopy&& other) noexcept;
   FileCopy& operator=(FileCopy&& other) noexcept;
@@ -45,8 +53,6 @@ class FileCopy {
 
  private:
   FileCopy() = default;
-  // Memory for `size` bytes, not yet written; FileUnreadable naming `label` when there is none.
-  static Result<FileCopy> allocate(std::size_t size, const std::string& label);
 
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;

@@ -11,7 +11,7 @@ constexpr std::size_t kMaxOverflowHops = 8;
 
 }  // namespace
 
-std::string str(std::size_t value) { return std::to_string(value); }
+std::string str(std::uint64_t value) { return std::to_string(value); }
 
 Error damaged(const PageFile& file, const std::string& what) {
   return Error{ErrorCode::Damaged, file.label + ": damaged: " + what};

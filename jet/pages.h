@@ -25,9 +25,9 @@ struct PageFile {
 
   ByteView all() const noexcept { return ByteView(bytes.bytes()); }
   std::size_t size() const noexcept { return bytes.bytes().size(); }
-  // Page `number`, which must be < page_count.
+  // Page `number`, which must be < page_count (so its offset fits in size_t).
   ByteView page(std::uint64_t number) const noexcept {
-    return all().sub(number * kPageSize, kPageSize);
+    return all().sub(static_cast<std::size_t>(number * kPageSize), kPageSize);
   }
 };
 
@@ -38,7 +38,7 @@ struct RowLocation {
   std::uint16_t end = 0;
 };
 
-std::string str(std::size_t value);
+std::string str(std::uint64_t value);
 
 // "FILE: damaged: what".
 Error damaged(const PageFile& file, const std::string& what);

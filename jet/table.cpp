@@ -5,7 +5,9 @@
 #include <atomic>
 #include <unordered_set>
 
+#ifndef VELKARO_BYTES_ONLY
 #include "base/parts.h"
+#endif
 #include "base/utf8.h"
 #include "jet/format.h"
 #include "jet/values.h"
@@ -15,9 +17,11 @@ namespace velkaro::jet {
 namespace {
 
 constexpr std::size_t kMaxDefinitionPages = 64;
+#ifndef VELKARO_BYTES_ONLY
 // A table of more rows than this has its long values claimed in parts, on threads of their own.
 constexpr std::size_t kMinRowsPerClaimingPart = 20'000;
 constexpr std::size_t kMaxClaimingParts = 4;
+#endif
 constexpr std::uint32_t kMaxRealIndexes = 256;
 
 ValuePlace place(const Table& table, std::size_t row, const ColumnInfo& column) {
@@ -315,6 +319,7 @@ Status Table::claim_long_values() const {
     }
     return Done{};
   };
+#ifndef VELKARO_BYTES_ONLY
   // A large table in parts on threads of their own, claiming into one set; every part stops at
   // the first damage any of them finds, and the table is claimed once more in table order, so
   // that the damage reported is the first, as one pass finds it.
@@ -331,6 +336,7 @@ Status Table::claim_long_values() const {
     });
     if (claimed) return Done{};
   }
+#endif
   LongValueClaims claims(*file_);
   return claim_rows(claims, 0, rows_.size(), [] { return false; });
 }

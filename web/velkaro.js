@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web edition's page. Every answer was computed by velkaro-dict site with the program's own
-// lookups; the page finds the data file that holds it and draws it. Texts from the dictionary
-// reach the page only through textContent, never as markup.
+// lookups; the page finds the data file that holds it and draws it. Or the reader opens a
+// dictionary file of their own, which the program's core reads in a worker on this device, and
+// the same lookups answer from it. Texts from the dictionary reach the page only through
+// textContent, never as markup.
 
 const settings = JSON.parse(document.getElementById('settings').textContent);
 const results = document.getElementById('results');
@@ -73,7 +75,37 @@ function dataFile(name) {
   return files.get(name);
 }
 
+// The program's core, in a worker (velkaro-worker.js): call(message) → its answer.
+let coreWorker = null;
+let coreReady = null;
+const coreCalls = new Map();
+let coreCallCount = 0;
+function send(message) {
+  return new Promise((resolve, reject) => {
+    const id = ++coreCallCount;
+    coreCalls.set(id, {resolve, reject});
+    coreWorker.postMessage({...message, id});
+  });
+}
+function core(message) {
+  if (!coreWorker) {
+    coreWorker = new Worker(settings.core.worker);
+    coreWorker.addEventListener('message', ({data}) => {
+      const call = coreCalls.get(data.id);
+      coreCalls.delete(data.id);
+      if (data.ok) call.resolve(data.value);
+      else call.reject(data);
+    });
+    coreReady = send({wasm: settings.core.wasm});
+  }
+  return coreReady.then(() => send(message));
+}
+
+// The reader's own file while one is open ({name}); the lookups then answer from it.
+let ownFile = null;
+
 async function entryOf(glyph) {
+  if (ownFile) return core({op: 'entry', text: glyph});
   const index = fileOf(glyph, settings.glyphFiles);
   if (index < 0) return null;
   const file = await dataFile('g/' + index + '.json');
@@ -81,6 +113,7 @@ async function entryOf(glyph) {
 }
 
 async function candidatesOf(reading) {
+  if (ownFile) return core({op: 'candidates', text: reading});
   const key = readingKey(reading);
   const index = fileOf(key, settings.readingFiles);
   if (index < 0) return [];
@@ -169,6 +202,10 @@ async function route(hash) {
     return;
   }
   if (kind === '查' && query.value !== text) query.value = text;
+  if (settings.ownFileOnly && !ownFile) {
+    show([promptBox('请先打开自己的字库文件。')], '请先打开自己的字库文件');
+    return;
+  }
   try {
     if (kind === '查') await showSearch(text);
     else if (kind === '字') await showGlyph(text);
@@ -220,7 +257,8 @@ async function showCandidate(text) {
   show([hitsSection('s', text, hits)], `找到 ${hits.length} 条`);
 }
 
-document.getElementById('edition').textContent = settings.edition;
+const edition = document.getElementById('edition');
+edition.textContent = settings.edition;
 document.getElementById('search').addEventListener('submit', event => {
   event.preventDefault();
   const target = link('查', query.value);
@@ -229,5 +267,83 @@ document.getElementById('search').addEventListener('submit', event => {
 });
 window.addEventListener('hashchange', () => route(location.hash));
 route(location.hash);
+
+// Opening the reader's own file. Its password is kept, in this browser's storage for the page,
+// only when the reader asks.
+const ownStatus = document.getElementById('own-file-status');
+const ownInput = document.getElementById('own-file-input');
+const passwordForm = document.getElementById('own-file-password');
+const passwordText = document.getElementById('own-file-password-text');
+const remember = document.getElementById('own-file-remember');
+const passwordKey = name => 'velkaro-password:' + name;
+function storage(work) {
+  try {
+    return work(window.localStorage);
+  } catch {
+    return null;  // storage turned off: nothing is kept
+  }
+}
+
+function tell(words, error) {
+  ownStatus.textContent = words;
+  ownStatus.toggleAttribute('data-error', error);
+}
+
+let asked = null;  // the file whose password the form asks for
+async function openOwnFile(file, password, typed) {
+  ownFile = null;
+  tell('正在打开 ' + file.name + '……', false);
+  try {
+    const opened = await core({op: 'open', file, password});
+    ownFile = {name: file.name};
+    passwordForm.hidden = true;
+    if (typed) {
+      storage(kept => remember.checked ? kept.setItem(passwordKey(file.name), password)
+                                       : kept.removeItem(passwordKey(file.name)));
+    }
+    edition.textContent = file.name;
+    tell('已打开 ' + file.name + '（' + opened.rows + ' 条）。文件只在这台设备上读取。', false);
+    route(location.hash);
+  } catch (failure) {
+    if (failure.wrongPassword) {
+      if (!typed) storage(kept => kept.removeItem(passwordKey(file.name)));
+      asked = file;
+      passwordForm.hidden = false;
+      passwordText.value = '';
+      passwordText.focus();
+    }
+    tell(failure.error ?? String(failure), true);
+  }
+}
+
+function openPicked(file) {
+  if (!file) return;
+  passwordForm.hidden = true;
+  remember.checked = false;
+  openOwnFile(file, storage(kept => kept.getItem(passwordKey(file.name))) ?? '', false);
+}
+
+document.getElementById('own-file-pick').addEventListener('click', () => ownInput.click());
+ownInput.addEventListener('change', () => {
+  openPicked(ownInput.files[0]);
+  ownInput.value = '';
+});
+passwordForm.addEventListener('submit', event => {
+  event.preventDefault();
+  if (asked) openOwnFile(asked, passwordText.value, true);
+});
+document.addEventListener('dragover', event => {
+  if (!event.dataTransfer.types.includes('Files')) return;
+  event.preventDefault();
+  document.body.classList.add('dropping');
+});
+document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+document.addEventListener('drop', event => {
+  document.body.classList.remove('dropping');
+  if (!event.dataTransfer.files.length) return;
+  event.preventDefault();
+  openPicked(event.dataTransfer.files[0]);
+});
+if (settings.ownFileOnly) tell('请打开自己的字库文件（.mdb）：点下面的按钮，或把文件拖到页面上。', false);
 
 if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js');

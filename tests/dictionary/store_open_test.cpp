@@ -300,6 +300,73 @@ TEST(StoreOpen, EachFailureHasItsReasonAndNamesTheFile) {
   }
 }
 
+// The bytes of a file, opened as the page's core opens them (no file, one thread): the same rows,
+// or the same error in the same words, as the open of the file itself.
+TEST(StoreOpen, TheBytesOfAFileOpenAsTheFileDoes) {
+  const std::u16string long_note(40'000, u'长');
+  const std::vector<std::vector<Cell>> hard = {
+      {u"日", u"第一行", u"jat6", u"", std::nullopt},
+      {u"日", u"第一行", u"jat6", u"", std::nullopt},  // a duplicate row
+      {u"\U00020000", u"扩展B：\U00020001", u"JAT6", std::nullopt, u"\U0002A6D6"},
+      {std::nullopt, u"", u"", std::nullopt, std::nullopt},
+      {u"长", long_note, u"coeng4", long_note.substr(0, 3000), u"典"},
+  };
+  std::vector<std::vector<Cell>> many;  // enough rows to be checked in parts natively
+  for (std::size_t row = 0; row < 45'000; ++row) {
+    many.push_back({std::u16string(1, static_cast<char16_t>(0x4E00 + row % 20'000)),
+                    row % 3 == 0 ? Cell() : Cell(u"注"), u"zi", Cell(u""), std::nullopt});
+  }
+  std::vector<jet::ColumnSpec> four = dictionary_table_spec().columns;
+  four.erase(four.begin() + 3);
+  // Each case: its rows and table, the password to open with, and a change to the written file.
+  struct Case {
+    const char* name;
+    jet::TableSpec table;
+    const std::vector<std::vector<Cell>>* rows;
+    std::u16string password;
+    void (*change)(std::vector<std::uint8_t>&);
+  };
+  const std::vector<std::vector<Cell>> none;
+  const auto as_written = [](std::vector<std::uint8_t>&) {};
+  const Case cases[] = {
+      {"hard", dictionary_table_spec(), &hard, u"fendaqor", as_written},
+      {"many", dictionary_table_spec(), &many, u"fendaqor", as_written},
+      {"wrong_password", dictionary_table_spec(), &hard, u"fendaqo", as_written},
+      {"no_password", dictionary_table_spec(), &hard, u"", as_written},
+      {"no_table", jet::TableSpec{u"表2", dictionary_table_spec().columns}, &none, u"fendaqor",
+       as_written},
+      {"missing_field", jet::TableSpec{u"表1", four}, &none, u"fendaqor", as_written},
+      {"truncated", dictionary_table_spec(), &hard, u"fendaqor",
+       [](std::vector<std::uint8_t>& file) { file.resize(file.size() - 100); }},
+      {"page_zeroed", dictionary_table_spec(), &hard, u"fendaqor",
+       [](std::vector<std::uint8_t>& file) {
+         std::fill(file.begin() + 2 * 4096, file.begin() + 3 * 4096, 0);
+       }},
+      {"not_a_database", dictionary_table_spec(), &none, u"fendaqor",
+       [](std::vector<std::uint8_t>& file) { file.assign({'P', 'K', 3, 4}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = program_folder(std::string("bytes_") + c.name);
+    std::vector<std::uint8_t> file = jet::testing::make_file(c.table, *c.rows, u"fendaqor");
+    c.change(file);
+    save(folder, file);
+    const std::string label = dictionary_path(folder).string();
+    Result<jet::FileCopy> bytes = jet::FileCopy::copy_of(file, label);
+    ASSERT_TRUE(bytes);
+    Result<Store> from_file = Store::open_file(dictionary_path(folder), c.password);
+    Result<Store> from_bytes = Store::open_bytes(*std::move(bytes), c.password, label);
+    ASSERT_EQ(from_bytes.has_value(), from_file.has_value());
+    if (from_file) {
+      EXPECT_EQ(scan(*from_bytes), scan(*from_file));
+      EXPECT_EQ(from_bytes->row_count(), c.rows->size());
+    } else {
+      EXPECT_EQ(from_bytes.error().code, from_file.error().code);
+      EXPECT_EQ(from_bytes.error().message, from_file.error().message);
+    }
+  }
+}
+
 // One bit of the owner field of the table's only data page: the rows are not the table's, so
 // the open fails rather than giving an empty dictionary that answers every lookup "not found".
 TEST(StoreOpen, ADataPageOfAnotherOwnerIsDamageNotAnEmptyTable) {

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict site DICT OUT [--password TEXT | --password-file FILE] [--sound DIR]
 //                            [--title TEXT]
-// Writes the static web edition of a dictionary into the folder OUT (see site_writer.h).
+// velkaro-dict site --without-dictionary OUT [--title TEXT]
+// Writes the static web edition of a dictionary into the folder OUT (see site_writer.h), or the
+// same page with no dictionary of its own, where readers open their own files.
 #include <sys/stat.h>
 
+#include <array>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/utf8.h"
 #include "dictionary/store.h"
@@ -28,6 +32,7 @@ struct SiteArguments {
   PasswordOption password;
   std::optional<std::string> sound;
   std::string title = "Velkaro";
+  bool without_dictionary = false;
 };
 
 // The day the dictionary file was last changed (UTC): its edition.
@@ -52,14 +57,25 @@ Status run_site(const SiteArguments& arguments, StandardOutput& out) {
     return Error{ErrorCode::InvalidInput, "--sound: " + *arguments.sound + " is no folder"};
   }
 
-  Result<dictionary::Store> store = dictionary::Store::open_file(arguments.dictionary, *password);
+  if (arguments.out.empty() || arguments.dictionary.empty() != arguments.without_dictionary) {
+    return Error{ErrorCode::InvalidInput,
+                 "give DICT and OUT, or --without-dictionary and OUT (the page for readers' own "
+                 "files)"};
+  }
+  Result<dictionary::Store> store =
+      arguments.without_dictionary
+          ? dictionary::Store(std::array<dictionary::Column, dictionary::kFieldCount>{})
+          : dictionary::Store::open_file(arguments.dictionary, *password);
   if (!store) return std::move(store).error();
   Result<SiteFolder> folder = SiteFolder::open(arguments.out);
   if (!folder) return std::move(folder).error();
 
-  std::cerr << "velkaro-dict: a published site makes the whole dictionary public: anyone who "
-               "reaches it can read every entry, whatever the database password.\n";
-  SiteOptions options{*title, file_date(arguments.dictionary), std::nullopt};
+  if (!arguments.without_dictionary) {
+    std::cerr << "velkaro-dict: a published site makes the whole dictionary public: anyone who "
+                 "reaches it can read every entry, whatever the database password.\n";
+  }
+  SiteOptions options{*title, arguments.without_dictionary ? "" : file_date(arguments.dictionary),
+                      std::nullopt, arguments.without_dictionary};
   if (arguments.sound) options.sound = *arguments.sound;
   Result<SiteSummary> summary = write_site(*store, options, *folder);
   if (!summary) return std::move(summary).error();
@@ -80,16 +96,22 @@ void add_site_command(CLI::App& app, int& status) {
   auto arguments = std::make_shared<SiteArguments>();
   CLI::App* command = app.add_subcommand(
       "site", "Write the dictionary's static web edition: a folder any web server can serve");
-  command->add_option("DICT", arguments->dictionary, "the dictionary file (.mdb)")->required();
+  command->add_option("DICT", arguments->dictionary, "the dictionary file (.mdb)");
   command->add_option("OUT", arguments->out,
-                      "the site's folder: absent, empty, or a site written before")
-      ->required();
+                      "the site's folder: absent, empty, or a site written before");
   arguments->password.add_to(*command, "password", "the database password (none when left out)");
   command->add_option("--sound", arguments->sound,
                       "the recordings folder (<reading>.wav); each reading with one gets a play "
                       "button");
   command->add_option("--title", arguments->title, "the page's title (default Velkaro)");
+  command->add_flag("--without-dictionary", arguments->without_dictionary,
+                    "write the page with no dictionary of its own: readers open their own file "
+                    "in it, which never leaves their device");
   command->callback([arguments, &status] {
+    // With --without-dictionary, the one folder given is OUT.
+    if (arguments->without_dictionary && arguments->out.empty()) {
+      std::swap(arguments->dictionary, arguments->out);
+    }
     StandardOutput out;
     const Status result = out.finish(run_site(*arguments, out));
     if (!result) status = report_failure(result.error(), 1);

@@ -387,6 +387,16 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
     if (Status done = put_asset(placeholder, name, asset_text(name)); !done) return std::move(done).error();
   }
   if (Status done = put_asset("FONTS", "fonts.css", font->style); !done) return std::move(done).error();
+  // The program's core and its worker, for the reader's own file: their names in the settings.
+  std::string core = "{";
+  const std::pair<const char*, const char*> core_assets[] = {{"worker", "velkaro-worker.js"},
+                                                             {"wasm", "velkaro.wasm"}};
+  for (const auto& [key, name] : core_assets) {
+    if (Status done = put_asset(key, name, asset_text(name)); !done) return std::move(done).error();
+    if (core.size() > 1) core += ',';
+    core += std::string("\"") + key + "\":\"" + names.back().second + '"';
+  }
+  core += '}';
   std::string title_json;
   append_json_string(title_json, options.title);
   const std::string manifest = replaced(asset_text("manifest.webmanifest"), names);
@@ -418,7 +428,7 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
   }
   settings += "},\"upper\":";
   put_upper_case_map(settings, readings, text);
-  settings += '}';
+  settings += ",\"core\":" + core + ",\"ownFileOnly\":" + (options.own_file_only ? "true" : "false") + '}';
 
   const std::string title = html_escaped(to_utf8(options.title));
   names.emplace_back("TITLE", title);

@@ -5,6 +5,8 @@
 //
 //   index.html                  the page, with the site's settings as a JSON data block
 //   velkaro.HASH.js, style.HASH.css, fonts.HASH.css, manifest.HASH.webmanifest, icons/
+//   velkaro-worker.HASH.js, velkaro.HASH.wasm   the program's core, which opens the reader's
+//                               own dictionary file on the reader's device
 //   sw.js                       the service worker (its name must stay the same)
 //   data/EDITION/g/N.json       characters: {"字": {"g": [hits], "s": [hits]}}, g the glyph
 //                               lookup's hits, s the candidate selection's (left out when the
@@ -32,6 +34,7 @@ struct SiteOptions {
   std::u16string title;                        // the page's title
   std::string edition;                         // the dictionary's date, YYYY-MM-DD
   std::optional<std::filesystem::path> sound;  // the recordings folder
+  bool own_file_only = false;                  // a page for the reader's own file alone
 };
 
 struct SiteSummary {

@@ -64,7 +64,7 @@ _velkaro_dict() {
       lookup) options+=" --glyph --reading --select --hits" ;;
       verify) options+=" --sound --format --strict" ;;
       diff) options+=" --new-password --new-password-file" ;;
-      site) options+=" --sound --title" ;;
+      site) options+=" --sound --title --without-dictionary" ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     return
