@@ -121,7 +121,7 @@ TEST_F(SiteCommand, ARebuildReplacesTheSiteWhole) {
   std::string line;
   std::getline(marker, line);
   std::set<std::string> listed = {".velkaro-site"};
-  while (std::getline(marker, line)) listed.insert(line);
+  while (std::getline(marker, line)) listed.insert(line.substr(line.find(' ', 33) + 1));
   EXPECT_EQ(listed, second) << "the marker lists every file, and nothing of the old site is left";
   EXPECT_EQ(files_under(folder()).size(), second.size());
 }
