@@ -258,8 +258,8 @@ class SiteFolderTest : public ::testing::Test {
     return names;
   }
 
-  // A stand-in for pyftsubset: it writes its pid to `started`, waits for `go`, then writes its
-  // output. Its folder, for the PATH.
+  // A stand-in for pyftsubset: it writes its pid to `started`, waits for `go` (or for the test's
+  // folder to go), then writes its output. Its folder, for the PATH.
   fs::path held_subsetter() const {
     const fs::path bin = folder_ / "bin";
     fs::create_directories(bin);
@@ -268,7 +268,7 @@ class SiteFolderTest : public ::testing::Test {
                  "echo $$ > '" + started().string() + ".new' && mv '" + started().string() +
                      ".new' '" + started().string() + "'\n"
                  "i=0\n"
-                 "while [ ! -e '" + go().string() + "' ]; do\n"
+                 "while [ ! -e '" + go().string() + "' ] && [ -d '" + folder_.string() + "' ]; do\n"
                  "  i=$((i + 1)); [ $i -gt 12000 ] && exit 1\n"
                  "  sleep 0.01\n"
                  "done\n"
@@ -459,7 +459,7 @@ TEST_F(SiteFolderTest, ASignalRemovesTheNewFolderAndWhatWritesIntoIt) {
     const std::optional<int> ending = run->ending();
     ASSERT_TRUE(ending) << "it ends";
     EXPECT_TRUE(WIFSIGNALED(*ending) && WTERMSIG(*ending) == signal_number) << run->errors();
-    EXPECT_TRUE(eventually([&] { return ::kill(subsetter, 0) != 0 && errno == ESRCH; }))
+    ASSERT_TRUE(eventually([&] { return ::kill(subsetter, 0) != 0 && errno == ESRCH; }))
         << "the program writing into the new folder is ended too";
     EXPECT_EQ(tree(beside()), before) << "the site as it was, and nothing beside it";
   }

@@ -44,17 +44,23 @@ std::array<char, kScratchPrefix.size() + kScratchRandomLength + 1> scratch_name{
 std::array<std::atomic<pid_t>, SiteFolder::kMaxPrograms> writing_programs{};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
 
-// Ends the programs, removes the new folder, then lets the signal end the process: SA_RESETHAND
-// has restored the default action, and the signal, raised again while blocked here, is
-// delivered as the handler returns. Only async-signal-safe calls.
-void remove_scratch_on_signal(int signal_number) {
+// Ends the programs writing into the new folder, and waits for them. A program's slot is cleared
+// before it is reaped, so a pid listed is never another process's. Only async-signal-safe calls.
+void end_writing_programs() noexcept {
   for (std::atomic<pid_t>& program : writing_programs) {
-    const pid_t pid = program.load(std::memory_order_acquire);
+    const pid_t pid = program.exchange(0, std::memory_order_acq_rel);
     if (pid <= 0) continue;
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
   }
+}
+
+// Ends the programs, removes the new folder, then lets the signal end the process: SA_RESETHAND
+// has restored the default action, and the signal, raised again while blocked here, is
+// delivered as the handler returns. Only async-signal-safe calls.
+void remove_scratch_on_signal(int signal_number) {
+  end_writing_programs();
   const int parent = scratch_parent.load(std::memory_order_acquire);
   if (parent >= 0) remove_tree(parent, scratch_name.data());
   ::raise(signal_number);
@@ -321,6 +327,7 @@ SiteFolder::SiteFolder(SiteFolder&& other) noexcept
 SiteFolder::~SiteFolder() {
   if (scratch_.empty()) return;
   const CleanupSignalsHeld held;
+  end_writing_programs();  // a failure may come while some still run
   remove_tree(parent_.get(), scratch_.c_str());
   scratch_parent.store(-1, std::memory_order_release);
 }
@@ -426,14 +433,19 @@ Result<pid_t> SiteFolder::start_program(const std::vector<std::string>& argument
 }
 
 int SiteFolder::wait_for(pid_t child) {
+  // Waited for without reaping it, so that its pid stays its own until its slot is cleared.
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
   int status = 0;
   int ended = 0;
-  while ((ended = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
-  }
   {
     const CleanupSignalsHeld held;
     for (std::atomic<pid_t>& program : writing_programs) {
-      if (program.load() == child) program.store(0, std::memory_order_release);
+      pid_t listed = child;
+      program.compare_exchange_strong(listed, 0, std::memory_order_acq_rel);
+    }
+    while ((ended = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
     }
   }
   if (ended < 0) return 127;

@@ -207,6 +207,7 @@ class SiteRecordings {
     if (!folder) return;
     folder_.emplace(*folder);
     descriptor_ = Descriptor(::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!descriptor_) folder_error_ = std::strerror(errno);
   }
 
   // The site's name of the recording of `reading`; "" when it has none.
@@ -222,8 +223,7 @@ class SiteRecordings {
             descriptor_ ? publishable_recording(descriptor_.get(), file->filename().string())
                         : Result<std::vector<unsigned char>>(Error{
                               ErrorCode::FileUnreadable,
-                              "the recordings folder cannot be opened: " +
-                                  std::string(std::strerror(errno))});
+                              "the recordings folder cannot be opened: " + folder_error_});
         if (bytes) {
           chosen->second = "sound/" + content_hash(std::string_view(
                                           reinterpret_cast<const char*>(bytes->data()), bytes->size())) +
@@ -247,6 +247,7 @@ class SiteRecordings {
   std::vector<std::string>& warnings_;
   std::optional<audio::RecordingFolder> folder_;
   Descriptor descriptor_;
+  std::string folder_error_;  // why the folder cannot be opened
   std::unordered_map<std::u16string, std::string> names_;
   std::map<fs::path, std::string> published_;  // each recording file → its name in the site
   std::set<std::string> written_;
