@@ -449,7 +449,8 @@ TEST_F(SiteFolderTest, AFileAddedWhileTheSiteIsWrittenIsKeptAndNamed) {
 TEST_F(SiteFolderTest, ASignalRemovesTheNewFolderAndWhatWritesIntoIt) {
   write_site();
   const auto before = tree(beside());
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGXCPU, SIGPROF, SIGVTALRM}) {
     SCOPED_TRACE(strsignal(signal_number));
     fs::remove(started());
     const std::unique_ptr<SiteRun> run = held_run();

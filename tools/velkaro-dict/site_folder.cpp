@@ -37,8 +37,10 @@ constexpr std::size_t kNamedEntries = 5;
 
 // Signal handling: the new folder (its parent's descriptor and its name) and the programs
 // writing into it, where the handler finds them. Lock-free atomics are safe in a handler.
-constexpr std::array<int, 7> kCleanupSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
-                                                SIGUSR1, SIGUSR2, SIGALRM};
+// Every signal that ends the process by default and is not a fault of its own code.
+constexpr std::array<int, 11> kCleanupSignals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,
+                                                 SIGPIPE, SIGUSR1, SIGUSR2,   SIGALRM,
+                                                 SIGXCPU, SIGPROF, SIGVTALRM};
 std::atomic<int> scratch_parent{-1};
 std::array<char, kScratchPrefix.size() + kScratchRandomLength + 1> scratch_name{};
 std::array<std::atomic<pid_t>, SiteFolder::kMaxPrograms> writing_programs{};
@@ -72,7 +74,10 @@ bool has_default_action(int signal_number) {
          (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
 }
 
+// SIGXFSZ with its default action is ignored instead, so that a write beyond the file-size limit
+// (ulimit -f) fails with EFBIG, "File too large", and is reported.
 void install_cleanup_handler() {
+  if (has_default_action(SIGXFSZ)) ::signal(SIGXFSZ, SIG_IGN);
   struct sigaction cleanup {};
   cleanup.sa_handler = remove_scratch_on_signal;
   sigemptyset(&cleanup.sa_mask);

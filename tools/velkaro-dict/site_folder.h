@@ -12,11 +12,12 @@
 //
 // One run at a time beside a target: a run holds a lock on the target's parent folder (flock)
 // from its start to its end, and another waits for it. The new folder is removed when the run
-// fails, and when SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 or SIGALRM ends the process
-// (where those have their default action), with the programs started to write into it. A run
-// ended otherwise (SIGKILL) leaves it; the next run removes it: a folder of that name whose
-// marker says it was being written (no other run can be writing it, as the next run holds the
-// lock), or the files a complete marker records. Linux (renameat2).
+// fails, and when a signal ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1,
+// SIGUSR2, SIGALRM, SIGXCPU, SIGPROF or SIGVTALRM, where it has its default action; SIGXFSZ is
+// then ignored, so that a write past the size limit fails), with the programs started to write
+// into it. A run ended otherwise (SIGKILL) leaves it; the next run removes it: a folder of that
+// name whose marker says it was being written (no other run can be writing it, as the next run
+// holds the lock), or the files a complete marker records. Linux (renameat2).
 
 #include <sys/types.h>
 
