@@ -406,6 +406,12 @@ TEST_F(SiteFolderTest, WhatAUserPutIntoTheFolderIsRefusedAndKept) {
          fs::create_symlink(folder() / "page.html", out() / "index.html");
        },
        "holds index.html, which is not the file velkaro-dict site wrote (a symbolic link now)"},
+      {"a folder of the site replaced by a link to it elsewhere",
+       [&] {
+         fs::rename(out() / "icons", folder() / "icons");
+         fs::create_directory_symlink(folder() / "icons", out() / "icons");
+       },
+       "holds icons (a symbolic link), which velkaro-dict site did not write"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
