@@ -2,8 +2,11 @@
 // velkaro-dict site and lookup --hits, run as programs on a dictionary file made by the writer:
 // which folders a site may be written to, the rebuild, and every hit of a lookup.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -34,14 +37,23 @@ class SiteCommand : public ::testing::Test {
   }
   void SetUp() override { fs::create_directories(folder()); }
   void TearDown() override { fs::remove_all(folder()); }
-  static void TearDownTestSuite() { fs::remove(dictionary()); }
+  static void TearDownTestSuite() { fs::remove_all(suite_folder()); }
 
-  static fs::path dictionary() {
-    return fs::temp_directory_path() / ("velkaro-site-command-" + std::to_string(getpid()) + ".mdb");
+  // Made afresh under TMPDIR for the suite.
+  static const fs::path& suite_folder() {
+    static const fs::path made = [] {
+      const char* temporary = std::getenv("TMPDIR");
+      std::string pattern =
+          (fs::path(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") /
+           "velkaro-site-command-XXXXXX")
+              .string();
+      EXPECT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+      return fs::path(pattern);
+    }();
+    return made;
   }
-  static fs::path folder() {
-    return fs::temp_directory_path() / ("velkaro-site-command-" + std::to_string(getpid()));
-  }
+  static fs::path dictionary() { return suite_folder() / "dictionary.mdb"; }
+  static fs::path folder() { return suite_folder() / "sites"; }
   static testing::CommandResult site(const fs::path& out) {
     return run_velkaro_dict({"site", dictionary().string(), out.string(), "--password", "pw"});
   }
@@ -121,7 +133,7 @@ TEST_F(SiteCommand, ARebuildReplacesTheSiteWhole) {
   std::string line;
   std::getline(marker, line);
   std::set<std::string> listed = {".velkaro-site"};
-  while (std::getline(marker, line)) listed.insert(line);
+  while (std::getline(marker, line)) listed.insert(line.substr(line.find(' ', 33) + 1));
   EXPECT_EQ(listed, second) << "the marker lists every file, and nothing of the old site is left";
   EXPECT_EQ(files_under(folder()).size(), second.size());
 }

@@ -156,8 +156,9 @@ def browser(profile, width=1280, height=900):
 
 
 def marker_files(site):
+    """The names the marker lists, each on a line of its own after its hash and size."""
     with open(os.path.join(site, '.velkaro-site'), encoding='utf-8') as marker:
-        return set(marker.read().split('\n')[1:]) - {''}
+        return {line.split(' ', 2)[2] for line in marker.read().split('\n')[1:] if line}
 
 
 def write_tsv(path, rows):

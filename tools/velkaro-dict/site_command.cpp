@@ -67,7 +67,10 @@ Status run_site(const SiteArguments& arguments, StandardOutput& out) {
           ? dictionary::Store(std::array<dictionary::Column, dictionary::kFieldCount>{})
           : dictionary::Store::open_file(arguments.dictionary, *password);
   if (!store) return std::move(store).error();
-  Result<SiteFolder> folder = SiteFolder::open(arguments.out);
+  const SiteFolder::Notice notice = [](const std::string& text) {
+    std::cerr << "velkaro-dict: " << text << '\n';
+  };
+  Result<SiteFolder> folder = SiteFolder::open(arguments.out, notice);
   if (!folder) return std::move(folder).error();
 
   if (!arguments.without_dictionary) {
@@ -80,7 +83,7 @@ Status run_site(const SiteArguments& arguments, StandardOutput& out) {
   Result<SiteSummary> summary = write_site(*store, options, *folder);
   if (!summary) return std::move(summary).error();
   const std::size_t files = folder->file_count();
-  if (Status committed = folder->commit(); !committed) return committed;
+  if (Status committed = folder->commit(notice); !committed) return committed;
 
   for (const std::string& warning : summary->warnings) {
     std::cerr << "velkaro-dict: warning: " << warning << '\n';

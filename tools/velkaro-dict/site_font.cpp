@@ -2,9 +2,6 @@
 #include "tools/velkaro-dict/site_font.h"
 
 #include <fontconfig/fontconfig.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -19,8 +16,6 @@
 #include <algorithm>
 
 #include "tools/velkaro-dict/site_hash.h"
-
-extern char** environ;
 
 namespace velkaro::tools {
 namespace fs = std::filesystem;
@@ -90,29 +85,6 @@ std::string unicode_ranges(const std::vector<char32_t>& characters, const char* 
     i = j + 1;
   }
   return out;
-}
-
-// Starts `arguments` (the program found on the PATH); its process, or a message.
-Result<pid_t> start_program(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
-  if (spawned != 0) {
-    return Error{ErrorCode::FileMissing,
-                 arguments[0] + ": " + std::error_code(spawned, std::generic_category()).message()};
-  }
-  return child;
-}
-
-// Waits for `child`; its exit status, or 128 and the signal that ended it.
-int wait_for(pid_t child) {
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return 127;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string hexadecimal(char32_t c) {
@@ -199,13 +171,14 @@ Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolde
   std::error_code error;
   fs::create_directories(fonts, error);
   if (error) return Error{ErrorCode::WriteFailed, fonts.string() + ": " + error.message()};
-  const std::size_t at_once = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t at_once = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1,
+                                                      SiteFolder::kMaxPrograms);
   std::vector<Piece*> running;
   std::optional<std::string> failed;
   const auto wait_for_one = [&] {
     Piece* piece = running.front();
     running.erase(running.begin());
-    const int status = wait_for(piece->process);
+    const int status = folder.wait_for(piece->process);
     fs::remove(folder.path_of(piece->name).string() + ".unicodes", error);
     if (status != 0 && !failed) {
       failed = "pyftsubset failed on " + piece->source.string() + " (exit status " +
@@ -219,10 +192,9 @@ Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolde
   std::optional<std::string> not_run;
   for (std::size_t i = 0; i < pieces.size() && !not_run; ++i) {
     Piece& piece = pieces[i];
-    if (const std::optional<fs::path> before = folder.previous(piece.name)) {
-      if (Status copied = folder.copy(piece.name, *before); !copied) return std::move(copied).error();
-      continue;
-    }
+    Result<bool> copied = folder.copy_previous(piece.name);
+    if (!copied) return std::move(copied).error();
+    if (*copied) continue;
     if (running.size() >= at_once) wait_for_one();
     const fs::path output = folder.path_of(piece.name);
     const std::string list = output.string() + ".unicodes";
@@ -238,7 +210,7 @@ Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolde
       arguments.emplace_back(options.substr(0, space));
       options.remove_prefix(std::min(space + 1, options.size()));
     }
-    Result<pid_t> started = start_program(arguments);
+    Result<pid_t> started = folder.start_program(arguments);
     if (!started) {
       not_run = started.error().message;
       fs::remove(list, error);

@@ -1,9 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/velkaro-dict/site_writer.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <map>
 #include <set>
 #include <span>
 #include <string_view>
@@ -11,6 +19,8 @@
 #include <utility>
 
 #include "audio/recordings.h"
+#include "audio/sound_file.h"
+#include "base/file_type.h"
 #include "base/utf8.h"
 #include "data/about_notice.h"
 #include "lookup/lookups.h"
@@ -145,11 +155,59 @@ std::vector<Group> sorted(std::vector<Group> groups) {
   return groups;
 }
 
-// The recordings of readings, copied into sound/ under the hash of their bytes.
+// The bytes of the recording `name` in the open recordings folder `folder`, when it is one the
+// site may publish: a regular file reached by no symbolic link that leads out of the folder,
+// which decodes as a WAV file with samples. Else why not.
+Result<std::vector<unsigned char>> publishable_recording(int folder, const std::string& name) {
+  open_how how{};
+  how.flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  int file = static_cast<int>(::syscall(SYS_openat2, folder, name.c_str(), &how, sizeof how));
+  if (file < 0 && (errno == ENOSYS || errno == EPERM)) {
+    // No openat2 (an older kernel, a container's filter): no link is followed at all.
+    file = ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  }
+  const auto refused = [](const std::string& why) { return Error{ErrorCode::InvalidInput, why}; };
+  if (file < 0) {
+    if (errno == EXDEV || errno == ELOOP) {
+      return refused("it is a symbolic link that leads out of the recordings folder");
+    }
+    return refused("it cannot be opened: " + std::string(std::strerror(errno)));
+  }
+  const Descriptor opened(file);
+  struct stat status {};
+  if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return refused("it is " + std::string(file_type_name(status.st_mode)) + ", not a recording");
+  }
+  {
+    const Result<audio::SoundFile> sound = audio::SoundFile::open(file);
+    if (!sound) return refused("it cannot be decoded: " + sound.error().message);
+    if (!sound->is_wav()) return refused("it is not a WAV file but " + sound->format_name());
+    if (sound->info().frames == 0) return refused("it holds no sound (no samples)");
+  }
+  std::vector<unsigned char> bytes;
+  std::array<unsigned char, 1 << 16> buffer;
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(file, buffer.data(), buffer.size(), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return refused("it cannot be read: " + std::string(std::strerror(errno)));
+    if (got == 0) return bytes;
+    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
+    at += got;
+  }
+}
+
+// The recordings of readings, copied into sound/ under the hash of their bytes; those that may
+// not be published are left out, each named once in the warnings.
 class SiteRecordings {
  public:
-  SiteRecordings(const std::optional<fs::path>& folder, SiteFolder& site) : site_(site) {
-    if (folder) folder_.emplace(*folder);
+  SiteRecordings(const std::optional<fs::path>& folder, SiteFolder& site,
+                 std::vector<std::string>& warnings)
+      : site_(site), warnings_(warnings) {
+    if (!folder) return;
+    folder_.emplace(*folder);
+    descriptor_ = Descriptor(::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!descriptor_) folder_error_ = std::strerror(errno);
   }
 
   // The site's name of the recording of `reading`; "" when it has none.
@@ -159,15 +217,25 @@ class SiteRecordings {
     if (known != names_.end()) return known->second;
     std::string name;
     if (const std::optional<fs::path> file = folder_->recording_of(reading)) {
-      std::ifstream in(*file, std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (!in.good() && !in.eof()) {
-        return Error{ErrorCode::FileUnreadable, file->string() + ": cannot be read"};
+      const auto [chosen, first] = published_.try_emplace(*file);
+      if (first) {
+        Result<std::vector<unsigned char>> bytes =
+            descriptor_ ? publishable_recording(descriptor_.get(), file->filename().string())
+                        : Result<std::vector<unsigned char>>(Error{
+                              ErrorCode::FileUnreadable,
+                              "the recordings folder cannot be opened: " + folder_error_});
+        if (bytes) {
+          chosen->second = "sound/" + content_hash(std::string_view(
+                                          reinterpret_cast<const char*>(bytes->data()), bytes->size())) +
+                           ".wav";
+          if (written_.insert(chosen->second).second) {
+            if (Status done = site_.write(chosen->second, *bytes); !done) return std::move(done).error();
+          }
+        } else {
+          warnings_.push_back("--sound: " + file->string() + " is left out: " + bytes.error().message);
+        }
       }
-      name = "sound/" + content_hash(bytes) + ".wav";
-      if (written_.insert(name).second) {
-        if (Status done = site_.write(name, bytes); !done) return std::move(done).error();
-      }
+      name = chosen->second;
     }
     names_.emplace(reading, name);
     return name;
@@ -176,8 +244,12 @@ class SiteRecordings {
 
  private:
   SiteFolder& site_;
+  std::vector<std::string>& warnings_;
   std::optional<audio::RecordingFolder> folder_;
+  Descriptor descriptor_;
+  std::string folder_error_;  // why the folder cannot be opened
   std::unordered_map<std::u16string, std::string> names_;
+  std::map<fs::path, std::string> published_;  // each recording file → its name in the site
   std::set<std::string> written_;
 };
 
@@ -308,7 +380,7 @@ std::string hashed_name(std::string_view name, std::string_view bytes) {
 Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, SiteFolder& folder) {
   SiteSummary summary;
   DataText text;
-  SiteRecordings recordings(options.sound, folder);
+  SiteRecordings recordings(options.sound, folder, summary.warnings);
 
   ContentHash edition;
 
@@ -369,7 +441,7 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
 
   Result<SiteFont> font = write_site_font(text.supplementary(), folder);
   if (!font) return std::move(font).error();
-  summary.warnings = std::move(font->warnings);
+  summary.warnings.insert(summary.warnings.end(), font->warnings.begin(), font->warnings.end());
 
   // The page's own files, each under the hash of its bytes.
   std::vector<std::pair<std::string, std::string>> names;

@@ -305,14 +305,9 @@ class Verifier {
     const SF_INFO& info = sound->info();
     if (info.frames == 0)
       return report_.recording(file, "unplayable", "holds no sound (no samples)");
-    const int major = info.format & SF_FORMAT_TYPEMASK;
-    if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_RF64) {
-      SF_FORMAT_INFO format{};
-      format.format = major;
-      sf_command(nullptr, SFC_GET_FORMAT_INFO, &format, sizeof format);
+    if (!sound->is_wav()) {
       return report_.recording(file, "not-wav",
-                               std::string("is not a WAV file but ") +
-                                   (format.name != nullptr ? format.name : "another format") +
+                               "is not a WAV file but " + sound->format_name() +
                                    ": the program plays it, other players may not");
     }
     return Done{};
