@@ -20,6 +20,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/ending_signals.h"
 #include "base/file_type.h"
 
 namespace velkaro {
@@ -38,8 +39,6 @@ constexpr int kMaxLinks = 40;  // links followed from the target, as the kernel 
 // Signal handling: each temporary file that exists is listed in a slot, where the handler finds
 // its folder and name. A slot is published by storing the folder last, and lock-free atomics
 // are safe to read in a signal handler.
-constexpr std::array<int, 7> kCleanupSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
-                                                SIGUSR1, SIGUSR2, SIGALRM};
 constexpr std::size_t kMaxPendingFiles = 8;  // replacing files open at once in one process
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -60,46 +59,6 @@ void remove_pending_files(int signal_number) {
   }
   ::raise(signal_number);
 }
-
-// Installs the handler for each signal that has its default action: a handler of the program's
-// own, or an ignored signal, stays as it is. Looked at anew for each file, as the program may
-// have changed them. SIGXFSZ with its default action is ignored instead, so that a write beyond
-// the file-size limit (ulimit -f) fails with EFBIG, "File too large", and is reported.
-bool has_default_action(int signal_number) {
-  struct sigaction current {};
-  return ::sigaction(signal_number, nullptr, &current) == 0 &&
-         (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
-}
-
-void install_cleanup_handler() {
-  if (has_default_action(SIGXFSZ)) ::signal(SIGXFSZ, SIG_IGN);
-  struct sigaction cleanup {};
-  cleanup.sa_handler = remove_pending_files;
-  sigemptyset(&cleanup.sa_mask);
-  for (const int signal_number : kCleanupSignals) sigaddset(&cleanup.sa_mask, signal_number);
-  cleanup.sa_flags = SA_RESETHAND;
-  for (const int signal_number : kCleanupSignals) {
-    if (has_default_action(signal_number)) ::sigaction(signal_number, &cleanup, nullptr);
-  }
-}
-
-// Holds back the cleanup signals in this thread for its lifetime, so that a temporary file is
-// never created, renamed or removed without its slot saying so.
-class CleanupSignalsHeld {
- public:
-  CleanupSignalsHeld() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (const int signal_number : kCleanupSignals) sigaddset(&signals, signal_number);
-    ::pthread_sigmask(SIG_BLOCK, &signals, &saved_);
-  }
-  ~CleanupSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-  CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
-  CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
-
- private:
-  sigset_t saved_;
-};
 
 // The slot now listing `name` in `folder`, or nullopt when all are taken.
 std::optional<int> claim_cleanup_slot(int folder, std::string_view name) {
@@ -248,7 +207,7 @@ Result<ReplacingFile> ReplacingFile::create(const std::filesystem::path& target)
   }
 
   remove_left_overs(file.folder_);
-  install_cleanup_handler();
+  install_ending_signal_handler(remove_pending_files);
   // Unnamed where the file system allows it (O_TMPFILE): nothing is left by any end of the
   // process, SIGKILL included. It gets a name only at the commit, just before the rename.
   file.file_ = ::openat(file.folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -258,7 +217,7 @@ Result<ReplacingFile> ReplacingFile::create(const std::filesystem::path& target)
   }
   int error_number = 0;
   {
-    const CleanupSignalsHeld held;
+    const EndingSignalsHeld held;
     for (int attempt = 0; attempt < kNameAttempts && file.file_ < 0; ++attempt) {
       std::string name = random_temporary_name();
       file.file_ = ::openat(file.folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
@@ -346,7 +305,7 @@ Status ReplacingFile::commit() {
   }
   if (::fsync(file_) != 0) return fail("cannot write", errno);
   {
-    const CleanupSignalsHeld held;
+    const EndingSignalsHeld held;
     if (temporary_name_.empty()) {
       // The unnamed file gets a temporary name, then the target's by the rename: a link cannot
       // replace a file.
@@ -397,7 +356,7 @@ Error ReplacingFile::fail(const std::string& what, int error_number) {
 void ReplacingFile::discard() noexcept {
   if (file_ >= 0) ::close(std::exchange(file_, -1));
   if (!temporary_name_.empty()) {
-    const CleanupSignalsHeld held;
+    const EndingSignalsHeld held;
     ::unlinkat(folder_, temporary_name_.c_str(), 0);
     if (cleanup_slot_ >= 0) release_cleanup_slot(std::exchange(cleanup_slot_, -1));
     temporary_name_.clear();

@@ -9,8 +9,8 @@
 // the process may set them, flushes it to disk, gives it a short name if it has none, renames it
 // over the target and flushes the folder. Until then the target stays as it was; a named
 // temporary file is removed on every failure, when the object is destroyed without a commit,
-// and when SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 or SIGALRM ends the process (where
-// those signals have their default action). SIGXFSZ with its default action is ignored from the
+// and when a signal ends the process (those of kEndingSignals, base/ending_signals.h, where
+// they have their default action). SIGXFSZ with its default action is ignored from the
 // first create() on, so that a write past the file-size limit fails as "File too large". Each
 // temporary file is locked (flock) while it exists, and marked with the random part of its name
 // (extended attribute user.velkaro.partial, where the file system keeps them); create() removes

@@ -21,6 +21,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/ending_signals.h"
+
 extern char** environ;
 
 namespace velkaro::tools {
@@ -37,10 +39,6 @@ constexpr std::size_t kNamedEntries = 5;
 
 // Signal handling: the new folder (its parent's descriptor and its name) and the programs
 // writing into it, where the handler finds them. Lock-free atomics are safe in a handler.
-// Every signal that ends the process by default and is not a fault of its own code.
-constexpr std::array<int, 11> kCleanupSignals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,
-                                                 SIGPIPE, SIGUSR1, SIGUSR2,   SIGALRM,
-                                                 SIGXCPU, SIGPROF, SIGVTALRM};
 std::atomic<int> scratch_parent{-1};
 std::array<char, kScratchPrefix.size() + kScratchRandomLength + 1> scratch_name{};
 std::array<std::atomic<pid_t>, SiteFolder::kMaxPrograms> writing_programs{};
@@ -67,45 +65,6 @@ void remove_scratch_on_signal(int signal_number) {
   if (parent >= 0) remove_tree(parent, scratch_name.data());
   ::raise(signal_number);
 }
-
-bool has_default_action(int signal_number) {
-  struct sigaction current {};
-  return ::sigaction(signal_number, nullptr, &current) == 0 &&
-         (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
-}
-
-// SIGXFSZ with its default action is ignored instead, so that a write beyond the file-size limit
-// (ulimit -f) fails with EFBIG, "File too large", and is reported.
-void install_cleanup_handler() {
-  if (has_default_action(SIGXFSZ)) ::signal(SIGXFSZ, SIG_IGN);
-  struct sigaction cleanup {};
-  cleanup.sa_handler = remove_scratch_on_signal;
-  sigemptyset(&cleanup.sa_mask);
-  for (const int signal_number : kCleanupSignals) sigaddset(&cleanup.sa_mask, signal_number);
-  cleanup.sa_flags = SA_RESETHAND;
-  for (const int signal_number : kCleanupSignals) {
-    if (has_default_action(signal_number)) ::sigaction(signal_number, &cleanup, nullptr);
-  }
-}
-
-// Holds back the cleanup signals in this thread for its lifetime, so that what the handler finds
-// is always what is on disk.
-class CleanupSignalsHeld {
- public:
-  CleanupSignalsHeld() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (const int signal_number : kCleanupSignals) sigaddset(&signals, signal_number);
-    ::pthread_sigmask(SIG_BLOCK, &signals, &saved_);
-  }
-  ~CleanupSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-  CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
-  CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
-  const sigset_t& saved() const noexcept { return saved_; }
-
- private:
-  sigset_t saved_;
-};
 
 std::string errno_text(int error_number) { return std::strerror(error_number); }
 
@@ -288,10 +247,10 @@ Result<SiteFolder> SiteFolder::open(const std::string& target, const Notice& not
   folder.previous_ = std::move(found->folder);
   folder.previous_files_ = std::move(found->files);
 
-  install_cleanup_handler();
+  install_ending_signal_handler(remove_scratch_on_signal);
   int error_number = EEXIST;
   {
-    const CleanupSignalsHeld held;
+    const EndingSignalsHeld held;
     for (int attempt = 0; attempt < kNameAttempts && error_number == EEXIST; ++attempt) {
       std::string name = random_scratch_name();
       if (::mkdirat(folder.parent_.get(), name.c_str(), 0700) == 0) {
@@ -331,7 +290,7 @@ SiteFolder::SiteFolder(SiteFolder&& other) noexcept
 
 SiteFolder::~SiteFolder() {
   if (scratch_.empty()) return;
-  const CleanupSignalsHeld held;
+  const EndingSignalsHeld held;
   end_writing_programs();  // a failure may come while some still run
   remove_tree(parent_.get(), scratch_.c_str());
   scratch_parent.store(-1, std::memory_order_release);
@@ -417,7 +376,7 @@ Result<pid_t> SiteFolder::start_program(const std::vector<std::string>& argument
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  const CleanupSignalsHeld held;
+  const EndingSignalsHeld held;
   const auto slot = std::find_if(writing_programs.begin(), writing_programs.end(),
                                  [](const std::atomic<pid_t>& pid) { return pid.load() == 0; });
   if (slot == writing_programs.end()) {
@@ -445,7 +404,7 @@ int SiteFolder::wait_for(pid_t child) {
   int status = 0;
   int ended = 0;
   {
-    const CleanupSignalsHeld held;
+    const EndingSignalsHeld held;
     for (std::atomic<pid_t>& program : writing_programs) {
       pid_t listed = child;
       program.compare_exchange_strong(listed, 0, std::memory_order_acq_rel);
@@ -483,7 +442,7 @@ Status SiteFolder::commit(const Notice& notice) {
   }
   std::vector<std::string> left;
   {
-    const CleanupSignalsHeld held;
+    const EndingSignalsHeld held;
     const int flags = target->exists ? RENAME_EXCHANGE : RENAME_NOREPLACE;
     if (::renameat2(parent_.get(), scratch_.c_str(), parent_.get(), name_.c_str(), flags) != 0) {
       return failure("cannot put the new site in place", errno);
