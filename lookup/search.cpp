@@ -28,7 +28,13 @@ constexpr bool is_space(char16_t unit) noexcept {
   return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u'\u3000';
 }
 constexpr bool is_digit(char16_t unit) noexcept { return unit >= u'0' && unit <= u'9'; }
-constexpr bool is_upper_latin(char16_t unit) noexcept { return unit >= u'A' && unit <= u'Z'; }
+// A Latin letter, with or without diacritics (Basic Latin, Latin-1, Latin Extended A and B,
+// Latin Extended Additional).
+constexpr bool is_latin_letter(char16_t unit) noexcept {
+  return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') ||
+         (unit >= u'\u00C0' && unit <= u'\u024F' && unit != u'\u00D7' && unit != u'\u00F7') ||
+         (unit >= u'\u1E00' && unit <= u'\u1EFF');
+}
 constexpr bool is_wildcard(char16_t unit) noexcept { return unit == u'?' || unit == u'*'; }
 
 // The code point at `text[at]`, and how many units it takes.
@@ -48,10 +54,18 @@ std::optional<char32_t> single_character(std::u16string_view glyph) noexcept {
   return code;
 }
 
-// `value`'s units upper-cased into `out` (reused, so that a scan allocates once).
-void upper_cased_into(FieldValue value, std::u16string& out) {
+// A unit as the search compares it: a full-width form of ASCII as the ASCII character (as NFKC
+// takes it), the ideographic space as a space, upper-cased.
+char16_t folded(char16_t unit) noexcept {
+  if (unit >= u'\uFF01' && unit <= u'\uFF5E') return dictionary::upper_case(static_cast<char16_t>(unit - 0xFEE0));
+  if (unit == u'\u3000') return u' ';
+  return dictionary::upper_case(unit);
+}
+
+// `value`'s units folded into `out` (reused, so that a scan allocates once).
+void folded_into(FieldValue value, std::u16string& out) {
   out.resize(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) out[i] = dictionary::upper_case(value.unit(i));
+  for (std::size_t i = 0; i < value.size(); ++i) out[i] = folded(value.unit(i));
 }
 
 // True when `text` fits `pattern`: ? one character (a surrogate pair is one), * any run.
@@ -82,15 +96,15 @@ bool fits_pattern(std::u16string_view pattern, std::u16string_view text) {
   return p == pattern.size();
 }
 
-// True when `value` holds `needle` (upper-cased) with its own units upper-cased.
-bool contains_upper_cased(FieldValue value, std::u16string_view needle) noexcept {
+// True when `value` holds `needle` (folded) with its own units folded.
+bool contains_folded(FieldValue value, std::u16string_view needle) noexcept {
   const std::size_t size = value.size();
   if (needle.empty() || size < needle.size()) return false;
   const char16_t first = needle.front();
   for (std::size_t at = 0; at + needle.size() <= size; ++at) {
-    if (dictionary::upper_case(value.unit(at)) != first) continue;
+    if (folded(value.unit(at)) != first) continue;
     std::size_t i = 1;
-    while (i < needle.size() && dictionary::upper_case(value.unit(at + i)) == needle[i]) ++i;
+    while (i < needle.size() && folded(value.unit(at + i)) == needle[i]) ++i;
     if (i == needle.size()) return true;
   }
   return false;
@@ -166,18 +180,16 @@ class Collector {
       : store_(store), strokes_(strokes), taken_(store.row_count(), false) {}
 
   const Store& store() const noexcept { return store_; }
+  bool taken(std::size_t row) const noexcept { return taken_[row]; }
 
-  // The row's 字形 when it may be a hit: not Null, not "", not taken, with the strokes asked.
-  std::optional<std::u16string> open_glyph(std::size_t row) {
-    if (taken_[row]) return std::nullopt;
-    const FieldValue glyph = store_.column(Field::Glyph).at(row);
-    if (!dictionary::is_non_empty(glyph)) return std::nullopt;
-    std::u16string text = glyph.to_u16string();
-    if (!strokes_.empty() && !has_strokes(text, strokes_)) return std::nullopt;
-    return text;
-  }
-
-  void add(std::size_t row, std::u16string glyph, MatchKind kind) {
+  // Adds the row as a hit of `kind` unless it is taken already, its 字形 is Null or "", or its
+  // character lacks the radical or strokes asked for.
+  void add_if_open(std::size_t row, MatchKind kind) {
+    if (taken_[row]) return;
+    const FieldValue value = store_.column(Field::Glyph).at(row);
+    if (!dictionary::is_non_empty(value)) return;
+    std::u16string glyph = value.to_u16string();
+    if (!strokes_.empty() && !has_strokes(glyph, strokes_)) return;
     taken_[row] = true;
     groups_[static_cast<std::size_t>(kind)].push_back(
         Hit{row, std::move(glyph), store_.column(Field::Reading).at(row).to_u16string(),
@@ -221,19 +233,20 @@ std::vector<std::u16string> characters_of(std::u16string_view text) {
 void search_characters(std::u16string_view text, bool pattern, Collector& hits) {
   const Store& store = hits.store();
   const dictionary::Column& glyphs = store.column(Field::Glyph);
+  std::u16string glyph;
   if (pattern) {
     for (std::size_t row = 0; row < store.row_count(); ++row) {
-      std::optional<std::u16string> glyph = hits.open_glyph(row);
-      if (glyph && fits_pattern(text, *glyph)) hits.add(row, std::move(*glyph), MatchKind::Character);
+      folded_into(glyphs.at(row), glyph);
+      if (fits_pattern(text, glyph)) hits.add_if_open(row, MatchKind::Character);
     }
     return;
   }
-  const std::vector<std::u16string> characters = characters_of(text);
-  for (const std::u16string& character : characters) {
+  for (const std::u16string& character : characters_of(text)) {
     for (std::size_t row = 0; row < store.row_count(); ++row) {
-      if (!dictionary::equals(character, glyphs.at(row))) continue;
-      std::optional<std::u16string> glyph = hits.open_glyph(row);
-      if (glyph) hits.add(row, std::move(*glyph), MatchKind::Character);
+      const FieldValue value = glyphs.at(row);
+      if (value.size() != character.size()) continue;
+      folded_into(value, glyph);
+      if (glyph == character) hits.add_if_open(row, MatchKind::Character);
     }
   }
 }
@@ -250,7 +263,7 @@ void search_readings(std::u16string_view text, bool pattern, const SimilarSounds
   for (std::size_t row = 0; row < store.row_count(); ++row) {
     const FieldValue value = readings.at(row);
     if (value.is_null()) continue;
-    upper_cased_into(value, reading);
+    folded_into(value, reading);
     std::optional<MatchKind> kind;
     if (pattern) {
       if (fits_pattern(text, reading)) kind = MatchKind::Reading;
@@ -266,9 +279,7 @@ void search_readings(std::u16string_view text, bool pattern, const SimilarSounds
         if (known->second) kind = MatchKind::SimilarSound;
       }
     }
-    if (!kind) continue;
-    std::optional<std::u16string> glyph = hits.open_glyph(row);
-    if (glyph) hits.add(row, std::move(*glyph), *kind);
+    if (kind) hits.add_if_open(row, *kind);
   }
 }
 
@@ -278,22 +289,18 @@ void search_notes(std::u16string_view text, Collector& hits) {
                                                             &store.column(Field::Examples),
                                                             &store.column(Field::Sources)};
   for (std::size_t row = 0; row < store.row_count(); ++row) {
+    if (hits.taken(row)) continue;
     const bool found = std::any_of(columns.begin(), columns.end(), [&](const auto* column) {
-      return contains_upper_cased(column->at(row), text);
+      return contains_folded(column->at(row), text);
     });
-    if (!found) continue;
-    std::optional<std::u16string> glyph = hits.open_glyph(row);
-    if (glyph) hits.add(row, std::move(*glyph), MatchKind::Notes);
+    if (found) hits.add_if_open(row, MatchKind::Notes);
   }
 }
 
 void search_strokes(const StrokeQuery& strokes, Collector& hits) {
   const Store& store = hits.store();
   const MatchKind kind = strokes.radical ? MatchKind::Radical : MatchKind::TotalStrokes;
-  for (std::size_t row = 0; row < store.row_count(); ++row) {
-    std::optional<std::u16string> glyph = hits.open_glyph(row);
-    if (glyph) hits.add(row, std::move(*glyph), kind);
-  }
+  for (std::size_t row = 0; row < store.row_count(); ++row) hits.add_if_open(row, kind);
   if (strokes.radical && !strokes.remaining_strokes) {
     std::vector<Hit>& group = hits.group(MatchKind::Radical);
     std::vector<std::pair<int, Hit>> ordered;
@@ -329,12 +336,7 @@ std::u16string forgiving_form(std::u16string_view text) {
   while (end > begin && is_space(text[end - 1])) --end;
   std::u16string form;
   form.reserve(end - begin);
-  for (std::size_t i = begin; i < end; ++i) {
-    char16_t unit = text[i];
-    if (unit >= u'\uFF01' && unit <= u'\uFF5E') unit = static_cast<char16_t>(unit - 0xFEE0);
-    if (unit == u'\u3000') unit = u' ';
-    form += dictionary::upper_case(unit);
-  }
+  for (std::size_t i = begin; i < end; ++i) form += folded(text[i]);
   return form;
 }
 
@@ -347,9 +349,9 @@ std::vector<HitGroup> search(const Store& store, const Query& query, const Simil
   }
   const bool pattern = std::any_of(text.begin(), text.end(), is_wildcard);
   const bool latin = std::any_of(text.begin(), text.end(),
-                                 [](char16_t unit) { return is_upper_latin(unit) || is_digit(unit); });
+                                 [](char16_t unit) { return is_latin_letter(unit) || is_digit(unit); });
   const bool reading = latin && std::all_of(text.begin(), text.end(), [](char16_t unit) {
-    return is_upper_latin(unit) || is_digit(unit) || is_wildcard(unit);
+    return is_latin_letter(unit) || is_digit(unit) || is_wildcard(unit);
   });
   if (!latin) search_characters(text, pattern, hits);
   if (reading) search_readings(text, pattern, sounds, hits);
