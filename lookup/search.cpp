@@ -343,35 +343,59 @@ void search_characters(std::u16string_view text, bool pattern, Collector& hits) 
   }
 }
 
+// A mark for each row, 0 for none, from mark(begin, end, marks), which marks the rows from
+// begin to end: the rows split into parts marked at once, on threads.
+template <class Mark>
+std::vector<unsigned char> marks_in_parts(std::size_t rows, const Mark& mark) {
+  constexpr std::size_t kRowsPerPart = 25'000;
+  constexpr std::size_t kMaxParts = 8;
+  std::vector<unsigned char> marks(rows, 0);
+  const std::size_t parts = part_count(rows, kRowsPerPart, kMaxParts);
+  run_parts(parts, [&](std::size_t part) {
+    mark(rows * part / parts, rows * (part + 1) / parts, marks);
+  });
+  return marks;
+}
+
 void search_readings(std::u16string_view text, bool pattern, const SimilarSounds& sounds,
                      Collector& hits) {
   const Store& store = hits.store();
   const dictionary::Column& readings = store.column(Field::Reading);
   const auto [syllable, tone] = syllable_and_tone(text);
   const std::u16string folded_syllable = sounds.folded(syllable);
-  // Whether a syllable sounds like the query's, for each syllable met.
-  std::unordered_map<std::u16string, bool> alike;
-  std::u16string reading;
-  for (std::size_t row = 0; row < store.row_count(); ++row) {
-    const FieldValue value = readings.at(row);
-    if (value.is_null()) continue;
-    folded_into(value, reading);
-    std::optional<MatchKind> kind;
+  const auto kind_of = [&](std::u16string_view reading,
+                           std::unordered_map<std::u16string, bool>& alike)
+      -> std::optional<MatchKind> {
     if (pattern) {
-      if (fits_pattern(text, reading)) kind = MatchKind::Reading;
-    } else if (reading == text) {
-      kind = MatchKind::Reading;
-    } else {
-      const auto [row_syllable, row_tone] = syllable_and_tone(reading);
-      if (row_syllable == syllable) {
-        kind = MatchKind::OtherTone;
-      } else if (!sounds.empty() && (tone.empty() || row_tone == tone)) {
-        auto [known, added] = alike.try_emplace(std::u16string(row_syllable), false);
-        if (added) known->second = sounds.folded(row_syllable) == folded_syllable;
-        if (known->second) kind = MatchKind::SimilarSound;
-      }
+      if (fits_pattern(text, reading)) return MatchKind::Reading;
+      return std::nullopt;
     }
-    if (kind) hits.add_if_open(row, *kind);
+    if (reading == text) return MatchKind::Reading;
+    const auto [row_syllable, row_tone] = syllable_and_tone(reading);
+    if (row_syllable == syllable) return MatchKind::OtherTone;
+    if (sounds.empty() || !(tone.empty() || row_tone == tone)) return std::nullopt;
+    auto [known, added] = alike.try_emplace(std::u16string(row_syllable), false);
+    if (added) known->second = sounds.folded(row_syllable) == folded_syllable;
+    if (known->second) return MatchKind::SimilarSound;
+    return std::nullopt;
+  };
+  // Each row's kind, plus one; 0 for none.
+  const std::vector<unsigned char> kinds = marks_in_parts(
+      store.row_count(), [&](std::size_t begin, std::size_t end, std::vector<unsigned char>& marks) {
+        // Whether a syllable sounds like the query's, for each syllable met.
+        std::unordered_map<std::u16string, bool> alike;
+        std::u16string reading;
+        for (std::size_t row = begin; row < end; ++row) {
+          const FieldValue value = readings.at(row);
+          if (value.is_null()) continue;
+          folded_into(value, reading);
+          if (const std::optional<MatchKind> kind = kind_of(reading, alike)) {
+            marks[row] = static_cast<unsigned char>(static_cast<unsigned>(*kind) + 1);
+          }
+        }
+      });
+  for (std::size_t row = 0; row < kinds.size(); ++row) {
+    if (kinds[row] != 0) hits.add_if_open(row, static_cast<MatchKind>(kinds[row] - 1));
   }
 }
 
@@ -381,37 +405,29 @@ void search_notes(std::u16string_view text, Collector& hits) {
   const std::array<const dictionary::Column*, 3> columns = {&store.column(Field::Notes),
                                                             &store.column(Field::Examples),
                                                             &store.column(Field::Sources)};
-  const std::size_t rows = store.row_count();
-  // The notes are most of the file: the rows are split into parts read at once, each part
-  // marking its own rows.
-  constexpr std::size_t kRowsPerPart = 25'000;
-  constexpr std::size_t kMaxParts = 8;
-  std::vector<unsigned char> found(rows, 0);
-  const std::size_t parts = part_count(rows, kRowsPerPart, kMaxParts);
-  run_parts(parts, [&](std::size_t part) {
-    const std::size_t begin = rows * part / parts;
-    const std::size_t end = rows * (part + 1) / parts;
-    // The rows of a page of the file lie back to front, which the processor's own fetching
-    // ahead does not foresee: the notes of a row a few rows on are fetched while this one is
-    // compared (three times faster on 100,000 rows).
-    constexpr std::size_t kAhead = 4;
-    constexpr std::size_t kCacheLine = 64;
-    for (std::size_t row = begin; row < end; ++row) {
-      if (row + kAhead < end) {
-        for (const dictionary::Column* column : columns) {
-          const FieldValue later = column->at(row + kAhead);
-          for (std::size_t byte = 0; byte < 2 * later.size(); byte += kCacheLine) {
-            __builtin_prefetch(later.unit_bytes() + byte);
+  const std::vector<unsigned char> found = marks_in_parts(
+      store.row_count(), [&](std::size_t begin, std::size_t end, std::vector<unsigned char>& marks) {
+        // The rows of a page of the file lie back to front, which the processor's own fetching
+        // ahead does not foresee: the notes of a row a few rows on are fetched while this one
+        // is compared (three times faster on 100,000 rows).
+        constexpr std::size_t kAhead = 4;
+        constexpr std::size_t kCacheLine = 64;
+        for (std::size_t row = begin; row < end; ++row) {
+          if (row + kAhead < end) {
+            for (const dictionary::Column* column : columns) {
+              const FieldValue later = column->at(row + kAhead);
+              for (std::size_t byte = 0; byte < 2 * later.size(); byte += kCacheLine) {
+                __builtin_prefetch(later.unit_bytes() + byte);
+              }
+            }
           }
+          if (hits.taken(row)) continue;
+          marks[row] = std::any_of(columns.begin(), columns.end(), [&](const auto* column) {
+            return finder.found_in(column->at(row));
+          });
         }
-      }
-      if (hits.taken(row)) continue;
-      found[row] = std::any_of(columns.begin(), columns.end(), [&](const auto* column) {
-        return finder.found_in(column->at(row));
       });
-    }
-  });
-  for (std::size_t row = 0; row < rows; ++row) {
+  for (std::size_t row = 0; row < found.size(); ++row) {
     if (found[row] != 0) hits.add_if_open(row, MatchKind::Notes);
   }
 }
