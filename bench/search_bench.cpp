@@ -99,9 +99,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string rows = std::to_string(store->row_count()) + " rows";
-  for (const auto& [name, query] : velkaro::lookup::searched()) {
-    benchmark::RegisterBenchmark(("search " + name + ", " + rows).c_str(),
-                                 [&store, query](benchmark::State& state) {
+  for (const velkaro::lookup::Searched& searched : velkaro::lookup::searched()) {
+    benchmark::RegisterBenchmark(("search " + searched.name + ", " + rows).c_str(),
+                                 [&store, query = searched.query](benchmark::State& state) {
                                    velkaro::lookup::run_search(state, *store, query);
                                  })
         ->Unit(benchmark::kMillisecond);

@@ -361,7 +361,10 @@ void search_readings(std::u16string_view text, bool pattern, const SimilarSounds
                      Collector& hits) {
   const Store& store = hits.store();
   const dictionary::Column& readings = store.column(Field::Reading);
-  const auto [syllable, tone] = syllable_and_tone(text);
+  // Not a structured binding: the lambda below captures them.
+  const std::pair<std::u16string_view, std::u16string_view> split = syllable_and_tone(text);
+  const std::u16string_view syllable = split.first;
+  const std::u16string_view tone = split.second;
   const std::u16string folded_syllable = sounds.folded(syllable);
   const auto kind_of = [&](std::u16string_view reading,
                            std::unordered_map<std::u16string, bool>& alike)
