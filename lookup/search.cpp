@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <span>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "base/parts.h"
 #include "base/utf8.h"
@@ -59,7 +62,9 @@ std::optional<char32_t> single_character(std::u16string_view glyph) noexcept {
 // A unit as the search compares it: a full-width form of ASCII as the ASCII character (as NFKC
 // takes it), the ideographic space as a space, upper-cased.
 char16_t folded(char16_t unit) noexcept {
-  if (unit >= u'\uFF01' && unit <= u'\uFF5E') return dictionary::upper_case(static_cast<char16_t>(unit - 0xFEE0));
+  if (unit >= u'\uFF01' && unit <= u'\uFF5E') {
+    return dictionary::upper_case(static_cast<char16_t>(unit - 0xFEE0));
+  }
   if (unit == u'\u3000') return u' ';
   return dictionary::upper_case(unit);
 }
@@ -384,7 +389,8 @@ void search_readings(std::u16string_view text, bool pattern, const SimilarSounds
   };
   // Each row's kind, plus one; 0 for none.
   const std::vector<unsigned char> kinds = marks_in_parts(
-      store.row_count(), [&](std::size_t begin, std::size_t end, std::vector<unsigned char>& marks) {
+      store.row_count(),
+      [&](std::size_t begin, std::size_t end, std::vector<unsigned char>& marks) {
         // Whether a syllable sounds like the query's, for each syllable met.
         std::unordered_map<std::u16string, bool> alike;
         std::u16string reading;
@@ -409,7 +415,8 @@ void search_notes(std::u16string_view text, Collector& hits) {
                                                             &store.column(Field::Examples),
                                                             &store.column(Field::Sources)};
   const std::vector<unsigned char> found = marks_in_parts(
-      store.row_count(), [&](std::size_t begin, std::size_t end, std::vector<unsigned char>& marks) {
+      store.row_count(),
+      [&](std::size_t begin, std::size_t end, std::vector<unsigned char>& marks) {
         // The rows of a page of the file lie back to front, which the processor's own fetching
         // ahead does not foresee: the notes of a row a few rows on are fetched while this one
         // is compared (three times faster on 100,000 rows).
@@ -486,8 +493,9 @@ std::vector<HitGroup> search(const Store& store, const Query& query, const Simil
     return std::move(hits).groups();
   }
   const bool pattern = std::any_of(text.begin(), text.end(), is_wildcard);
-  const bool latin = std::any_of(text.begin(), text.end(),
-                                 [](char16_t unit) { return is_latin_letter(unit) || is_digit(unit); });
+  const bool latin = std::any_of(text.begin(), text.end(), [](char16_t unit) {
+    return is_latin_letter(unit) || is_digit(unit);
+  });
   const bool reading = latin && std::all_of(text.begin(), text.end(), [](char16_t unit) {
     return is_latin_letter(unit) || is_digit(unit) || is_wildcard(unit);
   });
