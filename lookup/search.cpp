@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -62,6 +63,8 @@ std::optional<char32_t> single_character(std::u16string_view glyph) noexcept {
 // A unit as the search compares it: a full-width form of ASCII as the ASCII character (as NFKC
 // takes it), the ideographic space as a space, upper-cased.
 char16_t folded(char16_t unit) noexcept {
+  // ASCII, most of what a scan folds, without the call.
+  if (unit < 0x80) return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 0x20) : unit;
   if (unit >= u'\uFF01' && unit <= u'\uFF5E') {
     return dictionary::upper_case(static_cast<char16_t>(unit - 0xFEE0));
   }
@@ -111,12 +114,27 @@ class FoldedFinder {
     for (char32_t unit = 0; unit <= 0xFFFF; ++unit) {
       if (folded(static_cast<char16_t>(unit)) != needle_.front()) continue;
       // No unit has so many forms; should one, the places are still all compared.
-      if (first_count_ == first_units_.size()) {
+      if (first_count_ == firsts_.size()) {
         first_count_ = 0;
-        break;
+        return;
       }
-      const auto first = static_cast<std::uint16_t>(unit);
-      first_units_[first_count_++] = Block{first, first, first, first, first, first, first, first};
+      firsts_[first_count_++] = static_cast<char16_t>(unit);
+    }
+    // Two forms that differ in the case bit of ASCII (z Z, ｚ Ｚ) are one comparison of the
+    // units with that bit set.
+    const auto has = [&](char16_t unit) {
+      return std::find(firsts_.begin(), firsts_.begin() + first_count_, unit) !=
+             firsts_.begin() + first_count_;
+    };
+    for (std::size_t i = 0; i < first_count_; ++i) {
+      const char16_t unit = firsts_[i];
+      const auto lane = static_cast<std::uint16_t>(unit | kCaseBit);
+      if ((unit & kCaseBit) == 0 && has(static_cast<char16_t>(unit | kCaseBit))) {
+        cased_[cased_count_++] = Block{lane, lane, lane, lane, lane, lane, lane, lane};
+      } else if ((unit & kCaseBit) == 0 || !has(static_cast<char16_t>(unit & ~kCaseBit))) {
+        const auto exact = static_cast<std::uint16_t>(unit);
+        exact_[exact_count_++] = Block{exact, exact, exact, exact, exact, exact, exact, exact};
+      }
     }
   }
 
@@ -141,15 +159,24 @@ class FoldedFinder {
 
  private:
   static constexpr std::size_t kBlock = 8;
+  static constexpr std::uint16_t kCaseBit = 0x20;
   using Block = std::uint16_t __attribute__((vector_size(2 * kBlock)));
 
   // True when one of the kBlock units at `bytes` folds to the text's first unit.
   bool block_may_hold_first(const unsigned char* bytes) const noexcept {
     Block units;
     std::memcpy(&units, bytes, sizeof units);
-    Block hits = reinterpret_cast<Block>(units == first_units_[0]);
-    for (std::size_t i = 1; i < first_count_; ++i) {
-      hits |= reinterpret_cast<Block>(units == first_units_[i]);
+    Block hits{};
+    for (std::size_t i = 0; i < exact_count_; ++i) {
+      hits |= reinterpret_cast<Block>(units == exact_[i]);
+    }
+    if (cased_count_ != 0) {
+      const Block case_bits = {kCaseBit, kCaseBit, kCaseBit, kCaseBit,
+                               kCaseBit, kCaseBit, kCaseBit, kCaseBit};
+      const Block cased = units | case_bits;
+      for (std::size_t i = 0; i < cased_count_; ++i) {
+        hits |= reinterpret_cast<Block>(cased == cased_[i]);
+      }
     }
     std::uint64_t halves[2];
     std::memcpy(halves, &hits, sizeof halves);
@@ -158,10 +185,8 @@ class FoldedFinder {
 
   bool may_be_first(char16_t unit) const noexcept {
     if (first_count_ == 0) return true;
-    for (std::size_t i = 0; i < first_count_; ++i) {
-      if (unit == first_units_[i][0]) return true;
-    }
-    return false;
+    return std::find(firsts_.begin(), firsts_.begin() + first_count_, unit) !=
+           firsts_.begin() + first_count_;
   }
 
   bool stands_at(FieldValue value, std::size_t at) const noexcept {
@@ -172,8 +197,12 @@ class FoldedFinder {
   }
 
   std::u16string_view needle_;
-  std::array<Block, 8> first_units_{};  // each unit that folds to the first, in every lane
-  std::size_t first_count_ = 0;          // 0: compare at every place
+  std::array<char16_t, 8> firsts_{};  // the units that fold to the text's first
+  std::size_t first_count_ = 0;       // 0: compare at every place
+  std::array<Block, 8> exact_{};      // in every lane: a unit of firsts_ to compare as it is
+  std::size_t exact_count_ = 0;
+  std::array<Block, 8> cased_{};      // a pair of firsts_ with the case bit set
+  std::size_t cased_count_ = 0;
 };
 
 // The syllable of an upper-cased reading and its tone: the digits at its end.
@@ -362,6 +391,15 @@ std::vector<unsigned char> marks_in_parts(std::size_t rows, const Mark& mark) {
   return marks;
 }
 
+// Whether a syllable sounds like the query's, for each syllable met, looked up by a view.
+struct SyllableHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view syllable) const noexcept {
+    return std::hash<std::u16string_view>{}(syllable);
+  }
+};
+using SyllablesAlike = std::unordered_map<std::u16string, bool, SyllableHash, std::equal_to<>>;
+
 void search_readings(std::u16string_view text, bool pattern, const SimilarSounds& sounds,
                      Collector& hits) {
   const Store& store = hits.store();
@@ -371,8 +409,7 @@ void search_readings(std::u16string_view text, bool pattern, const SimilarSounds
   const std::u16string_view syllable = split.first;
   const std::u16string_view tone = split.second;
   const std::u16string folded_syllable = sounds.folded(syllable);
-  const auto kind_of = [&](std::u16string_view reading,
-                           std::unordered_map<std::u16string, bool>& alike)
+  const auto kind_of = [&](std::u16string_view reading, SyllablesAlike& alike)
       -> std::optional<MatchKind> {
     if (pattern) {
       if (fits_pattern(text, reading)) return MatchKind::Reading;
@@ -382,8 +419,10 @@ void search_readings(std::u16string_view text, bool pattern, const SimilarSounds
     const auto [row_syllable, row_tone] = syllable_and_tone(reading);
     if (row_syllable == syllable) return MatchKind::OtherTone;
     if (sounds.empty() || !(tone.empty() || row_tone == tone)) return std::nullopt;
-    auto [known, added] = alike.try_emplace(std::u16string(row_syllable), false);
-    if (added) known->second = sounds.folded(row_syllable) == folded_syllable;
+    auto known = alike.find(row_syllable);
+    if (known == alike.end()) {
+      known = alike.emplace(row_syllable, sounds.folded(row_syllable) == folded_syllable).first;
+    }
     if (known->second) return MatchKind::SimilarSound;
     return std::nullopt;
   };
@@ -391,8 +430,7 @@ void search_readings(std::u16string_view text, bool pattern, const SimilarSounds
   const std::vector<unsigned char> kinds = marks_in_parts(
       store.row_count(),
       [&](std::size_t begin, std::size_t end, std::vector<unsigned char>& marks) {
-        // Whether a syllable sounds like the query's, for each syllable met.
-        std::unordered_map<std::u16string, bool> alike;
+        SyllablesAlike alike;
         std::u16string reading;
         for (std::size_t row = begin; row < end; ++row) {
           const FieldValue value = readings.at(row);
