@@ -186,6 +186,25 @@ TEST(Search, SimilarSoundsComeFromTheTableGiven) {
             (std::vector<std::string>{"你 nei5 reading"}));
 }
 
+// Enough rows for the scans to run in parts, the hits at the ends of parts among them.
+TEST(Search, KeepsTheTablesOrderAcrossTheScansParts) {
+  constexpr std::size_t kRowCount = 200'001;
+  const std::vector<std::size_t> planted = {0, 24'999, 25'000, 49'999, 50'000, 66'666,
+                                            99'999, 100'000, 133'333, 199'999, 200'000};
+  std::vector<FixtureRow> rows(kRowCount, {u"丁", u"粤拼：ding1#nail", u"ding1", u"", u""});
+  for (const std::size_t row : planted) {
+    rows[row] = {u"甲", u"粤拼：gaap3#armour, Obstruct", u"gaap3", u"", u""};
+  }
+  const dictionary::Store store = make_store(rows);
+  for (const std::u16string query : {u"gaap3", u"OBSTRUCT"}) {
+    const std::vector<HitGroup> groups = search(store, {query, {}}, SimilarSounds::standard());
+    ASSERT_EQ(groups.size(), 1u) << to_utf8(query);
+    std::vector<std::size_t> found;
+    for (const Hit& hit : groups[0].hits) found.push_back(hit.row);
+    EXPECT_EQ(found, planted) << to_utf8(query);
+  }
+}
+
 TEST(Search, ForgivingFormTrimsWidensAndUpperCases) {
   const std::vector<std::pair<std::u16string, std::u16string>> cases = {
       {u"  jat6\t", u"JAT6"},
