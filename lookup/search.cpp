@@ -418,7 +418,9 @@ void search_readings(std::u16string_view text, bool pattern, const SimilarSounds
     if (reading == text) return MatchKind::Reading;
     const auto [row_syllable, row_tone] = syllable_and_tone(reading);
     if (row_syllable == syllable) return MatchKind::OtherTone;
-    if (sounds.empty() || !(tone.empty() || row_tone == tone)) return std::nullopt;
+    if (sounds.empty() || syllable.empty() || !(tone.empty() || row_tone == tone)) {
+      return std::nullopt;
+    }
     auto known = alike.find(row_syllable);
     if (known == alike.end()) {
       known = alike.emplace(row_syllable, sounds.folded(row_syllable) == folded_syllable).first;

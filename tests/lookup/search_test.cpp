@@ -37,6 +37,7 @@ const std::vector<FixtureRow> kRows = {
     {u"国", std::nullopt, u"gwok3", std::nullopt, std::nullopt},
     {u"各", u"", u"gok3", u"", u""},
     {u"日", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    {u"五", u"粤拼：ng5#five", u"ng5", u"", u""},  // a syllable that folds to nothing
 };
 
 // A hit as the cases write it: "字形 拼音 kind".
@@ -128,7 +129,7 @@ TEST(Search, FindsEachKindInItsOrder) {
        {"旦 daan3 character", "日 jat6 character", "一 jat1 character", "日 jat6 character",
         "逸 JAT6 character", "乙 jyut6 character", "亦 jak6 character", "你 nei5 character",
         "李 lei5 character", "利 lei6 character", "\U00020000 ngaa4 character", "牙 aa4 character",
-        "国 gwok3 character", "各 gok3 character", "日  character"}},
+        "国 gwok3 character", "各 gok3 character", "日  character", "五 ng5 character"}},
       {"* after a character", {u"日*", {}},
        {"日 jat6 character", "日 jat6 character", "日  character"}},
       {"a word of the notes in any letter case, full-width too, in 形音义, 例 and 相关典籍",
@@ -137,6 +138,9 @@ TEST(Search, FindsEachKindInItsOrder) {
       {"a Chinese word of the notes", {u"康熙", {}}, {"一 jat1 notes"}},
       {"a word of two characters found in 例 only, not per character", {u"日有", {}},
        {"日 jat6 character", "日 jat6 character", "日  character", "利 lei6 notes"}},
+      {"a tone alone has no syllable to sound like another's",
+       {u"5", {}},
+       {"一 jat1 notes", "你 nei5 notes", "李 lei5 notes", "五 ng5 notes"}},
       {"nothing matches", {u"xyz", {}}, {}},
       {"spaces only", {u" \u3000 ", {}}, {}},
       {"a radical, by remaining strokes",
