@@ -377,20 +377,6 @@ void search_characters(std::u16string_view text, bool pattern, Collector& hits) 
   }
 }
 
-// A mark for each row, 0 for none, from mark(begin, end, marks), which marks the rows from
-// begin to end: the rows split into parts marked at once, on threads.
-template <class Mark>
-std::vector<unsigned char> marks_in_parts(std::size_t rows, const Mark& mark) {
-  constexpr std::size_t kRowsPerPart = 25'000;
-  constexpr std::size_t kMaxParts = 8;
-  std::vector<unsigned char> marks(rows, 0);
-  const std::size_t parts = part_count(rows, kRowsPerPart, kMaxParts);
-  run_parts(parts, [&](std::size_t part) {
-    mark(rows * part / parts, rows * (part + 1) / parts, marks);
-  });
-  return marks;
-}
-
 // Whether a syllable sounds like the query's, for each syllable met, looked up by a view.
 struct SyllableHash {
   using is_transparent = void;
@@ -400,85 +386,99 @@ struct SyllableHash {
 };
 using SyllablesAlike = std::unordered_map<std::u16string, bool, SyllableHash, std::equal_to<>>;
 
-void search_readings(std::u16string_view text, bool pattern, const SimilarSounds& sounds,
-                     Collector& hits) {
-  const Store& store = hits.store();
-  const dictionary::Column& readings = store.column(Field::Reading);
-  // Not a structured binding: the lambda below captures them.
-  const std::pair<std::u16string_view, std::u16string_view> split = syllable_and_tone(text);
-  const std::u16string_view syllable = split.first;
-  const std::u16string_view tone = split.second;
-  const std::u16string folded_syllable = sounds.folded(syllable);
-  const auto kind_of = [&](std::u16string_view reading, SyllablesAlike& alike)
-      -> std::optional<MatchKind> {
-    if (pattern) {
-      if (fits_pattern(text, reading)) return MatchKind::Reading;
+// The reading kinds of a query of Latin letters and digits: which one a row's reading matches.
+class ReadingMatcher {
+ public:
+  ReadingMatcher(std::u16string_view text, bool pattern, const SimilarSounds& sounds)
+      : text_(text), pattern_(pattern), sounds_(sounds) {
+    const auto [syllable, tone] = syllable_and_tone(text);
+    syllable_ = syllable;
+    tone_ = tone;
+    folded_syllable_ = sounds.folded(syllable);
+  }
+
+  // `reading` folded; `alike` remembers the syllables met so far.
+  std::optional<MatchKind> kind_of(std::u16string_view reading, SyllablesAlike& alike) const {
+    if (pattern_) {
+      if (fits_pattern(text_, reading)) return MatchKind::Reading;
       return std::nullopt;
     }
-    if (reading == text) return MatchKind::Reading;
+    if (reading == text_) return MatchKind::Reading;
     const auto [row_syllable, row_tone] = syllable_and_tone(reading);
-    if (row_syllable == syllable) return MatchKind::OtherTone;
-    if (sounds.empty() || syllable.empty() || !(tone.empty() || row_tone == tone)) {
+    if (row_syllable == syllable_) return MatchKind::OtherTone;
+    if (sounds_.empty() || syllable_.empty() || !(tone_.empty() || row_tone == tone_)) {
       return std::nullopt;
     }
     auto known = alike.find(row_syllable);
     if (known == alike.end()) {
-      known = alike.emplace(row_syllable, sounds.folded(row_syllable) == folded_syllable).first;
+      known = alike.emplace(row_syllable, sounds_.folded(row_syllable) == folded_syllable_).first;
     }
     if (known->second) return MatchKind::SimilarSound;
     return std::nullopt;
-  };
-  // Each row's kind, plus one; 0 for none.
-  const std::vector<unsigned char> kinds = marks_in_parts(
-      store.row_count(),
-      [&](std::size_t begin, std::size_t end, std::vector<unsigned char>& marks) {
-        SyllablesAlike alike;
-        std::u16string reading;
-        for (std::size_t row = begin; row < end; ++row) {
-          const FieldValue value = readings.at(row);
-          if (value.is_null()) continue;
-          folded_into(value, reading);
-          if (const std::optional<MatchKind> kind = kind_of(reading, alike)) {
-            marks[row] = static_cast<unsigned char>(static_cast<unsigned>(*kind) + 1);
-          }
-        }
-      });
-  for (std::size_t row = 0; row < kinds.size(); ++row) {
-    if (kinds[row] != 0) hits.add_if_open(row, static_cast<MatchKind>(kinds[row] - 1));
   }
-}
 
-void search_notes(std::u16string_view text, Collector& hits) {
+ private:
+  std::u16string_view text_;
+  bool pattern_;
+  const SimilarSounds& sounds_;
+  std::u16string_view syllable_;
+  std::u16string_view tone_;
+  std::u16string folded_syllable_;
+};
+
+// One pass over the rows not taken yet: each takes the kind its reading matches (with
+// `readings`), else Notes when its notes hold the text (with `notes`). The rows are split into
+// parts marked at once, on threads, then added in table order.
+void search_rows(const ReadingMatcher* readings, const FoldedFinder* notes, Collector& hits) {
   const Store& store = hits.store();
-  const FoldedFinder finder(text);
-  const std::array<const dictionary::Column*, 3> columns = {&store.column(Field::Notes),
-                                                            &store.column(Field::Examples),
-                                                            &store.column(Field::Sources)};
-  const std::vector<unsigned char> found = marks_in_parts(
-      store.row_count(),
-      [&](std::size_t begin, std::size_t end, std::vector<unsigned char>& marks) {
-        // The rows of a page of the file lie back to front, which the processor's own fetching
-        // ahead does not foresee: the notes of a row a few rows on are fetched while this one
-        // is compared (three times faster on 100,000 rows).
-        constexpr std::size_t kAhead = 4;
-        constexpr std::size_t kCacheLine = 64;
-        for (std::size_t row = begin; row < end; ++row) {
-          if (row + kAhead < end) {
-            for (const dictionary::Column* column : columns) {
-              const FieldValue later = column->at(row + kAhead);
-              for (std::size_t byte = 0; byte < 2 * later.size(); byte += kCacheLine) {
-                __builtin_prefetch(later.unit_bytes() + byte);
-              }
-            }
+  const std::array<const dictionary::Column*, 3> note_columns = {
+      &store.column(Field::Notes), &store.column(Field::Examples), &store.column(Field::Sources)};
+  const dictionary::Column& reading_column = store.column(Field::Reading);
+  const auto mark_rows = [&](std::size_t begin, std::size_t end, std::vector<unsigned char>& marks) {
+    SyllablesAlike alike;
+    std::u16string reading;
+    // The rows of a page of the file lie back to front, which the processor's own fetching
+    // ahead does not foresee: the notes of a row a few rows on are fetched while this one is
+    // compared (three times faster on 100,000 rows).
+    constexpr std::size_t kAhead = 4;
+    constexpr std::size_t kCacheLine = 64;
+    for (std::size_t row = begin; row < end; ++row) {
+      if (notes != nullptr && row + kAhead < end) {
+        for (const dictionary::Column* column : note_columns) {
+          const FieldValue later = column->at(row + kAhead);
+          for (std::size_t byte = 0; byte < 2 * later.size(); byte += kCacheLine) {
+            __builtin_prefetch(later.unit_bytes() + byte);
           }
-          if (hits.taken(row)) continue;
-          marks[row] = std::any_of(columns.begin(), columns.end(), [&](const auto* column) {
-            return finder.found_in(column->at(row));
-          });
         }
-      });
-  for (std::size_t row = 0; row < found.size(); ++row) {
-    if (found[row] != 0) hits.add_if_open(row, MatchKind::Notes);
+      }
+      if (hits.taken(row)) continue;
+      std::optional<MatchKind> kind;
+      if (readings != nullptr) {
+        const FieldValue value = reading_column.at(row);
+        if (!value.is_null()) {
+          folded_into(value, reading);
+          kind = readings->kind_of(reading, alike);
+        }
+      }
+      if (!kind && notes != nullptr &&
+          std::any_of(note_columns.begin(), note_columns.end(),
+                      [&](const auto* column) { return notes->found_in(column->at(row)); })) {
+        kind = MatchKind::Notes;
+      }
+      // Each row's kind, plus one; 0 for none.
+      if (kind) marks[row] = static_cast<unsigned char>(static_cast<unsigned>(*kind) + 1);
+    }
+  };
+  constexpr std::size_t kRowsPerPart = 25'000;
+  constexpr std::size_t kMaxParts = 8;
+  const std::size_t rows = store.row_count();
+  std::vector<unsigned char> marks(rows, 0);
+  const std::size_t parts = part_count(rows, kRowsPerPart, kMaxParts);
+  run_parts(parts, [&](std::size_t part) {
+    mark_rows(rows * part / parts, rows * (part + 1) / parts, marks);
+  });
+  for (std::size_t row = 0; row < rows; ++row) {
+    if (marks[row] != 0) hits.add_if_open(row, static_cast<MatchKind>(marks[row] - 1));
   }
 }
 
@@ -540,8 +540,13 @@ std::vector<HitGroup> search(const Store& store, const Query& query, const Simil
     return is_latin_letter(unit) || is_digit(unit) || is_wildcard(unit);
   });
   if (!latin) search_characters(text, pattern, hits);
-  if (reading) search_readings(text, pattern, sounds, hits);
-  if (!pattern) search_notes(text, hits);
+  std::optional<ReadingMatcher> readings;
+  if (reading) readings.emplace(text, pattern, sounds);
+  std::optional<FoldedFinder> notes;
+  if (!pattern) notes.emplace(text);
+  if (readings || notes) {
+    search_rows(readings ? &*readings : nullptr, notes ? &*notes : nullptr, hits);
+  }
   return std::move(hits).groups();
 }
 
