@@ -174,7 +174,7 @@ TEST(CommandLineTest, BashCompletionOffersEveryCommandAndOption) {
     EXPECT_EQ(completions({"velkaro-dict", command, "--"}), in_help);
   }
   EXPECT_EQ(completions({"velkaro-dict", "export", "x.mdb", "--format", ""}),
-            (std::set<std::string>{"jsonl", "tsv", "csv"}));
+            (std::set<std::string>{"jsonl", "tsv", "csv", "ods", "xlsx"}));
   EXPECT_EQ(completions({"velkaro-dict", "build", "--format", "=", "c"}),
             (std::set<std::string>{"csv"}));
   EXPECT_EQ(completions({"velkaro-dict", "build", "--encoding", "GB"}),

@@ -189,11 +189,29 @@ TEST(SourceTableTest, BadLinesNameTheLineAndTheReason) {
   const std::vector<BadTable> cases = {
       {"empty file", "", tsv, "in.tsv: row 1: empty file; the first line must name the columns"},
       {"unknown column", "字形\t形音义\t拼音\t例\t出处\n", tsv,
-       "in.tsv: row 1: unknown column \"出处\" (the columns are 字形, 形音义 or 形音義, 拼音, 例, "
-       "相关典籍 or 相關典籍)"},
+       "in.tsv: row 1: unknown column \"出处\" (column E): the columns are 字形, 形音义 or 形音義, "
+       "拼音, 例, 相关典籍 or 相關典籍"},
+      {"a byte-order mark in a name", "\xEF\xBB\xBF\xEF\xBB\xBF字形\t形音义\t拼音\t例\t相关典籍\n", tsv,
+       "in.tsv: row 1: column A's name \"字形\" begins with an invisible byte-order mark (U+FEFF), "
+       "which a spreadsheet or an editor put there: save the table again as UTF-8 CSV, or delete "
+       "the name's first character and type the name again"},
+      {"a column without a name", "字形,形音义,,拼音,例,相关典籍\n", csv,
+       "in.tsv: row 1: column C has no name: the first row must name every column (the columns "
+       "are 字形, 形音义 or 形音義, 拼音, 例, 相关典籍 or 相關典籍); delete the column if it holds "
+       "nothing, or name it"},
+      {"cells separated by ;", "字形;形音义;拼音;例;相关典籍\n", csv,
+       "in.tsv: row 1: unknown column \"字形;形音义;拼音;例;相关典籍\" (column A), which holds ;: the "
+       "table was saved with ; between its cells; save it again as CSV with the comma as the "
+       "field delimiter"},
+      {"no header row", "一\t\tjat1\t\t\n", tsv,
+       "in.tsv: row 1: the first row names none of the columns (the columns are 字形, 形音义 or "
+       "形音義, 拼音, 例, 相关典籍 or 相關典籍): is the header row missing? Add one above the rows"},
+      {"no header row, \\N first", "\\N\t\tjat1\t\t\n", tsv,
+       "in.tsv: row 1: the first row names none of the columns (the columns are 字形, 形音义 or "
+       "形音義, 拼音, 例, 相关典籍 or 相關典籍): is the header row missing? Add one above the rows"},
       {"missing column", "字形\t形音义\t拼音\t例\n", tsv, "in.tsv: row 1: missing column 相关典籍"},
       {"column twice", "字形\t形音义\t拼音\t例\t相关典籍\t例\n", tsv,
-       "in.tsv: row 1: column 例 appears twice"},
+       "in.tsv: row 1: column 例 appears twice (columns D and F)"},
       {"too few cells", kHeader + ok + "一\t\tjat1\n", tsv,
        "in.tsv: row 3: 3 cells; the header names 5 columns"},
       {"too many cells", kHeader + ok + ok.substr(0, ok.size() - 1) + "\tx\n", tsv,
@@ -233,7 +251,8 @@ TEST(SourceTableTest, BadLinesNameTheLineAndTheReason) {
       {"text after a closing quotation mark", kCsvHeader + "一,\"say\" more,,,\r\n", csv,
        "in.tsv: row 2: text after the closing quotation mark of a quoted cell"},
       {"CSV read as TSV", kCsvHeader + "一,,,,\r\n", tsv,
-       "in.tsv: row 1: unknown column \"字形,形音义,拼音,例,相关典籍\""},
+       "in.tsv: row 1: unknown column \"字形,形音义,拼音,例,相关典籍\" (column A), which holds commas: the "
+       "table is CSV; name it .csv or give --format csv"},
       {"UTF-16 without --encoding", utf16(u"字形\t形音义\t拼音\t例\t相关典籍\n", true), tsv,
        "in.tsv: line 1: invalid UTF-8 at byte 1 of the line: looks like UTF-16 (byte-order mark FF "
        "FE): use --encoding UTF-16"},

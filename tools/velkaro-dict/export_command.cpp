@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict export FILE [--password TEXT | --password-file FILE] [--table NAME]
-//                          [--format jsonl|tsv|csv]
+//                          [--format jsonl|tsv|csv|ods|xlsx] [--output FILE]
 #include <algorithm>
 #include <array>
 #include <iostream>
@@ -11,11 +11,14 @@
 #include "base/utf8.h"
 #include "dictionary/dictionary_table.h"
 #include "jet/database.h"
+#include "texttable/workbook.h"
+#include "texttable/workbook_writer.h"
 #include "tools/velkaro-dict/commands.h"
 #include "tools/velkaro-dict/export_format.h"
 #include "tools/velkaro-dict/password_option.h"
 #include "tools/velkaro-dict/spreadsheet_changes.h"
 #include "tools/velkaro-dict/standard_output.h"
+#include "tools/velkaro-dict/table_text.h"
 
 namespace velkaro::tools {
 
@@ -50,8 +53,45 @@ struct ExportArguments {
   PasswordOption password;
   std::string table;
   std::string format = "jsonl";
+  std::string output;
   bool strict = false;
 };
+
+// Writes `columns` of every row of `table` as a workbook to `output`; each text a workbook cannot
+// hold is named on standard error, and then nothing is written.
+Status write_workbook(const jet::Table& table, const std::vector<const jet::ColumnInfo*>& columns,
+                      texttable::WorkbookFormat format, const std::string& label,
+                      std::u16string_view sheet, const std::string& output) {
+  std::vector<std::u16string> names;
+  for (const jet::ColumnInfo* column : columns) names.push_back(column->name);
+  texttable::WorkbookWriter writer(format, sheet, names);
+  std::size_t refused = 0;
+  std::u16string text;
+  for (std::size_t index = 0; index < table.row_count(); ++index) {
+    Result<jet::TableRow> row = table.row(index);
+    if (!row) return std::move(row).error();
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      text.clear();
+      Result<bool> present = row->append_text(*columns[c], text);
+      if (!present) return std::move(present).error();
+      if (Status written = writer.cell(c, csv_cell_text(*present, text)); !written) {
+        ++refused;
+        std::cerr << "velkaro-dict: " << label << ": " << texttable::cell_name(c, index + 2)
+                  << " (row " << index + 2 << ", " << to_utf8(columns[c]->name)
+                  << "): " << written.error().message << '\n';
+      }
+    }
+    writer.end_row();
+  }
+  if (refused > 0) {
+    return Error{ErrorCode::InvalidInput,
+                 label + ": " + std::to_string(refused) +
+                     (refused == 1 ? " text" : " texts") + " that an " +
+                     std::string(texttable::workbook_format_name(format)) +
+                     " workbook cannot hold (named above); nothing was written"};
+  }
+  return writer.write(output);
+}
 
 // Names on standard error each value of a text table that a spreadsheet would change.
 class SpreadsheetWarnings {
@@ -120,9 +160,23 @@ Status print_rows(const jet::Table& table, const std::vector<const jet::ColumnIn
   return warnings.finish(strict);
 }
 
+// The rows as the arguments ask: a workbook to --output, else text to standard output.
+Status write_rows(const jet::Table& table, const std::vector<const jet::ColumnInfo*>& columns,
+                  std::u16string_view sheet, const std::string& file,
+                  const ExportArguments& arguments, StandardOutput& out) {
+  if (arguments.format == "ods" || arguments.format == "xlsx") {
+    return write_workbook(table, columns,
+                          arguments.format == "ods" ? texttable::WorkbookFormat::Ods
+                                                    : texttable::WorkbookFormat::Xlsx,
+                          file, sheet, arguments.output);
+  }
+  return print_rows(table, columns, *export_format_named(arguments.format), file,
+                    arguments.strict, out);
+}
+
 // Table 表1's five fields, found as the store finds them, in column order.
 Status export_dictionary(const std::string& file, std::u16string_view password,
-                         ExportFormat format, bool strict, StandardOutput& out) {
+                         const ExportArguments& arguments, StandardOutput& out) {
   Result<dictionary::DictionaryTable> dictionary =
       dictionary::open_dictionary_table(file, password);
   if (!dictionary) return std::move(dictionary).error();
@@ -130,12 +184,12 @@ Status export_dictionary(const std::string& file, std::u16string_view password,
   std::sort(indexes.begin(), indexes.end());
   std::vector<const jet::ColumnInfo*> columns;
   for (const std::size_t index : indexes) columns.push_back(&dictionary->table.columns()[index]);
-  return print_rows(dictionary->table, columns, format, file, strict, out);
+  return write_rows(dictionary->table, columns, u"表1", file, arguments, out);
 }
 
 // Every TEXT and MEMO column of the table, in column order.
 Status export_table(const std::string& file, std::u16string_view password,
-                    std::u16string_view name, ExportFormat format, bool strict,
+                    std::u16string_view name, const ExportArguments& arguments,
                     StandardOutput& out) {
   Result<jet::Database> database = jet::Database::open(file, password);
   if (!database) return std::move(database).error();
@@ -145,19 +199,26 @@ Status export_table(const std::string& file, std::u16string_view password,
   for (const jet::ColumnInfo& column : table->columns()) {
     if (column.is_text()) columns.push_back(&column);
   }
-  return print_rows(*table, columns, format, file, strict, out);
+  return write_rows(*table, columns, name, file, arguments, out);
 }
 
 Status run_export(const ExportArguments& arguments, StandardOutput& out) {
   Result<std::u16string> password = arguments.password.value();
   if (!password) return std::move(password).error();
-  const ExportFormat format = *export_format_named(arguments.format);
-  if (arguments.table.empty()) {
-    return export_dictionary(arguments.file, *password, format, arguments.strict, out);
+  const bool workbook = arguments.format == "ods" || arguments.format == "xlsx";
+  if (workbook && arguments.output.empty()) {
+    return Error{ErrorCode::InvalidInput, "--format " + arguments.format +
+                                              " writes a workbook: name it with --output FILE"};
   }
+  if (!workbook && !arguments.output.empty()) {
+    return Error{ErrorCode::InvalidInput,
+                 "--output is for the workbooks (--format ods or xlsx); " + arguments.format +
+                     " goes to standard output"};
+  }
+  if (arguments.table.empty()) return export_dictionary(arguments.file, *password, arguments, out);
   Result<std::u16string> table = from_utf8(arguments.table);
   if (!table) return Error{ErrorCode::InvalidInput, "--table: " + table.error().message};
-  return export_table(arguments.file, *password, *table, format, arguments.strict, out);
+  return export_table(arguments.file, *password, *table, arguments, out);
 }
 
 }  // namespace
@@ -169,8 +230,10 @@ void add_export_command(CLI::App& app, int& status) {
   command->add_option("FILE", arguments->file, "the database (.mdb)")->required();
   arguments->password.add_to(*command, "password", "the database password");
   command->add_option("--table", arguments->table, "the table to export instead of 表1's fields");
-  command->add_option("--format", arguments->format, "jsonl (the default), tsv or csv")
-      ->check(CLI::IsMember({"jsonl", "tsv", "csv"}));
+  command->add_option("--format", arguments->format, "jsonl (the default), tsv, csv, ods or xlsx")
+      ->check(CLI::IsMember({"jsonl", "tsv", "csv", "ods", "xlsx"}));
+  command->add_option("--output", arguments->output,
+                      "the workbook to write (--format ods or xlsx); replaced only when whole");
   command->add_flag("--strict", arguments->strict,
                     "exit with status 1 when a spreadsheet would change a value (tsv, csv)");
   command->footer(kExportHelp);

@@ -79,7 +79,8 @@ Status read_tsv_cell(std::u16string_view cell, jet::Cell& out) {
   return Done{};
 }
 
-// A CSV cell's text, or Null, written over `out`.
+}  // namespace
+
 void read_csv_cell(std::u16string_view cell, jet::Cell& out) {
   if (cell == kNullCell) {
     out.reset();
@@ -92,6 +93,16 @@ void read_csv_cell(std::u16string_view cell, jet::Cell& out) {
     out.emplace(cell);
   }
 }
+
+std::u16string csv_cell_text(bool present, std::u16string_view text) {
+  if (!present) return std::u16string(kNullCell);
+  std::u16string cell;
+  if (is_backslashes_and_n(text)) cell += u'\\';
+  cell += text;
+  return cell;
+}
+
+namespace {
 
 // The first escape of `cell` that export's TSV reads as another character, as "\n is a line
 // feed"; nothing when there is none.
@@ -358,8 +369,8 @@ Result<TextTableReader> TextTableReader::open(TextPieces text, TextFormat format
     if (Status read = read_cell(format, reader.escapes_, name.text, cell); !read) {
       return records.error(1, 1, "column name: " + read.error().message);
     }
-    if (!cell) return records.error(1, 1, "a column name is \\N (Null)");
-    reader.columns_.push_back(std::move(*cell));
+    // \N stands for Null only in a row; as a name it is the text, which the check refuses.
+    reader.columns_.push_back(cell ? std::move(*cell) : std::u16string(kNullCell));
   }
   if (check) {
     if (Status fits = check(reader.columns_); !fits) {

@@ -33,7 +33,7 @@ _velkaro_dict() {
   case $prev in
     --format)
       case $command in
-        export) mapfile -t COMPREPLY < <(compgen -W "jsonl tsv csv" -- "$cur") ;;
+        export) mapfile -t COMPREPLY < <(compgen -W "jsonl tsv csv ods xlsx" -- "$cur") ;;
         build) mapfile -t COMPREPLY < <(compgen -W "tsv tsv-escaped tsv-literal csv" -- "$cur") ;;
         verify) mapfile -t COMPREPLY < <(compgen -W "text jsonl" -- "$cur") ;;
       esac
@@ -46,7 +46,7 @@ _velkaro_dict() {
     --password | --new-password | --table | --glyph | --reading | --select | --title)
       return # a value of the user's own
       ;;
-    --password-file | --new-password-file)
+    --password-file | --new-password-file | --output)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
@@ -60,7 +60,7 @@ _velkaro_dict() {
     local options="--help --password --password-file"
     case $command in
       build) options+=" --format --encoding --allow-empty" ;;
-      export) options+=" --table --format --strict" ;;
+      export) options+=" --table --format --output --strict" ;;
       lookup) options+=" --glyph --reading --select --hits" ;;
       verify) options+=" --sound --format --strict" ;;
       diff) options+=" --new-password --new-password-file" ;;
