@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The round trip through the text tables: `export --format F`, then `build`, then `export` gives
-// the same rows, over writer-made dictionaries; every table of the real Access files in the
+// The round trip through the text tables and the workbooks: `export --format F`, then `build`,
+// then `export` gives the same rows, over writer-made dictionaries; every table of the real Access files in the
 // corpus reads back from its TSV and CSV export as it is stored; `build` picks the format.
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ const Rows kAwkwardRows = {
     {u"del", u"a\u007Fb\u0085c", u"x", std::u16string(5000, u'長'), u"#"},
 };
 
-TEST(RoundTripTest, ExportBuildExportGivesTheSameRowsInEachTextFormat) {
+TEST(RoundTripTest, ExportBuildExportGivesTheSameRowsInEachFormat) {
   ScratchFolder folder;
   // The five fields out of their usual order, with another column between them; build writes
   // them in the usual order.
@@ -77,19 +77,24 @@ TEST(RoundTripTest, ExportBuildExportGivesTheSameRowsInEachTextFormat) {
       {"no rows", folder.dictionary("empty.mdb", {}, u"fendaqor"), true},
   };
   for (const Source& source : sources) {
-    for (const std::string format : {"tsv", "csv"}) {
+    for (const std::string format : {"tsv", "csv", "ods", "xlsx"}) {
       SCOPED_TRACE(std::string(source.name) + ", " + format);
       const std::vector<std::string> password = {"--password", "fendaqor"};
-      testing::CommandResult first =
-          run_velkaro_dict({"export", source.file, "--format", format, password[0], password[1]});
+      const bool workbook = format == "ods" || format == "xlsx";
+      std::string text = folder.path("table." + format);
+      std::vector<std::string> arguments = {"export", source.file, "--format", format,
+                                            password[0], password[1]};
+      if (workbook) arguments.insert(arguments.end(), {"--output", text});
+      testing::CommandResult first = run_velkaro_dict(arguments);
       ASSERT_EQ(first.exit_status, 0) << first.errors;
-      const std::string text = folder.file("table." + format, first.output);
+      if (!workbook) text = folder.file("table." + format, first.output);
       const std::string rebuilt = folder.path("rebuilt.mdb");
       const testing::CommandResult built =
           run_velkaro_dict({"build", text, rebuilt, password[0], password[1], "--allow-empty"});
       ASSERT_EQ(built.exit_status, 0) << built.errors;
 
       EXPECT_EQ(dictionary_rows(rebuilt, u"fendaqor"), dictionary_rows(source.file, u"fendaqor"));
+      if (workbook) continue;  // a workbook holds the time it was made
       const testing::CommandResult second =
           run_velkaro_dict({"export", rebuilt, "--format", format, password[0], password[1]});
       ASSERT_EQ(second.exit_status, 0) << second.errors;
