@@ -57,11 +57,52 @@ struct ExportArguments {
   bool strict = false;
 };
 
+// Names on standard error each value that a spreadsheet would change on `route`.
+class SpreadsheetWarnings {
+ public:
+  SpreadsheetWarnings(const std::string& label, SpreadsheetRoute route)
+      : label_(label), route_(route) {}
+
+  // The text of row `row` (from 0, the header not counted) and column `column` (from 0).
+  void check(std::size_t row, std::size_t column, std::u16string_view name,
+             std::u16string_view text) {
+    for (const SpreadsheetChange& change : spreadsheet_changes(text, route_)) {
+      ++count_;
+      converted_ += change.kind == "converted";
+      std::cerr << "velkaro-dict: " << label_ << ": " << texttable::cell_name(column, row + 2)
+                << " (row " << row + 2 << ", " << to_utf8(name) << "): " << change.message
+                << '\n';
+    }
+  }
+
+  // The summary, when there is something to sum up; with `strict`, the failure they make.
+  Status finish(bool strict) const {
+    if (count_ == 0) return Done{};
+    std::string summary = label_ + ": " + std::to_string(count_) +
+                          (count_ == 1 ? " value" : " values") +
+                          " that a spreadsheet would change (named above); the export itself "
+                          "keeps them";
+    if (converted_ > 0) summary += "; " + std::string(kTextImportAdvice);
+    if (strict) return Error{ErrorCode::InvalidInput, summary + " (--strict)"};
+    std::cerr << "velkaro-dict: " << summary << '\n';
+    return Done{};
+  }
+
+ private:
+  const std::string& label_;
+  SpreadsheetRoute route_;
+  std::size_t count_ = 0;
+  std::size_t converted_ = 0;  // of them, read as values by the default import
+};
+
 // Writes `columns` of every row of `table` as a workbook to `output`; each text a workbook cannot
 // hold is named on standard error, and then nothing is written.
 Status write_workbook(const jet::Table& table, const std::vector<const jet::ColumnInfo*>& columns,
                       texttable::WorkbookFormat format, const std::string& label,
-                      std::u16string_view sheet, const std::string& output) {
+                      std::u16string_view sheet, const std::string& output, bool strict) {
+  SpreadsheetWarnings warnings(label, format == texttable::WorkbookFormat::Ods
+                                          ? SpreadsheetRoute::Ods
+                                          : SpreadsheetRoute::Xlsx);
   std::vector<std::u16string> names;
   for (const jet::ColumnInfo* column : columns) names.push_back(column->name);
   texttable::WorkbookWriter writer(format, sheet, names);
@@ -79,6 +120,8 @@ Status write_workbook(const jet::Table& table, const std::vector<const jet::Colu
         std::cerr << "velkaro-dict: " << label << ": " << texttable::cell_name(c, index + 2)
                   << " (row " << index + 2 << ", " << to_utf8(columns[c]->name)
                   << "): " << written.error().message << '\n';
+      } else if (*present) {
+        warnings.check(index, c, columns[c]->name, text);
       }
     }
     writer.end_row();
@@ -90,49 +133,18 @@ Status write_workbook(const jet::Table& table, const std::vector<const jet::Colu
                      std::string(texttable::workbook_format_name(format)) +
                      " workbook cannot hold (named above); nothing was written"};
   }
-  return writer.write(output);
+  if (Status written = writer.write(output); !written) return written;
+  return warnings.finish(strict);
 }
-
-// Names on standard error each value of a text table that a spreadsheet would change.
-class SpreadsheetWarnings {
- public:
-  SpreadsheetWarnings(const std::string& label, ExportFormat format)
-      : label_(label), format_(format) {}
-
-  void check(std::size_t row, std::u16string_view column, std::u16string_view text) {
-    if (format_ == ExportFormat::Jsonl) return;
-    const TextFormat format = format_ == ExportFormat::Csv ? TextFormat::Csv : TextFormat::Tsv;
-    for (const SpreadsheetChange& change : spreadsheet_changes(text, format)) {
-      ++count_;
-      std::cerr << "velkaro-dict: " << label_ << ": row " << row + 2 << ", " << to_utf8(column)
-                << ": " << change.message << '\n';
-    }
-  }
-
-  // The summary, when there is something to sum up; with `strict`, the failure they make.
-  Status finish(bool strict) const {
-    if (count_ == 0) return Done{};
-    const std::string summary =
-        label_ + ": " + std::to_string(count_) +
-        (count_ == 1 ? " value" : " values") +
-        " that a spreadsheet would change (named above); the export itself keeps them";
-    if (strict) return Error{ErrorCode::InvalidInput, summary + " (--strict)"};
-    std::cerr << "velkaro-dict: " << summary << '\n';
-    return Done{};
-  }
-
- private:
-  const std::string& label_;
-  ExportFormat format_;
-  std::size_t count_ = 0;
-};
 
 // Prints `columns` of every row of `table`; stops at the first damaged value. `label` names
 // the file in messages.
 Status print_rows(const jet::Table& table, const std::vector<const jet::ColumnInfo*>& columns,
                   ExportFormat format, const std::string& label, bool strict,
                   StandardOutput& out) {
-  SpreadsheetWarnings warnings(label, format);
+  const bool text_table = format != ExportFormat::Jsonl;
+  SpreadsheetWarnings warnings(label, format == ExportFormat::Csv ? SpreadsheetRoute::Csv
+                                                                  : SpreadsheetRoute::Tsv);
   std::vector<std::u16string> names;
   for (const jet::ColumnInfo* column : columns) names.push_back(column->name);
   RowWriter writer(format, std::move(names));
@@ -152,7 +164,7 @@ Status print_rows(const jet::Table& table, const std::vector<const jet::ColumnIn
         return Error{written.error().code, label + ": row " + std::to_string(index + 2) + ", " +
                                                written.error().message};
       }
-      if (*present) warnings.check(index, columns[c]->name, text);
+      if (*present && text_table) warnings.check(index, c, columns[c]->name, text);
     }
     writer.end_row(out.text());
     if (Status checked = out.checked(); !checked) return checked;
@@ -168,7 +180,7 @@ Status write_rows(const jet::Table& table, const std::vector<const jet::ColumnIn
     return write_workbook(table, columns,
                           arguments.format == "ods" ? texttable::WorkbookFormat::Ods
                                                     : texttable::WorkbookFormat::Xlsx,
-                          file, sheet, arguments.output);
+                          file, sheet, arguments.output, arguments.strict);
   }
   return print_rows(table, columns, *export_format_named(arguments.format), file,
                     arguments.strict, out);
