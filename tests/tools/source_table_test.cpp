@@ -140,6 +140,13 @@ TEST(SourceTableTest, ReadsGoodTables) {
        {TextFormat::Tsv, "GB18030"},
        {{u"一", u"丁", u"好", u"𠀀", u""}}},
       {"GBK is read as GB18030", kGb18030Header, {TextFormat::Tsv, "gbk"}, {}},
+      // 龵, 龻 and ḿ as LibreOffice writes them (four bytes, and 81 35 F4 37) and as glibc's
+      // table has them (two bytes), which glibc reads differently or not at all.
+      {"GB18030's characters that LibreOffice and glibc code differently",
+       kGb18030Header + "\x82\x35\x90\x38\t\xFE\x61\t\x82\x35\x91\x34\xFE\xA0\t\x81\x35\xF4\x37\t"
+                        "\xA8\xBC\x84\x31\x82\x36\n",
+       {TextFormat::Tsv, "GB18030"},
+       {{u"龵", u"龵", u"龻龻", u"ḿ", u"ḿ\uFE10"}}},
       {"Big5 with the traditional column names",
        kBig5Header + kBig5Row,
        {TextFormat::Tsv, "Big5"},
