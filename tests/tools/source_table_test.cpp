@@ -210,6 +210,24 @@ TEST(SourceTableTest, BadLinesNameTheLineAndTheReason) {
        "in.tsv: row 1: unknown column \"字形;形音义;拼音;例;相关典籍\" (column A), which holds ;: the "
        "table was saved with ; between its cells; save it again as CSV with the comma as the "
        "field delimiter"},
+      {"quoted cells separated by ;", "\"字形\";\"形音义\";\"拼音\";\"例\";\"相关典籍\"\n", csv,
+       "in.tsv: row 1: a ; after the closing quotation mark of a quoted cell: the cells seem "
+       "separated by ;, not by commas: save the table again as CSV with the comma as the field "
+       "delimiter"},
+      // Windows-936 and Big5 write ? for each character they lack.
+      {"characters replaced by ? in GBK", kGb18030Header + "\xD2\xBB\t?\xBC\xD2\xA3\xBB?\xCC\xE5\xD7\xD6\t\t\t\n",
+       {TextFormat::Tsv, "GB18030"},
+       "in.tsv: row 2: 形音义: \"?家；?体字\" holds ? where a character seems to have stood (at "
+       "character 1): the spreadsheet saved the table in an encoding that lacks characters of it "
+       "(as Windows-936 (GBK) and Big5 lack many; GB18030 was named) and wrote ? for each, so "
+       "they are lost in this file; save the table again from the spreadsheet as CSV in UTF-8 "
+       "(character set Unicode (UTF-8)), or as .ods or .xlsx, and build that"},
+      {"a glyph replaced by ? in Big5", kBig5Header + "?\t\t\t\t\n", {TextFormat::Tsv, "Big5"},
+       "in.tsv: row 2: 字形: \"?\" holds ? where a character seems to have stood (at character 1): "
+       "the spreadsheet saved the table in an encoding that lacks characters of it (as "
+       "Windows-936 (GBK) and Big5 lack many; Big5 was named) and wrote ? for each, so they are "
+       "lost in this file; save the table again from the spreadsheet as CSV in UTF-8 (character "
+       "set Unicode (UTF-8)), or as .ods or .xlsx, and build that"},
       {"no header row", "一\t\tjat1\t\t\n", tsv,
        "in.tsv: row 1: the first row names none of the columns (the columns are 字形, 形音义 or "
        "形音義, 拼音, 例, 相关典籍 or 相關典籍): is the header row missing? Add one above the rows"},

@@ -55,8 +55,6 @@ std::string plain_name(std::string_view encoding) {
   return name;
 }
 
-bool is_utf8_name(std::string_view encoding) { return plain_name(encoding) == "UTF8"; }
-
 std::string hex_bytes(std::string_view bytes) {
   std::string out;
   for (const char byte : bytes) {
@@ -213,6 +211,8 @@ TextDecoder::Conversion::Outcome convert_reading_gb18030(TextDecoder::Conversion
 }
 
 }  // namespace
+
+bool is_utf8_name(std::string_view encoding) { return plain_name(encoding) == "UTF8"; }
 
 bool is_utf16_name(std::string_view encoding) {
   const std::string name = plain_name(encoding);

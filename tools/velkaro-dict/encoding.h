@@ -17,6 +17,9 @@ namespace velkaro::tools {
 // Whether `encoding` names UTF-16 (with or without its byte order), in any spelling.
 bool is_utf16_name(std::string_view encoding);
 
+// Whether `encoding` names UTF-8, in any spelling.
+bool is_utf8_name(std::string_view encoding);
+
 // Whether `encoding` is UTF-8 or a name iconv knows.
 bool is_known_encoding(const std::string& encoding);
 

@@ -109,6 +109,27 @@ Result<std::array<std::size_t, kFieldCount>> read_header(const std::vector<std::
   return position;
 }
 
+bool is_wide_character(char16_t unit) {
+  return (unit >= 0x2E80 && unit <= 0x9FFF) || (unit >= 0xF900 && unit <= 0xFAFF) ||
+         (unit >= 0xFF00 && unit <= 0xFFEF) || is_high_surrogate(unit) || is_low_surrogate(unit);
+}
+
+// Where a legacy encoding's ? seems to stand for a character it lacks: a ? beside a Chinese
+// character or full-width form, or a 字形 of nothing but ?.
+std::optional<std::size_t> replaced_character_at(std::u16string_view text, bool glyph) {
+  if (glyph && !text.empty() && text.find_first_not_of(u'?') == std::u16string_view::npos) {
+    return 0;
+  }
+  for (std::size_t at = text.find(u'?'); at != std::u16string_view::npos;
+       at = text.find(u'?', at + 1)) {
+    if ((at > 0 && is_wide_character(text[at - 1])) ||
+        (at + 1 < text.size() && is_wide_character(text[at + 1]))) {
+      return at;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Status refuse_control_characters(std::u16string_view text) {
@@ -156,6 +177,10 @@ Result<SourceTableReader> SourceTableReader::open(ByteSource& bytes, std::string
                                "UTF-8)"};
   }
   if (Status rewound = bytes.rewind(); !rewound) return std::move(rewound).error();
+  if (!options.encoding.empty() && !is_utf16_name(options.encoding) &&
+      !is_utf8_name(options.encoding)) {
+    reader.legacy_encoding_ = options.encoding;
+  }
   std::array<std::size_t, kFieldCount>& position = reader.position_;
   const auto header = [&position](const std::vector<std::u16string>& columns) -> Status {
     auto found = read_header(columns);
@@ -192,6 +217,24 @@ Result<bool> SourceTableReader::next() {
     if (Status fits = check_field(f); !fits) {
       return row_error(source_name_, table_->row_number(), table_->line(),
                        to_utf8(spec_.columns[f].name) + ": " + fits.error().message);
+    }
+    const std::optional<std::size_t> replaced =
+        legacy_encoding_.empty() || !row_[f]
+            ? std::nullopt
+            : replaced_character_at(*row_[f], static_cast<Field>(f) == Field::Glyph);
+    if (replaced) {
+      const std::u16string_view text = *row_[f];
+      const std::size_t from = *replaced > 10 ? *replaced - 10 : 0;
+      return row_error(
+          source_name_, table_->row_number(), table_->line(),
+          to_utf8(spec_.columns[f].name) + ": \"" + to_utf8(text.substr(from, 30)) +
+              "\" holds ? where a character seems to have stood (at character " +
+              std::to_string(characters_before(text, *replaced) + 1) +
+              "): the spreadsheet saved the table in an encoding that lacks characters of it "
+              "(as Windows-936 (GBK) and Big5 lack many; " + legacy_encoding_ +
+              " was named) and wrote ? for each, so they are lost in this file; save the table "
+              "again from the spreadsheet as CSV in UTF-8 (character set Unicode (UTF-8)), or as "
+              ".ods or .xlsx, and build that");
     }
   }
   return true;

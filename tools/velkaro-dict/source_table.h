@@ -70,6 +70,7 @@ class SourceTableReader {
   std::vector<jet::Cell> sheet_cells_;  // its cells, by header column
   std::vector<std::u16string> sheet_names_;  // the header's names, by column
   std::string source_name_;
+  std::string legacy_encoding_;  // a named encoding that does not cover Unicode, whose ? is looked at
   jet::TableSpec spec_;
   std::array<std::size_t, dictionary::kFieldCount> position_{};  // each field's column
   std::vector<jet::Cell> row_;

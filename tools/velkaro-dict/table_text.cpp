@@ -253,6 +253,20 @@ class TextTableReader::Records {
         if (at + 1 >= size && !ended_) return false;
         if (at < size && text_[at] == u'\r' && (at + 1 == size || text_[at + 1] == u'\n')) ++at;
         if (at < size && text_[at] != separator_ && text_[at] != u'\n') {
+          // A spreadsheet set to separate cells by ; or by tabs puts that after the quote.
+          for (const char16_t other : {u';', u'\t', u','}) {
+            if (text_[at] != other || other == separator_) continue;
+            return error(row_, line,
+                         std::string("a ") + (other == u'\t' ? "tab" : other == u';' ? ";" : ",") +
+                             " after the closing quotation mark of a quoted cell: the cells "
+                             "seem separated by " +
+                             (other == u'\t' ? "tabs" : other == u';' ? ";" : "commas") +
+                             ", not by " + (separator_ == u',' ? "commas" : "tabs") +
+                             (other == u';' ? ": save the table again as CSV with the comma as "
+                                              "the field delimiter"
+                                            : ": give build the format the file has (--format "
+                                              "csv or tsv)"));
+          }
           return error(row_, line,
                        "text after the closing quotation mark of a quoted cell (a cell that "
                        "begins with \" is quoted; a quotation mark inside it is written \"\")");
