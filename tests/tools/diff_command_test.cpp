@@ -66,15 +66,41 @@ TEST(DiffCommandTest, ShowsEachChangeAndASummary) {
       {"a Null reading is not the empty reading",
        {{u"好", u"n", std::nullopt, std::nullopt, u"s"}},
        {row(u"好", u"")},
-       "removed OLD row 2 (字形 \"好\", 拼音 Null)\n"
+       "changed OLD row 2, NEW row 2 (字形 \"好\", 拼音 \"\")\n"
+       "  拼音: Null → \"\"\n"
+       "summary: 0 added, 0 removed, 1 changed, 0 moved (OLD 1 rows, NEW 1 rows)\n"},
+      {"a corrected reading is a change of the reading",
+       {row(u"好", u"hou2", u"long notes"), row(u"中", u"zung1")},
+       {row(u"好", u"hou3", u"long notes"), row(u"中", u"zung1")},
+       "changed OLD row 2, NEW row 2 (字形 \"好\", 拼音 \"hou3\")\n"
+       "  拼音: \"hou2\" → \"hou3\"\n"
+       "summary: 0 added, 0 removed, 1 changed, 0 moved (OLD 2 rows, NEW 2 rows)\n"},
+      {"a corrected glyph is a change of the glyph",
+       {row(u"好", u"hou2", u"long notes"), row(u"中", u"zung1")},
+       {row(u"中", u"zung1"), row(u"妤", u"hou2", u"long notes")},
+       "moved OLD row 3, NEW row 2 (字形 \"中\", 拼音 \"zung1\")\n"
+       "changed OLD row 2, NEW row 3 (字形 \"妤\", 拼音 \"hou2\")\n"
+       "  字形: \"好\" → \"妤\"\n"
+       "summary: 0 added, 0 removed, 1 changed, 1 moved (OLD 2 rows, NEW 2 rows)\n"},
+      {"two adjacent rows swapped: one of them moved",
+       {row(u"一", u"1"), row(u"二", u"2"), row(u"三", u"3")},
+       {row(u"二", u"2"), row(u"一", u"1"), row(u"三", u"3")},
+       "moved OLD row 3, NEW row 2 (字形 \"二\", 拼音 \"2\")\n"
+       "summary: 0 added, 0 removed, 0 changed, 1 moved (OLD 3 rows, NEW 3 rows)\n"},
+      {"three rows reversed: two moved",
+       {row(u"一", u"1"), row(u"二", u"2"), row(u"三", u"3")},
+       {row(u"三", u"3"), row(u"二", u"2"), row(u"一", u"1")},
+       "moved OLD row 4, NEW row 2 (字形 \"三\", 拼音 \"3\")\n"
+       "moved OLD row 3, NEW row 3 (字形 \"二\", 拼音 \"2\")\n"
+       "summary: 0 added, 0 removed, 0 changed, 2 moved (OLD 3 rows, NEW 3 rows)\n"},
+      {"a copy above its original: one row added",
+       {row(u"一", u"1"), row(u"二", u"2")},
+       {row(u"二", u"2"), row(u"一", u"1"), row(u"二", u"2")},
+       "added NEW row 2 (字形 \"二\", 拼音 \"2\")\n"
        "  形音义: \"n\"\n"
        "  例: Null\n"
        "  相关典籍: \"s\"\n"
-       "added NEW row 2 (字形 \"好\", 拼音 \"\")\n"
-       "  形音义: \"n\"\n"
-       "  例: Null\n"
-       "  相关典籍: \"s\"\n"
-       "summary: 1 added, 1 removed, 0 changed, 0 moved (OLD 1 rows, NEW 1 rows)\n"},
+       "summary: 1 added, 0 removed, 0 changed, 0 moved (OLD 2 rows, NEW 3 rows)\n"},
       {"changed and moved",
        base,
        {row(u"好", u"hou3", u"new"), base[0], base[2], base[3]},
@@ -128,8 +154,9 @@ TEST(DiffCommandTest, ShowsEachChangeAndASummary) {
        {row(u"行", u"hang4", u"a"), row(u"天", u"tin1"), row(u"行", u"hang4", u"b")},
        {row(u"行", u"hang4", u"b"), row(u"天", u"tin1"), row(u"行", u"hang4", u"a")},
        "moved OLD row 4, NEW row 2 (字形 \"行\", 拼音 \"hang4\")\n"
-       "summary: 0 added, 0 removed, 0 changed, 1 moved (OLD 3 rows, NEW 3 rows)\n"},
-      {"two blocks swapped: the row between them keeps its number",
+       "moved OLD row 3, NEW row 3 (字形 \"天\", 拼音 \"tin1\")\n"
+       "summary: 0 added, 0 removed, 0 changed, 2 moved (OLD 3 rows, NEW 3 rows)\n"},
+      {"two blocks swapped: the row between them, out of order with one of them, moved too",
        {row(u"一", u"1"), row(u"二", u"2"), row(u"三", u"3"), row(u"中", u"0"), row(u"五", u"5"),
         row(u"六", u"6"), row(u"七", u"7")},
        {row(u"五", u"5"), row(u"六", u"6"), row(u"七", u"7"), row(u"中", u"0"), row(u"一", u"1"),
@@ -137,7 +164,8 @@ TEST(DiffCommandTest, ShowsEachChangeAndASummary) {
        "moved OLD row 6, NEW row 2 (字形 \"五\", 拼音 \"5\")\n"
        "moved OLD row 7, NEW row 3 (字形 \"六\", 拼音 \"6\")\n"
        "moved OLD row 8, NEW row 4 (字形 \"七\", 拼音 \"7\")\n"
-       "summary: 0 added, 0 removed, 0 changed, 3 moved (OLD 7 rows, NEW 7 rows)\n"},
+       "moved OLD row 5, NEW row 5 (字形 \"中\", 拼音 \"0\")\n"
+       "summary: 0 added, 0 removed, 0 changed, 4 moved (OLD 7 rows, NEW 7 rows)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -52,6 +52,9 @@ Exit status as diff(1): 0 the same, 1 different, 2 trouble (a file cannot be
 read, standard output cannot be written) or a usage error.)";
 
 constexpr Field kNotes[] = {Field::Notes, Field::Examples, Field::Sources};
+// The fields of a changed row, its key first.
+constexpr Field kShownOrder[] = {Field::Glyph, Field::Reading, Field::Notes, Field::Examples,
+                                 Field::Sources};
 constexpr std::size_t kUnmatched = SIZE_MAX;
 // Texts of at most this many code units between them are shown whole when they differ.
 constexpr std::size_t kShownWhole = 160;
@@ -68,39 +71,50 @@ struct DiffArguments {
   PasswordOption new_password;
 };
 
-// A row's (字形, 拼音), viewing the store's text.
-struct Key {
-  FieldValue glyph;
-  FieldValue reading;
-};
-struct KeyEqual {
-  bool operator()(const Key& a, const Key& b) const noexcept {
-    return dictionary::same_value(a.glyph, b.glyph) && dictionary::same_value(a.reading, b.reading);
-  }
-};
-struct KeyHash {
-  std::size_t operator()(const Key& key) const noexcept {
-    return dictionary::hash_value(key.glyph) * 1000003u ^ dictionary::hash_value(key.reading);
-  }
-};
+// Rows told apart by some of their fields: equal when those fields are the same values.
+class RowClasses {
+ public:
+  RowClasses(const Store& old_store, const Store& new_store, std::vector<Field> fields)
+      : stores_{&old_store, &new_store}, fields_(std::move(fields)) {}
 
-Key key_of(const Store& store, std::size_t row) {
-  return {store.column(Field::Glyph).at(row), store.column(Field::Reading).at(row)};
-}
-
-// The notes of a row, which with its key make its content.
-bool same_notes(const Store& a, std::size_t row_a, const Store& b, std::size_t row_b) {
-  return std::all_of(std::begin(kNotes), std::end(kNotes), [&](Field field) {
-    return dictionary::same_value(a.column(field).at(row_a), b.column(field).at(row_b));
-  });
-}
-std::size_t notes_hash(const Store& store, std::size_t row) {
-  std::size_t hash = 0;
-  for (const Field field : kNotes) {
-    hash = hash * 1000003u ^ dictionary::hash_value(store.column(field).at(row));
+  // The class of row `row` of OLD (`side` 0) or NEW (`side` 1): the same number for rows whose
+  // fields are the same.
+  std::uint32_t of(int side, std::size_t row) {
+    const auto [place, added] =
+        classes_.try_emplace(Member{this, side, static_cast<std::uint32_t>(row)},
+                             static_cast<std::uint32_t>(classes_.size()));
+    return place->second;
   }
-  return hash;
-}
+
+ private:
+  struct Member {
+    const RowClasses* classes;
+    int side;
+    std::uint32_t row;
+    FieldValue value(Field field) const {
+      return classes->stores_[side]->column(field).at(row);
+    }
+  };
+  struct Hash {
+    std::size_t operator()(const Member& member) const noexcept {
+      std::size_t hash = 0;
+      for (const Field field : member.classes->fields_) {
+        hash = hash * 1000003u ^ dictionary::hash_value(member.value(field));
+      }
+      return hash;
+    }
+  };
+  struct Equal {
+    bool operator()(const Member& a, const Member& b) const noexcept {
+      return std::all_of(a.classes->fields_.begin(), a.classes->fields_.end(), [&](Field field) {
+        return dictionary::same_value(a.value(field), b.value(field));
+      });
+    }
+  };
+  const Store* stores_[2];
+  std::vector<Field> fields_;
+  std::unordered_map<Member, std::uint32_t, Hash, Equal> classes_;
+};
 
 // The positions, in `sequence`, of one longest strictly increasing subsequence (by patience
 // sorting), in order.
@@ -127,99 +141,140 @@ std::vector<std::size_t> longest_increasing(const std::vector<std::size_t>& sequ
   return run;
 }
 
-// The rows of one key in each table, in table order.
-struct KeyRows {
-  std::vector<std::uint32_t> old_rows;
-  std::vector<std::uint32_t> new_rows;
-};
+// Of one class, more pairs than this are not all tried for the common subsequence: its rows
+// pair in order instead (a table of thousands of copies of one row).
+constexpr std::size_t kMostPairsOfAClass = 1 << 16;
 
-// Matches the rows of one key, writing match[new row] = old row: a longest common subsequence
-// of rows with the same notes (after the equal rows at the start, Hunt and Szymanski: a longest
-// increasing run among the equal pairs, each NEW row's OLD rows taken from the last), then the
-// rows left over between two of its pairs, in order, then the rest in order.
-void match_key(const Store& old_store, const Store& new_store, const KeyRows& rows,
-               std::vector<std::size_t>& match) {
-  const std::size_t old_count = rows.old_rows.size();
-  const std::size_t new_count = rows.new_rows.size();
-  std::vector<bool> old_taken(old_count, false);
-  std::vector<bool> new_taken(new_count, false);
-  const auto pair = [&](std::size_t o, std::size_t n) {
-    match[rows.new_rows[n]] = rows.old_rows[o];
-    old_taken[o] = new_taken[n] = true;
-  };
-  if (old_count == 1 && new_count == 1) {
-    pair(0, 0);
-    return;
+// The pairing of OLD's rows with NEW's: match[new row] = old row, or kUnmatched.
+class RowMatch {
+ public:
+  RowMatch(const Store& old_store, const Store& new_store)
+      : old_(old_store),
+        new_(new_store),
+        match_(new_store.row_count(), kUnmatched),
+        old_matched_(old_store.row_count(), false) {}
+
+  // The fewest changes: a longest common subsequence of rows the same in every field (the rows
+  // that stayed as they were, in order); then the other rows the same in every field, in order
+  // (moved); then, of one (字形, 拼音), the rows between the same two rows of the subsequence,
+  // then the others, in order (changed); then rows with the same notes and 字形 or 拼音 (a
+  // corrected key); the rest are removed or added.
+  void run() {
+    RowClasses whole(old_, new_, {dictionary::kAllFields.begin(), dictionary::kAllFields.end()});
+    const std::vector<std::uint32_t> old_class = classes(whole, 0, old_.row_count());
+    const std::vector<std::uint32_t> new_class = classes(whole, 1, new_.row_count());
+    common_subsequence(old_class, new_class);
+    // Where each row stands among the subsequence: the number of its rows before it.
+    std::vector<std::uint32_t> old_gap(old_.row_count());
+    std::vector<std::uint32_t> new_gap(new_.row_count());
+    for (std::size_t o = 0, gap = 0; o < old_gap.size(); ++o) {
+      old_gap[o] = static_cast<std::uint32_t>(gap);
+      gap += old_matched_[o];
+    }
+    for (std::size_t n = 0, gap = 0; n < new_gap.size(); ++n) {
+      new_gap[n] = static_cast<std::uint32_t>(gap);
+      gap += match_[n] != kUnmatched;
+    }
+    pair_left_over(old_class, new_class, nullptr, nullptr);
+    RowClasses key(old_, new_, {Field::Glyph, Field::Reading});
+    const std::vector<std::uint32_t> old_key = classes(key, 0, old_.row_count());
+    const std::vector<std::uint32_t> new_key = classes(key, 1, new_.row_count());
+    pair_left_over(old_key, new_key, &old_gap, &new_gap);
+    pair_left_over(old_key, new_key, nullptr, nullptr);
+    for (const Field kept : {Field::Glyph, Field::Reading}) {
+      RowClasses corrected(old_, new_, {kept, Field::Notes, Field::Examples, Field::Sources});
+      pair_left_over(classes(corrected, 0, old_.row_count()),
+                     classes(corrected, 1, new_.row_count()), nullptr, nullptr);
+    }
   }
-  // Of equal rows, the first ones pair: a row repeated is the later one added.
-  std::size_t same_start = 0;
-  while (same_start < old_count && same_start < new_count &&
-         same_notes(old_store, rows.old_rows[same_start], new_store, rows.new_rows[same_start])) {
-    pair(same_start, same_start);
-    ++same_start;
+
+  const std::vector<std::size_t>& match() const noexcept { return match_; }
+  const std::vector<bool>& old_matched() const noexcept { return old_matched_; }
+
+ private:
+  static std::vector<std::uint32_t> classes(RowClasses& of, int side, std::size_t count) {
+    std::vector<std::uint32_t> found(count);
+    for (std::size_t row = 0; row < count; ++row) found[row] = of.of(side, row);
+    return found;
   }
-  // OLD's rows of this key by the hash of their notes.
-  std::vector<std::pair<std::size_t, std::size_t>> by_hash;  // (hash, index among old_rows)
-  by_hash.reserve(old_count);
-  for (std::size_t o = same_start; o < old_count; ++o) {
-    by_hash.emplace_back(notes_hash(old_store, rows.old_rows[o]), o);
+
+  void pair(std::size_t old_row, std::size_t new_row) {
+    match_[new_row] = old_row;
+    old_matched_[old_row] = true;
   }
-  std::sort(by_hash.begin(), by_hash.end());
-  std::vector<std::size_t> old_of;  // the equal pairs: OLD index, descending for each NEW row
-  std::vector<std::size_t> new_of;
-  for (std::size_t n = same_start; n < new_count; ++n) {
-    const std::size_t hash = notes_hash(new_store, rows.new_rows[n]);
-    const auto first =
-        std::lower_bound(by_hash.begin(), by_hash.end(), std::pair{hash, std::size_t{0}});
-    auto last = first;
-    while (last != by_hash.end() && last->first == hash) ++last;
-    for (auto it = last; it != first;) {
-      --it;
-      if (same_notes(old_store, rows.old_rows[it->second], new_store, rows.new_rows[n])) {
-        old_of.push_back(it->second);
+
+  // Hunt and Szymanski: the equal rows at both ends, then a longest increasing run among the
+  // pairs of equal rows (each NEW row's OLD rows taken from the last).
+  void common_subsequence(const std::vector<std::uint32_t>& old_class,
+                          const std::vector<std::uint32_t>& new_class) {
+    std::size_t start = 0;
+    while (start < old_class.size() && start < new_class.size() &&
+           old_class[start] == new_class[start]) {
+      pair(start, start);
+      ++start;
+    }
+    std::size_t old_end = old_class.size();
+    std::size_t new_end = new_class.size();
+    while (old_end > start && new_end > start && old_class[old_end - 1] == new_class[new_end - 1]) {
+      pair(--old_end, --new_end);
+    }
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> old_rows;
+    for (std::size_t o = start; o < old_end; ++o) {
+      old_rows[old_class[o]].push_back(static_cast<std::uint32_t>(o));
+    }
+    std::unordered_map<std::uint32_t, std::size_t> new_count;
+    for (std::size_t n = start; n < new_end; ++n) ++new_count[new_class[n]];
+    std::unordered_map<std::uint32_t, std::size_t> new_seen;
+    std::vector<std::size_t> old_of;
+    std::vector<std::size_t> new_of;
+    for (std::size_t n = start; n < new_end; ++n) {
+      const auto found = old_rows.find(new_class[n]);
+      if (found == old_rows.end()) continue;
+      const std::vector<std::uint32_t>& rows = found->second;
+      const std::size_t seen = new_seen[new_class[n]]++;
+      if (rows.size() * new_count[new_class[n]] > kMostPairsOfAClass) {
+        if (seen < rows.size()) {
+          old_of.push_back(rows[seen]);
+          new_of.push_back(n);
+        }
+        continue;
+      }
+      for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        old_of.push_back(*it);
         new_of.push_back(n);
       }
     }
+    for (const std::size_t i : longest_increasing(old_of)) pair(old_of[i], new_of[i]);
   }
-  // Anchors: the common subsequence, then an end mark past both tables.
-  std::vector<std::pair<std::size_t, std::size_t>> anchors;
-  for (const std::size_t i : longest_increasing(old_of)) {
-    anchors.emplace_back(old_of[i], new_of[i]);
-    pair(old_of[i], new_of[i]);
-  }
-  anchors.emplace_back(old_count, new_count);
-  std::size_t o = same_start;
-  std::size_t n = same_start;
-  for (const auto& [anchor_old, anchor_new] : anchors) {
-    for (; o < anchor_old && n < anchor_new; ++o, ++n) pair(o, n);
-    o = anchor_old + 1;
-    n = anchor_new + 1;
-  }
-  for (o = 0, n = 0;; ++o, ++n) {
-    while (o < old_count && old_taken[o]) ++o;
-    while (n < new_count && new_taken[n]) ++n;
-    if (o == old_count || n == new_count) break;
-    pair(o, n);
-  }
-}
 
-// For each NEW row, its OLD row, or kUnmatched.
-std::vector<std::size_t> match_rows(const Store& old_store, const Store& new_store) {
-  std::unordered_map<Key, KeyRows, KeyHash, KeyEqual> keys;
-  keys.reserve(old_store.row_count());
-  for (std::size_t row = 0; row < old_store.row_count(); ++row) {
-    keys[key_of(old_store, row)].old_rows.push_back(static_cast<std::uint32_t>(row));
+  // Pairs, in order, the rows not yet paired that are of one class (and, given gaps, between the
+  // same two rows of the common subsequence).
+  void pair_left_over(const std::vector<std::uint32_t>& old_class,
+                      const std::vector<std::uint32_t>& new_class,
+                      const std::vector<std::uint32_t>* old_gap,
+                      const std::vector<std::uint32_t>* new_gap) {
+    const auto place = [](std::uint32_t of, const std::vector<std::uint32_t>* gap,
+                          std::size_t row) {
+      return (static_cast<std::uint64_t>(of) << 32) | (gap ? (*gap)[row] : 0);
+    };
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> waiting;  // OLD rows, reversed
+    for (std::size_t o = old_class.size(); o-- > 0;) {
+      if (!old_matched_[o]) waiting[place(old_class[o], old_gap, o)].push_back(static_cast<std::uint32_t>(o));
+    }
+    for (std::size_t n = 0; n < new_class.size(); ++n) {
+      if (match_[n] != kUnmatched) continue;
+      const auto found = waiting.find(place(new_class[n], new_gap, n));
+      if (found == waiting.end() || found->second.empty()) continue;
+      pair(found->second.back(), n);
+      found->second.pop_back();
+    }
   }
-  for (std::size_t row = 0; row < new_store.row_count(); ++row) {
-    const auto found = keys.find(key_of(new_store, row));
-    if (found != keys.end()) found->second.new_rows.push_back(static_cast<std::uint32_t>(row));
-  }
-  std::vector<std::size_t> match(new_store.row_count(), kUnmatched);
-  for (const auto& entry : keys) {
-    if (!entry.second.new_rows.empty()) match_key(old_store, new_store, entry.second, match);
-  }
-  return match;
-}
+
+  const Store& old_;
+  const Store& new_;
+  std::vector<std::size_t> match_;
+  std::vector<bool> old_matched_;
+};
 
 // The matched NEW rows in one longest run in which the OLD rows keep their order: the rows that
 // kept their place among the rest.
@@ -311,11 +366,11 @@ class DiffPrinter {
   }
 
   // A matched pair: the fields that differ, or its move, or nothing. `in_order`: it kept its
-  // place among the rest; a row that keeps its number has not moved either.
+  // place among the rest.
   Status matched(std::size_t old_row, std::size_t new_row, bool in_order) {
-    const bool moved = !in_order && old_row != new_row;
+    const bool moved = !in_order;
     std::vector<Field> changed;
-    for (const Field field : kNotes) {
+    for (const Field field : kShownOrder) {
       if (!dictionary::same_value(old_.column(field).at(old_row), new_.column(field).at(new_row))) {
         changed.push_back(field);
       }
@@ -377,12 +432,11 @@ Result<Counts> run_diff(const DiffArguments& arguments, StandardOutput& out) {
   Result<Store> new_store = Store::open_file(arguments.new_file, *new_password);
   if (!new_store) return std::move(new_store).error();
 
-  const std::vector<std::size_t> match = match_rows(*old_store, *new_store);
+  RowMatch matching(*old_store, *new_store);
+  matching.run();
+  const std::vector<std::size_t>& match = matching.match();
   const std::vector<bool> in_order = rows_in_order(match);
-  std::vector<bool> old_matched(old_store->row_count(), false);
-  for (const std::size_t old_row : match) {
-    if (old_row != kUnmatched) old_matched[old_row] = true;
-  }
+  const std::vector<bool>& old_matched = matching.old_matched();
 
   // Before each NEW row come the removed OLD rows that stand before the OLD row of the next NEW
   // row that kept its place, so that a removal shows where the row stood.
