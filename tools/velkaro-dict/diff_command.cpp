@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -304,40 +305,233 @@ std::string shown(FieldValue value) {
   return value.is_null() ? std::string("Null") : json_string(value.to_u16string());
 }
 
-// units [begin, end) of `text` quoted, with … for the text left out on either side.
-std::string excerpt(std::u16string_view text, std::size_t begin, std::size_t end) {
-  return (begin > 0 ? "…" : "") + json_string(text.substr(begin, end - begin)) +
-         (end < text.size() ? "…" : "");
+// A span of OLD's text and the span of NEW's that stands in its place.
+struct Difference {
+  std::size_t old_begin, old_end, new_begin, new_end;
+};
+
+// More edits than this between two texts are shown as one span, from the first to the last.
+constexpr std::size_t kMostEdits = 64;
+
+// The spans in which `a` and `b` differ, fewest edits first (Myers' greedy algorithm), with the
+// spans less than `gap` units apart joined; one span from the first difference to the last when
+// there are more than kMostEdits edits.
+std::vector<Difference> differences(std::u16string_view a, std::u16string_view b,
+                                    std::size_t gap) {
+  std::size_t prefix = 0;
+  while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix]) ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < a.size() - prefix && suffix < b.size() - prefix &&
+         a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  const std::u16string_view x = a.substr(prefix, a.size() - prefix - suffix);
+  const std::u16string_view y = b.substr(prefix, b.size() - prefix - suffix);
+  const Difference whole{prefix, a.size() - suffix, prefix, b.size() - suffix};
+  const auto n = static_cast<std::ptrdiff_t>(x.size());
+  const auto m = static_cast<std::ptrdiff_t>(y.size());
+  const auto most = static_cast<std::ptrdiff_t>(std::min<std::size_t>(kMostEdits, x.size() + y.size()));
+  // v[k + most]: the furthest x reached on diagonal k; one copy kept for each number of edits.
+  std::vector<std::vector<std::ptrdiff_t>> trace;
+  std::vector<std::ptrdiff_t> v(static_cast<std::size_t>(2 * most + 2), 0);
+  std::ptrdiff_t found = -1;
+  for (std::ptrdiff_t d = 0; d <= most && found < 0; ++d) {
+    for (std::ptrdiff_t k = -d; k <= d; k += 2) {
+      const auto at = [&](std::ptrdiff_t diagonal) -> std::ptrdiff_t& {
+        return v[static_cast<std::size_t>(diagonal + most)];
+      };
+      std::ptrdiff_t i = (k == -d || (k != d && at(k - 1) < at(k + 1))) ? at(k + 1) : at(k - 1) + 1;
+      std::ptrdiff_t j = i - k;
+      while (i < n && j < m && x[static_cast<std::size_t>(i)] == y[static_cast<std::size_t>(j)]) {
+        ++i;
+        ++j;
+      }
+      at(k) = i;
+      if (i >= n && j >= m) {
+        found = d;
+        break;
+      }
+    }
+    trace.push_back(v);
+  }
+  if (found < 0) return {whole};
+  // Back from the end: each edit's place, then the runs of edits joined into spans.
+  std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> edits;  // (i, j) before each edit
+  std::vector<bool> deleted;
+  for (std::ptrdiff_t d = found, i = n, j = m; d > 0; --d) {
+    const std::vector<std::ptrdiff_t>& before = trace[static_cast<std::size_t>(d - 1)];
+    const auto at = [&](std::ptrdiff_t diagonal) {
+      return before[static_cast<std::size_t>(diagonal + most)];
+    };
+    const std::ptrdiff_t k = i - j;
+    const bool down = k == -d || (k != d && at(k - 1) < at(k + 1));
+    const std::ptrdiff_t previous_k = down ? k + 1 : k - 1;
+    const std::ptrdiff_t previous_i = at(previous_k);
+    const std::ptrdiff_t previous_j = previous_i - previous_k;
+    edits.emplace_back(previous_i, previous_j);
+    deleted.push_back(!down);
+    i = previous_i;
+    j = previous_j;
+  }
+  std::vector<Difference> spans;
+  for (std::size_t e = edits.size(); e-- > 0;) {
+    const auto [i, j] = edits[e];
+    const Difference edit{prefix + static_cast<std::size_t>(i),
+                          prefix + static_cast<std::size_t>(i) + deleted[e],
+                          prefix + static_cast<std::size_t>(j),
+                          prefix + static_cast<std::size_t>(j) + !deleted[e]};
+    if (!spans.empty() && edit.old_begin < spans.back().old_end + gap &&
+        edit.new_begin < spans.back().new_end + gap) {
+      spans.back().old_end = std::max(spans.back().old_end, edit.old_end);
+      spans.back().new_end = std::max(spans.back().new_end, edit.new_end);
+    } else {
+      spans.push_back(edit);
+    }
+  }
+  return spans;
 }
 
-// "old → new" for a field that differs: both whole when short or when either is Null, else the
-// changed span with some context and where it begins.
+// The name of a character that looks like another or like nothing, or nothing for the others.
+std::optional<std::string_view> look_alike_name(char16_t unit) {
+  switch (unit) {
+    case 0x0009: return "tab";
+    case 0x000A: return "line feed";
+    case 0x000D: return "carriage return";
+    case 0x0020: return "space";
+    case 0x00A0: return "no-break space";
+    case 0x00AD: return "soft hyphen";
+    case 0x200B: return "zero-width space";
+    case 0x200C: return "zero-width non-joiner";
+    case 0x200D: return "zero-width joiner";
+    case 0x2028: return "line separator";
+    case 0x2029: return "paragraph separator";
+    case 0x202F: return "narrow no-break space";
+    case 0x2060: return "word joiner";
+    case 0x3000: return "ideographic space";
+    case 0xFEFF: return "zero-width no-break space (a byte-order mark)";
+    default: break;
+  }
+  if ((unit >= 0x0300 && unit <= 0x036F) || (unit >= 0x1AB0 && unit <= 0x1AFF) ||
+      (unit >= 0x1DC0 && unit <= 0x1DFF) || (unit >= 0x20D0 && unit <= 0x20FF) ||
+      (unit >= 0xFE20 && unit <= 0xFE2F) || unit == 0x3099 || unit == 0x309A) {
+    return "combining mark";
+  }
+  if (unit >= 0xFE00 && unit <= 0xFE0F) return "variation selector";
+  if ((unit >= 0x2000 && unit <= 0x200A) || unit == 0x205F || unit == 0x1680) return "space";
+  return std::nullopt;
+}
+
+// The characters of a span, named: "U+00A0 no-break space", "nothing".
+std::string named_characters(std::u16string_view span) {
+  if (span.empty()) return "nothing";
+  std::string names;
+  for (std::size_t i = 0; i < span.size() && i < 8; ++i) {
+    if (!names.empty()) names += ", ";
+    names += code_unit_name(span[i]);
+    if (const std::optional<std::string_view> name = look_alike_name(span[i])) {
+      names += " " + std::string(*name);
+    }
+  }
+  return span.size() > 8 ? names + ", …" : names;
+}
+
+// Says what differs where the eye sees no difference: spaces that are not spaces, characters of
+// no width, a letter composed on one side (NFC) and decomposed on the other (NFD), blanks at an
+// end. Empty for a difference one can see.
+std::string invisible_difference(std::u16string_view old_text, std::u16string_view new_text,
+                                 const Difference& span) {
+  const std::u16string_view old_span =
+      old_text.substr(span.old_begin, span.old_end - span.old_begin);
+  const std::u16string_view new_span =
+      new_text.substr(span.new_begin, span.new_end - span.new_begin);
+  const auto unseen = [](std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char16_t unit) { return look_alike_name(unit).has_value(); });
+  };
+  const auto combining = [](std::u16string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char16_t unit) {
+      const std::optional<std::string_view> name = look_alike_name(unit);
+      return name && *name == "combining mark";
+    });
+  };
+  const bool short_spans = old_span.size() <= 8 && new_span.size() <= 8;
+  if (!short_spans || !((unseen(old_span) && unseen(new_span)) ||
+                        combining(old_span) || combining(new_span))) {
+    return "";
+  }
+  std::string note = " [OLD " + named_characters(old_span) + "; NEW " + named_characters(new_span);
+  if (combining(old_span) != combining(new_span)) {
+    note += ": the same letter may be composed on one side (NFC) and decomposed on the other (NFD)";
+  }
+  if (span.old_end == old_text.size() && span.new_end == new_text.size()) note += "; at the end";
+  return note + "]";
+}
+
+// Code units of a changed span shown on each side of what is left out of a longer one.
+constexpr std::size_t kSpanShown = 30;
+
+// units [begin, end) of `text` quoted, with … for the text left out on either side, and a
+// changed span [changed_begin, changed_end) longer than twice kSpanShown cut in its middle, the
+// number of characters left out said.
+std::string excerpt(std::u16string_view text, std::size_t begin, std::size_t end,
+                    std::size_t changed_begin, std::size_t changed_end) {
+  std::string shown = begin > 0 ? "…" : "";
+  if (changed_end - changed_begin > 2 * kSpanShown) {
+    const std::size_t cut = whole_characters(text, changed_begin + kSpanShown, +1);
+    const std::size_t resume = whole_characters(text, changed_end - kSpanShown, -1);
+    shown += json_string(text.substr(begin, cut - begin)) + "[… " +
+             std::to_string(characters_before(text, resume) - characters_before(text, cut)) +
+             " characters …]" + json_string(text.substr(resume, end - resume));
+  } else {
+    shown += json_string(text.substr(begin, end - begin));
+  }
+  return shown + (end < text.size() ? "…" : "");
+}
+
+// "old → new" for a field that differs: both whole when short or when either is Null, else
+// each changed span with some context and where it begins, on lines of their own when there are
+// several. What differs unseen is named.
 std::string shown_change(FieldValue old_value, FieldValue new_value) {
-  if (old_value.is_null() || new_value.is_null() ||
-      old_value.size() + new_value.size() <= kShownWhole) {
+  if (old_value.is_null() || new_value.is_null()) {
     return shown(old_value) + " → " + shown(new_value);
   }
   const std::u16string old_text = old_value.to_u16string();
   const std::u16string new_text = new_value.to_u16string();
-  const std::size_t shorter = std::min(old_text.size(), new_text.size());
-  std::size_t prefix = 0;
-  while (prefix < shorter && old_text[prefix] == new_text[prefix]) ++prefix;
-  std::size_t suffix = 0;
-  while (suffix < shorter - prefix &&
-         old_text[old_text.size() - 1 - suffix] == new_text[new_text.size() - 1 - suffix]) {
-    ++suffix;
+  const std::vector<Difference> spans = differences(old_text, new_text, 2 * kContext + 1);
+  if (old_text.size() + new_text.size() <= kShownWhole) {
+    std::string whole = shown(old_value) + " → " + shown(new_value);
+    for (const Difference& span : spans) {
+      const std::string note = invisible_difference(old_text, new_text, span);
+      if (!note.empty()) {
+        whole += " at character " + std::to_string(characters_before(old_text, span.old_begin) + 1) +
+                 note;
+      }
+    }
+    return whole;
   }
-  // The changed span begins and ends between characters.
-  if (prefix > 0 && is_high_surrogate(old_text[prefix - 1])) --prefix;
-  if (suffix > 0 && is_low_surrogate(old_text[old_text.size() - suffix])) --suffix;
-  const std::size_t begin = whole_characters(old_text, prefix - std::min(prefix, kContext), -1);
-  const auto end_of = [&](std::u16string_view text) {
-    const std::size_t changed_end = text.size() - suffix;
-    return whole_characters(text, changed_end + std::min(suffix, kContext), +1);
-  };
-  return "at character " + std::to_string(characters_before(old_text, prefix) + 1) + ": " +
-         excerpt(old_text, begin, end_of(old_text)) + " → " +
-         excerpt(new_text, begin, end_of(new_text));
+  std::string shown_spans;
+  for (const Difference& span : spans) {
+    // The changed span begins and ends between characters.
+    const std::size_t old_begin = whole_characters(old_text, span.old_begin, -1);
+    const std::size_t new_begin = whole_characters(new_text, span.new_begin, -1);
+    const std::size_t old_end = whole_characters(old_text, span.old_end, +1);
+    const std::size_t new_end = whole_characters(new_text, span.new_end, +1);
+    const std::size_t context_before = std::min(old_begin, kContext);
+    const auto context_end = [](std::u16string_view text, std::size_t end) {
+      return whole_characters(text, std::min(text.size(), end + kContext), +1);
+    };
+    if (spans.size() > 1) shown_spans += "\n    ";
+    shown_spans += "at character " + std::to_string(characters_before(old_text, old_begin) + 1) +
+                   ": " +
+                   excerpt(old_text, whole_characters(old_text, old_begin - context_before, -1),
+                           context_end(old_text, old_end), old_begin, old_end) +
+                   " → " +
+                   excerpt(new_text, whole_characters(new_text, new_begin - context_before, -1),
+                           context_end(new_text, new_end), new_begin, new_end) +
+                   invisible_difference(old_text, new_text, span);
+  }
+  return spans.size() > 1 ? std::to_string(spans.size()) + " differences:" + shown_spans
+                          : shown_spans;
 }
 
 struct Counts {
