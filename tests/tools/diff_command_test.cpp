@@ -219,6 +219,57 @@ TEST(DiffCommandTest, ALongNoteShowsTheChangedSpanAndWhereItIs) {
   }
 }
 
+// What the eye cannot tell apart is named; each difference of a long text has a window of its
+// own; a long span cut out is shown cut, with its length.
+TEST(DiffCommandTest, InvisibleDifferencesAreNamedAndEachDifferenceWindowed) {
+  const std::u16string x(300, u'x');
+  const std::u16string y(300, u'y');
+  struct Case {
+    const char* name;
+    std::u16string old_note;
+    std::u16string new_note;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a no-break space for a space", u"a b", u"a\u00A0b",
+       "\"a b\" → \"a\u00A0b\" at character 2 [OLD U+0020 space; NEW U+00A0 no-break space]"},
+      {"decomposed against composed", u"cafe\u0301", u"caf\u00E9",
+       "\"cafe\u0301\" → \"caf\u00E9\" at character 4 [OLD U+0065, U+0301 combining mark; NEW "
+       "U+00E9: the same letter may be composed on one side (NFC) and decomposed on the other "
+       "(NFD); at the end]"},
+      {"a byte-order mark inside", u"ab", u"a\uFEFFb",
+       "\"ab\" → \"a\uFEFFb\" at character 2 [OLD nothing; NEW U+FEFF zero-width no-break space "
+       "(a byte-order mark)]"},
+      {"trailing spaces", u"end", u"end  ",
+       "\"end\" → \"end  \" at character 4 [OLD nothing; NEW U+0020 space, U+0020 space; at the "
+       "end]"},
+      {"a visible change is not explained", u"a b", u"a c", "\"a b\" → \"a c\""},
+      {"two changes far apart", x + u"A" + y + u"B" + x, x + u"C" + y + u"D" + x,
+       "2 differences:\n    at character 301: …\"" + to_utf8(x.substr(0, 20)) + "A" +
+           to_utf8(y.substr(0, 20)) + "\"… → …\"" + to_utf8(x.substr(0, 20)) + "C" +
+           to_utf8(y.substr(0, 20)) + "\"…\n    at character 602: …\"" + to_utf8(y.substr(0, 20)) +
+           "B" + to_utf8(x.substr(0, 20)) + "\"… → …\"" + to_utf8(y.substr(0, 20)) + "D" +
+           to_utf8(x.substr(0, 20)) + "\"…"},
+      {"a long span cut out", x + std::u16string(16600, u'乙') + y, x + y,
+       "at character 301: …\"" + to_utf8(x.substr(0, 20)) + to_utf8(std::u16string(30, u'乙')) +
+           "\"[… 16540 characters …]\"" + to_utf8(std::u16string(30, u'乙')) +
+           to_utf8(y.substr(0, 20)) + "\"… → …\"" + to_utf8(x.substr(0, 20)) +
+           to_utf8(y.substr(0, 20)) + "\"…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string old_file = folder.dictionary("old.mdb", {row(u"好", u"hou2", c.old_note)});
+    const std::string new_file = folder.dictionary("new.mdb", {row(u"好", u"hou2", c.new_note)});
+    const testing::CommandResult result = run_velkaro_dict({"diff", old_file, new_file});
+    EXPECT_EQ(result.exit_status, 1) << result.errors;
+    EXPECT_EQ(result.output, "changed OLD row 2, NEW row 2 (字形 \"好\", 拼音 \"hou2\")\n  形音义: " +
+                                 c.shown +
+                                 "\nsummary: 0 added, 0 removed, 1 changed, 0 moved (OLD 1 rows, "
+                                 "NEW 1 rows)\n");
+  }
+}
+
 TEST(DiffCommandTest, NewIsOpenedWithOldsPasswordUnlessToldOtherwise) {
   ScratchFolder folder;
   const std::string old_file = folder.dictionary("old.mdb", {row(u"好", u"hou2")}, u"pw");

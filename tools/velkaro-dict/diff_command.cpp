@@ -28,26 +28,31 @@ using dictionary::FieldValue;
 using dictionary::Store;
 
 constexpr const char* kDiffHelp =
-    R"(Rows are matched by content, with the fewest changes: among the rows of one
-(字形, 拼音), a longest common subsequence of rows the same in every field, in
-table order; the rows left over between two such rows are paired in order as
-changed rows, then the others left over in order; the rest are removed or
-added (Null and the empty text differ). Across the whole table, the matched
-rows outside a longest run that keeps its order have moved. Rows are numbered
-as a spreadsheet numbers the export's lines (the header is row 1, the first
-record row 2). Then, in NEW's table order, with OLD's removed rows where they
-stood:
+    R"(Rows are matched by content, with the fewest changes: a longest common
+subsequence of rows the same in every field, in table order; then the other rows
+the same in every field (moved: a copy of a row is one row added, wherever it
+stands); then, between the same two rows of the subsequence and then anywhere,
+rows whose notes and 字形 or 拼音 are the same (a corrected key), then rows of one
+(字形, 拼音) (changed); each in order. The rest are removed or added (Null and the
+empty text differ). Rows outside a longest run that keeps OLD's order have moved
+(two rows swapped side by side: one moved; three reversed: two). Rows are
+numbered as a spreadsheet numbers the export's lines (the header is row 1, the
+first record row 2). Then, in NEW's table order, with OLD's removed rows where
+they stood:
   removed OLD row N (字形 ..., 拼音 ...)   and its three notes
   added NEW row N (...)                    and its three notes
   changed OLD row N, NEW row M (...)       and each field that differs: old → new
   moved OLD row N, NEW row M (...)         a row the lookups now list in another
-                                           order among the rest (a row that
-                                           keeps its number is not "moved")
+                                           order among the rest
 A row both changed and moved begins "changed and moved". Texts are quoted as
-JSON strings, Null is Null. A long text that changed shows the changed span
-with up to 20 characters of context on each side (… marks text left out) and
-the position of its first changed character. Last, a summary line with the
-counts (a row both changed and moved counts in both).
+JSON strings, Null is Null. A long text that changed shows each difference with
+up to 20 characters of context on each side (… marks text left out) and its
+position ("at character P"), a line each when there are several; a changed
+span over 60 units shows its ends and "[… N characters …]". A difference the eye
+cannot see is named: [OLD U+0020 space; NEW U+00A0 no-break space], characters
+of no width (U+FEFF), a composed (NFC) against a decomposed (NFD) letter,
+blanks at the end. Last, a summary line with the counts (a row both changed and
+moved counts in both).
 --new-password is NEW's password; without it NEW is opened with OLD's.
 Exit status as diff(1): 0 the same, 1 different, 2 trouble (a file cannot be
 read, standard output cannot be written) or a usage error.)";
@@ -157,9 +162,9 @@ class RowMatch {
 
   // The fewest changes: a longest common subsequence of rows the same in every field (the rows
   // that stayed as they were, in order); then the other rows the same in every field, in order
-  // (moved); then, of one (字形, 拼音), the rows between the same two rows of the subsequence,
-  // then the others, in order (changed); then rows with the same notes and 字形 or 拼音 (a
-  // corrected key); the rest are removed or added.
+  // (moved); then, between the same two rows of the subsequence, the rows with the same notes
+  // and 字形 or 拼音 (a corrected key), then the rows of one (字形, 拼音) (changed); then the same
+  // across the whole table; each in order. The rest are removed or added.
   void run() {
     RowClasses whole(old_, new_, {dictionary::kAllFields.begin(), dictionary::kAllFields.end()});
     const std::vector<std::uint32_t> old_class = classes(whole, 0, old_.row_count());
@@ -180,12 +185,16 @@ class RowMatch {
     RowClasses key(old_, new_, {Field::Glyph, Field::Reading});
     const std::vector<std::uint32_t> old_key = classes(key, 0, old_.row_count());
     const std::vector<std::uint32_t> new_key = classes(key, 1, new_.row_count());
-    pair_left_over(old_key, new_key, &old_gap, &new_gap);
-    pair_left_over(old_key, new_key, nullptr, nullptr);
-    for (const Field kept : {Field::Glyph, Field::Reading}) {
-      RowClasses corrected(old_, new_, {kept, Field::Notes, Field::Examples, Field::Sources});
-      pair_left_over(classes(corrected, 0, old_.row_count()),
-                     classes(corrected, 1, new_.row_count()), nullptr, nullptr);
+    for (const bool between_the_same : {true, false}) {
+      for (const Field kept : {Field::Glyph, Field::Reading}) {
+        RowClasses corrected(old_, new_, {kept, Field::Notes, Field::Examples, Field::Sources});
+        pair_left_over(classes(corrected, 0, old_.row_count()),
+                       classes(corrected, 1, new_.row_count()),
+                       between_the_same ? &old_gap : nullptr,
+                       between_the_same ? &new_gap : nullptr);
+      }
+      pair_left_over(old_key, new_key, between_the_same ? &old_gap : nullptr,
+                     between_the_same ? &new_gap : nullptr);
     }
   }
 
