@@ -23,7 +23,11 @@ namespace {
 
 constexpr const char* kFormatHelp = R"help(SOURCE is a regular file holding a text table, or - for standard input (read
 whole into memory), TSV or CSV (by --format, else .csv is CSV and any other
-name TSV), in UTF-8 unless --encoding names another:
+name TSV), in UTF-8 unless --encoding names another, or a workbook (.ods,
+.xlsx, known by its bytes whatever its name): its first worksheet, read as CSV
+(\N is Null); a cell that is not a text (a number, a date, a formula that a
+spreadsheet made of a text) is refused by its name, B14, with what to do.
+A text table:
   - the first line names the columns: the five fields 字形 形音义 拼音 例 相关典籍,
     each once, in any order (形音義 and 相關典籍, as Big5 spells them, stand for
     形音义 and 相关典籍);
@@ -169,10 +173,10 @@ Status run_build(const BuildArguments& arguments) {
 
 void add_build_command(CLI::App& app, int& status) {
   auto arguments = std::make_shared<BuildArguments>();
-  CLI::App* build = app.add_subcommand("build", "Build a dictionary file from a text table");
+  CLI::App* build = app.add_subcommand("build", "Build a dictionary file from a text table or a workbook");
   build
       ->add_option("SOURCE", arguments->source,
-                   "the text table (.tsv or .csv; - for standard input)")
+                   "the text table (.tsv or .csv) or workbook (.ods, .xlsx); - for standard input")
       ->required();
   build->add_option("OUTPUT", arguments->output, "the database to write (.mdb)")->required();
   arguments->password.add_to(*build, "password", "database password of the new file");
