@@ -180,10 +180,13 @@ TEST(DiffCommandTest, ShowsEachChangeAndASummary) {
   }
 }
 
-// A long note that changed shows the changed span, 20 characters of context each side, and the
-// position of its first changed character; a character outside the BMP is never cut in two.
-TEST(DiffCommandTest, ALongNoteShowsTheChangedSpanAndWhereItIs) {
+// A long note that changed shows each changed span, 20 characters of context each side, and its
+// position; a character outside the BMP is never cut in two; a long span cut out is shown cut,
+// with its length. What the eye cannot tell apart is named.
+TEST(DiffCommandTest, ALongNoteShowsEachChangedSpanAndWhereItIsAndNamesWhatIsUnseen) {
   const std::u16string a20(20, u'a');
+  const std::u16string x(300, u'x');
+  const std::u16string y(300, u'y');
   const std::u16string long_a(35000, u'a');
   const std::u16string pairs = u"𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷";  // 25
   struct Case {
@@ -204,33 +207,6 @@ TEST(DiffCommandTest, ALongNoteShowsTheChangedSpanAndWhereItIs) {
        pairs + u"𠮷" + long_a, pairs + u"𠮸" + long_a,
        "at character 26: …\"" + to_utf8(pairs.substr(30)) + "𠮷" + to_utf8(a20) + "\"… → …\"" +
            to_utf8(pairs.substr(30)) + "𠮸" + to_utf8(a20) + "\"…"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchFolder folder;
-    const std::string old_file = folder.dictionary("old.mdb", {row(u"好", u"hou2", c.old_note)});
-    const std::string new_file = folder.dictionary("new.mdb", {row(u"好", u"hou2", c.new_note)});
-    const testing::CommandResult result = run_velkaro_dict({"diff", old_file, new_file});
-    EXPECT_EQ(result.exit_status, 1) << result.errors;
-    EXPECT_EQ(result.output, "changed OLD row 2, NEW row 2 (字形 \"好\", 拼音 \"hou2\")\n  形音义: " +
-                                 c.shown +
-                                 "\nsummary: 0 added, 0 removed, 1 changed, 0 moved (OLD 1 rows, "
-                                 "NEW 1 rows)\n");
-  }
-}
-
-// What the eye cannot tell apart is named; each difference of a long text has a window of its
-// own; a long span cut out is shown cut, with its length.
-TEST(DiffCommandTest, InvisibleDifferencesAreNamedAndEachDifferenceWindowed) {
-  const std::u16string x(300, u'x');
-  const std::u16string y(300, u'y');
-  struct Case {
-    const char* name;
-    std::u16string old_note;
-    std::u16string new_note;
-    std::string shown;
-  };
-  const Case cases[] = {
       {"a no-break space for a space", u"a b", u"a\u00A0b",
        "\"a b\" → \"a\u00A0b\" at character 2 [OLD U+0020 space; NEW U+00A0 no-break space]"},
       {"decomposed against composed", u"cafe\u0301", u"caf\u00E9",
