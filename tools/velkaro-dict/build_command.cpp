@@ -55,7 +55,13 @@ A text table:
 --encoding: GB18030 (covers GBK and GB2312), Big5, BIG5-HKSCS (Big5 with the
 Hong Kong characters), UTF-16 (with its byte-order mark), UTF-16LE, UTF-16BE,
 or any other name iconv knows; UTF-8 is the default. A file that is not UTF-8
-is refused, naming the encoding it most likely has.
+is refused, naming the encoding it most likely has. GB18030 reads both codes of
+the characters that LibreOffice and glibc code differently (U+9FB4 to U+9FBB,
+U+FE10 to U+FE19, U+1E3F). With an encoding but UTF-8 and UTF-16 (GB18030 too,
+which reads a file saved as Windows-936), a ? beside a Chinese character (or a
+字形 of ?) is refused: a spreadsheet writes ? for each character its encoding
+lacks (Windows-936 and Big5 lack thousands); save the table as UTF-8 CSV or as
+a workbook instead.
 OUTPUT becomes a Jet 4 (Access 2000) database with table 表1: 字形 and 拼音 as
 TEXT, 形音义, 例 and 相关典籍 as MEMO. OUTPUT is a new name or a regular file
 (- is refused: a database is not written to standard output);
