@@ -141,9 +141,11 @@ Result<std::string> ods_archive(const std::string& content) {
       zip_source_free(memory);
       return failed("cannot add to the archive");
     }
-    if (std::string_view(name) == "mimetype") {
-      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-    }
+    // The mimetype stored; the rest deflated at the fastest level, which for Chinese text
+    // makes the file hardly larger and the writing several times faster.
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                             std::string_view(name) == "mimetype" ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                             std::string_view(name) == "mimetype" ? 0 : 1);
   }
   if (zip_close(archive) != 0) {
     zip_error_set(&error, zip_error_code_zip(zip_get_error(archive)), 0);
