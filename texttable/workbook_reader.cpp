@@ -21,6 +21,9 @@ namespace {
 // count past them is a damaged or hostile file, not cells.
 constexpr std::size_t kMostRows = 1 << 20;
 constexpr std::size_t kMostColumns = 1 << 14;
+// More cells with something in them than a dictionary's table of millions of rows has: a file
+// that repeats a row or a cell past it is refused rather than spread out in memory.
+constexpr std::size_t kMostCells = 1 << 25;
 
 // Names as expat gives them with namespaces: the namespace, a space, the local name.
 #define ODF_NAMESPACE "urn:oasis:names:tc:opendocument:xmlns:"
@@ -57,6 +60,13 @@ constexpr std::string_view kXlsxRelationshipId =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships id";
 constexpr std::string_view kRelationship =
     "http://schemas.openxmlformats.org/package/2006/relationships Relationship";
+
+Error too_many_cells() {
+  return Error{ErrorCode::InvalidInput, "the worksheet holds more than " +
+                                            std::to_string(kMostCells) +
+                                            " cells with something in them, more than any "
+                                            "dictionary: it is not read"};
+}
 
 Error damaged(std::string_view what) {
   return Error{ErrorCode::InvalidInput, "a damaged workbook: " + std::string(what)};
@@ -117,11 +127,16 @@ class Archive {
     XML_SetElementHandler(
         parser.get(),
         [](void* data, const XML_Char* element, const XML_Char** attributes) {
-          static_cast<XmlHandler*>(data)->start(element, attributes);
+          auto* events = static_cast<XmlHandler*>(data);
+          if (!events->fault) events->start(element, attributes);
         },
-        [](void* data, const XML_Char* element) { static_cast<XmlHandler*>(data)->end(element); });
+        [](void* data, const XML_Char* element) {
+          auto* events = static_cast<XmlHandler*>(data);
+          if (!events->fault) events->end(element);
+        });
     XML_SetCharacterDataHandler(parser.get(), [](void* data, const XML_Char* text, int length) {
-      static_cast<XmlHandler*>(data)->text(std::string_view(text, static_cast<std::size_t>(length)));
+      auto* events = static_cast<XmlHandler*>(data);
+      if (!events->fault) events->text(std::string_view(text, static_cast<std::size_t>(length)));
     });
     char piece[1 << 16];
     for (;;) {
@@ -249,11 +264,22 @@ class OdsContent final : public XmlHandler {
         for (std::size_t i = 0; i < cell_repeat_ && column_ + i < kMostColumns; ++i) {
           cell.column = column_ + i;
           row_cells_.push_back(cell);
+          if (++cells_ > kMostCells) {
+            fault = too_many_cells();
+            return;
+          }
         }
       }
       column_ += cell_repeat_;
     } else if (name == kOdsRow) {
       if (!row_cells_.empty()) {
+        for (std::size_t i = 1; i < row_repeat_ && row_ + i <= kMostRows; ++i) {
+          cells_ += row_cells_.size();
+          if (cells_ > kMostCells) {
+            fault = too_many_cells();
+            return;
+          }
+        }
         for (std::size_t i = 0; i < row_repeat_ && row_ + i <= kMostRows; ++i) {
           sheet_.rows.push_back({row_ + i, row_cells_});
         }
@@ -282,6 +308,7 @@ class OdsContent final : public XmlHandler {
   std::optional<std::string> formula_;
   bool typed_ = false;
   CellKind kind_ = CellKind::Text;
+  std::size_t cells_ = 0;  // with something in them, repeats counted
 };
 
 // Excel's escape of a character in a text: _xHHHH_ is U+HHHH (and _x005F_ a _ before what would
@@ -494,6 +521,7 @@ class XlsxSheet final : public XmlHandler {
     }
     cell.text = std::move(*text);
     cells_.push_back(std::move(cell));
+    if (++count_ > kMostCells) fault = too_many_cells();
   }
 
   Worksheet& sheet_;
@@ -511,6 +539,7 @@ class XlsxSheet final : public XmlHandler {
   std::string value_;
   std::optional<std::string> formula_;
   XlsxTextRun run_;
+  std::size_t count_ = 0;  // cells read
 };
 
 // The first sheet's name and its part's relationship id, from xl/workbook.xml.

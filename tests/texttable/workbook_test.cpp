@@ -244,6 +244,16 @@ TEST(WorkbookTest, AnOdsSavedByASpreadsheetGivesEachCellsKind) {
                              {"C1048574", CellKind::Text, u"kept"}}));
 }
 
+TEST(WorkbookTest, RepeatsPastAnyDictionaryAreRefusedNotSpreadOut) {
+  const std::string rows =
+      R"(<table:table-row table:number-rows-repeated="1000000"><table:table-cell table:number-columns-repeated="1000" office:value-type="string"><text:p>x</text:p></table:table-cell></table:table-row>)";
+  Result<Worksheet> read = read_first_worksheet(ods_with(rows));
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().message,
+            "the worksheet holds more than 33554432 cells with something in them, more than any "
+            "dictionary: it is not read");
+}
+
 TEST(WorkbookTest, WhatIsNoWorkbookIsRefusedSayingWhat) {
   const std::pair<std::string, const char*> cases[] = {
       {"字形,拼音\n", "not a workbook (.ods or .xlsx are zip archives)"},
