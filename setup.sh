@@ -26,8 +26,11 @@ packages=(
   fcitx5 fcitx5-rime rime-data-jyut6ping3 dbus-daemon
   # app/icons/make_icons.sh
   potrace
-  # the spreadsheet test: the README's round trip through a real spreadsheet program
-  libreoffice-calc
+  # velkaro-dict's workbooks: libxlsxwriter writes xlsx, libzip the ods archive and reads both,
+  # expat their XML
+  libxlsxwriter-dev libzip-dev libexpat1-dev
+  # the spreadsheet test: the round trips through real spreadsheet programs
+  libreoffice-calc gnumeric
   # velkaro-dict site: the subset web font; its browser tests
   fonttools python3-fonttools python3-brotli chromium chromium-driver python3-selenium
   # the core for WebAssembly (web/wasm): clang 16 for wasm32-wasi, its libc++ and runtime, wasm-opt

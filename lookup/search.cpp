@@ -475,9 +475,11 @@ void search_rows(const ReadingMatcher* readings, const FoldedFinder* notes, Coll
   const std::size_t rows = store.row_count();
   std::vector<unsigned char> marks(rows, 0);
   const std::size_t parts = part_count(rows, kRowsPerPart, kMaxParts);
-  run_parts(parts, [&](std::size_t part) {
+  // Marking rows cannot fail: the parts' Status is always Done.
+  static_cast<void>(run_parts(parts, [&](std::size_t part, const PartsProgress&) -> Status {
     mark_rows(rows * part / parts, rows * (part + 1) / parts, marks);
-  });
+    return Done{};
+  }));
   for (std::size_t row = 0; row < rows; ++row) {
     if (marks[row] != 0) hits.add_if_open(row, static_cast<MatchKind>(marks[row] - 1));
   }

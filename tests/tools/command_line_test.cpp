@@ -61,6 +61,18 @@ TEST(CommandLineTest, HelpCommandPrintsThatCommandsHelp) {
     EXPECT_EQ(help.output, run_velkaro_dict({command, "--help"}).output);
   }
   EXPECT_EQ(run_velkaro_dict({"help"}).output, run_velkaro_dict({"--help"}).output);
+  // The program's help lists help COMMAND, gives the spreadsheet round trip's steps in order and
+  // names the manual page; a command's help does not repeat them.
+  const std::string program = run_velkaro_dict({"help"}).output;
+  std::size_t at = 0;
+  for (const std::string step :
+       {"  help COMMAND ", "1. velkaro-dict export", "--format ods --output", "3. velkaro-dict build",
+        "4. velkaro-dict verify", "5. velkaro-dict diff", "Format quoted field as",
+        "man velkaro-dict"}) {
+    at = program.find(step, at);
+    EXPECT_NE(at, std::string::npos) << step;
+  }
+  EXPECT_EQ(run_velkaro_dict({"help", "diff"}).output.find("man velkaro-dict"), std::string::npos);
   const testing::CommandResult unknown = run_velkaro_dict({"help", "frobnicate"});
   EXPECT_EQ(unknown.exit_status, 2);
   EXPECT_NE(unknown.errors.find("help takes one command: build, export"), std::string::npos);
@@ -178,7 +190,7 @@ TEST(CommandLineTest, BashCompletionOffersEveryCommandAndOption) {
     EXPECT_EQ(completions({"velkaro-dict", command, "--"}), in_help);
   }
   EXPECT_EQ(completions({"velkaro-dict", "export", "x.mdb", "--format", ""}),
-            (std::set<std::string>{"jsonl", "tsv", "csv"}));
+            (std::set<std::string>{"jsonl", "tsv", "csv", "ods", "xlsx"}));
   EXPECT_EQ(completions({"velkaro-dict", "build", "--format", "=", "c"}),
             (std::set<std::string>{"csv"}));
   EXPECT_EQ(completions({"velkaro-dict", "build", "--encoding", "GB"}),

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The round trip through the text tables: `export --format F`, then `build`, then `export` gives
-// the same rows, over writer-made dictionaries; every table of the real Access files in the
+// The round trip through the text tables and the workbooks: `export --format F`, then `build`,
+// then `export` gives the same rows, over writer-made dictionaries; every table of the real Access files in the
 // corpus reads back from its TSV and CSV export as it is stored; `build` picks the format.
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ const Rows kAwkwardRows = {
     {u"del", u"a\u007Fb\u0085c", u"x", std::u16string(5000, u'長'), u"#"},
 };
 
-TEST(RoundTripTest, ExportBuildExportGivesTheSameRowsInEachTextFormat) {
+TEST(RoundTripTest, ExportBuildExportGivesTheSameRowsInEachFormat) {
   ScratchFolder folder;
   // The five fields out of their usual order, with another column between them; build writes
   // them in the usual order.
@@ -77,19 +77,24 @@ TEST(RoundTripTest, ExportBuildExportGivesTheSameRowsInEachTextFormat) {
       {"no rows", folder.dictionary("empty.mdb", {}, u"fendaqor"), true},
   };
   for (const Source& source : sources) {
-    for (const std::string format : {"tsv", "csv"}) {
+    for (const std::string format : {"tsv", "csv", "ods", "xlsx"}) {
       SCOPED_TRACE(std::string(source.name) + ", " + format);
       const std::vector<std::string> password = {"--password", "fendaqor"};
-      testing::CommandResult first =
-          run_velkaro_dict({"export", source.file, "--format", format, password[0], password[1]});
+      const bool workbook = format == "ods" || format == "xlsx";
+      std::string text = folder.path("table." + format);
+      std::vector<std::string> arguments = {"export", source.file, "--format", format,
+                                            password[0], password[1]};
+      if (workbook) arguments.insert(arguments.end(), {"--output", text});
+      testing::CommandResult first = run_velkaro_dict(arguments);
       ASSERT_EQ(first.exit_status, 0) << first.errors;
-      const std::string text = folder.file("table." + format, first.output);
+      if (!workbook) text = folder.file("table." + format, first.output);
       const std::string rebuilt = folder.path("rebuilt.mdb");
       const testing::CommandResult built =
           run_velkaro_dict({"build", text, rebuilt, password[0], password[1], "--allow-empty"});
       ASSERT_EQ(built.exit_status, 0) << built.errors;
 
       EXPECT_EQ(dictionary_rows(rebuilt, u"fendaqor"), dictionary_rows(source.file, u"fendaqor"));
+      if (workbook) continue;  // a workbook holds the time it was made
       const testing::CommandResult second =
           run_velkaro_dict({"export", rebuilt, "--format", format, password[0], password[1]});
       ASSERT_EQ(second.exit_status, 0) << second.errors;
@@ -100,52 +105,71 @@ TEST(RoundTripTest, ExportBuildExportGivesTheSameRowsInEachTextFormat) {
   }
 }
 
-// export --format tsv|csv names on standard error each value a spreadsheet would change, over
-// the awkward rows and a note too long for a cell and a control character; the output stays
-// exact and the exit status 0, unless --strict.
+// export names on standard error, by cell, each value a spreadsheet would change on the route
+// its format takes, over the awkward rows and, for the text tables, a note too long for a cell
+// and a control character; the output stays exact and the exit status 0, unless --strict.
 TEST(RoundTripTest, ExportNamesWhatASpreadsheetWouldChange) {
   ScratchFolder folder;
   Rows rows = kAwkwardRows;
+  const std::string awkward = folder.dictionary("awkward.mdb", rows);
   rows.push_back({u"长", std::u16string(35000, u'a'), u"coeng4", std::nullopt, u""});
   rows.push_back({u"控", u"", u"x", u"a\u0001", u""});
   const std::string file = folder.dictionary("d.mdb", rows);
-  const std::string common =
-      "velkaro-dict: " + file +
-      ": row 5, 例: a tab at character 6: a spreadsheet drops it in ods\n" +
-      "velkaro-dict: " + file +
-      ": row 6, 形音义: a carriage return at character 14: a spreadsheet turns CR and CR LF into "
-      "a line feed\n" +
-      "velkaro-dict: " + file +
-      ": row 6, 例: a carriage return at character 1: a spreadsheet turns CR and CR LF into a line "
-      "feed\n" +
-      "velkaro-dict: " + file +
-      ": row 6, 相关典籍: a tab at character 1: a spreadsheet drops it in ods\n";
-  const std::string formula = "velkaro-dict: " + file +
-                              ": row 8, 字形: begins with =: a spreadsheet takes an unquoted cell "
-                              "like it for a formula or a number (export as CSV, whose texts are "
-                              "quoted)\n";
+  const auto warning = [](const std::string& of, const std::string& cell_and_message) {
+    return "velkaro-dict: " + of + ": " + cell_and_message + "\n";
+  };
+  const auto breaks = [&](const std::string& of) {
+    return warning(of, "D5 (row 5, 例): a tab at character 6: a spreadsheet drops it from a cell") +
+           warning(of, "B6 (row 6, 形音义): a carriage return at character 14: a spreadsheet "
+                       "turns CR and CR LF into a line feed") +
+           warning(of, "D6 (row 6, 例): a carriage return at character 1: a spreadsheet turns CR "
+                       "and CR LF into a line feed") +
+           warning(of, "E6 (row 6, 相关典籍): a tab at character 1: a spreadsheet drops it from a "
+                       "cell");
+  };
+  const std::string converted =
+      warning(file, "A8 (row 8, 字形): \"=1+1\": a spreadsheet's default import reads it as a "
+                    "formula") +
+      warning(file, "B8 (row 8, 形音义): \"0123\": a spreadsheet's default import reads it as a "
+                    "number") +
+      warning(file, "C8 (row 8, 拼音): \"1/2\": a spreadsheet's default import reads it as a date");
+  const std::string gnumeric =
+      warning(awkward, "B9 (row 9, 形音义): U+007F at character 2: gnumeric drops it from a "
+                       "workbook");
   const std::string last =
-      "velkaro-dict: " + file +
-      ": row 10, 形音义: 35000 UTF-16 code units: a spreadsheet cell holds at most 32767 (xlsx; "
-      "65535 in ods) and cuts the rest\n" +
-      "velkaro-dict: " + file + ": row 11, 例: U+0001 at character 2: a spreadsheet drops it\n";
+      warning(file, "B10 (row 10, 形音义): 35000 UTF-16 code units: a spreadsheet cell holds at "
+                    "most 32767 (xlsx; 65535 in ods) and cuts the rest") +
+      warning(file, "D11 (row 11, 例): U+0001 at character 2: a spreadsheet drops it");
+  const std::string advice =
+      "; to keep them, import with every column's type Text (LibreOffice Calc: select all "
+      "columns in the import dialog and choose Column type Text, or tick \"Format quoted field as "
+      "text\" for the CSV; gnumeric and Excel: column data format Text), or export --format ods "
+      "or xlsx, whose cells stay texts";
   struct Case {
     const char* format;
+    const std::string& file;
     std::string warnings;
     std::size_t count;
+    std::string advice;
   };
-  // TSV writes carriage returns and tabs as escapes, which a spreadsheet leaves alone.
-  const Case cases[] = {{"csv", common + last, 6}, {"tsv", formula + last, 3}};
+  // TSV writes carriage returns and tabs as escapes, which a spreadsheet leaves alone; the
+  // workbooks' cells are texts, which no spreadsheet converts.
+  const Case cases[] = {{"csv", file, breaks(file) + converted + last, 9, advice},
+                        {"tsv", file, converted + last, 5, advice},
+                        {"ods", awkward, breaks(awkward) + gnumeric, 5, ""},
+                        {"xlsx", awkward, breaks(awkward) + gnumeric, 5, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
-    const std::string summary = "velkaro-dict: " + file + ": " + std::to_string(c.count) +
+    const std::string summary = "velkaro-dict: " + c.file + ": " + std::to_string(c.count) +
                                 " values that a spreadsheet would change (named above); the "
-                                "export itself keeps them";
-    const testing::CommandResult result = run_velkaro_dict({"export", file, "--format", c.format});
+                                "export itself keeps them" + c.advice;
+    std::vector<std::string> arguments = {"export", c.file, "--format", c.format};
+    if (c.advice.empty()) arguments.insert(arguments.end(), {"--output", folder.path("w")});
+    const testing::CommandResult result = run_velkaro_dict(arguments);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.errors, c.warnings + summary + "\n");
-    const testing::CommandResult strict =
-        run_velkaro_dict({"export", file, "--format", c.format, "--strict"});
+    arguments.push_back("--strict");
+    const testing::CommandResult strict = run_velkaro_dict(arguments);
     EXPECT_EQ(strict.exit_status, 1);
     EXPECT_EQ(strict.errors, c.warnings + summary + " (--strict)\n");
     EXPECT_EQ(strict.output, result.output);
@@ -153,6 +177,34 @@ TEST(RoundTripTest, ExportNamesWhatASpreadsheetWouldChange) {
   const testing::CommandResult jsonl = run_velkaro_dict({"export", file, "--strict"});
   EXPECT_EQ(jsonl.exit_status, 0);
   EXPECT_EQ(jsonl.errors, "");
+}
+
+// A workbook refuses, by cell, each text it cannot hold, and then writes nothing.
+TEST(RoundTripTest, WorkbooksRefuseWhatTheirCellsCannotHold) {
+  ScratchFolder folder;
+  const std::string file = folder.dictionary(
+      "d.mdb", {{u"长", std::u16string(32768, u'a'), u"coeng4", std::nullopt, u""},
+                {u"控", u"", u"x", u"a\u0001", u""}});
+  const std::string output = folder.file("kept.xlsx", "as it was");
+  const testing::CommandResult xlsx =
+      run_velkaro_dict({"export", file, "--format", "xlsx", "--output", output});
+  EXPECT_EQ(xlsx.exit_status, 1);
+  EXPECT_EQ(xlsx.errors,
+            "velkaro-dict: " + file + ": B2 (row 2, 形音义): 32768 UTF-16 code units, more than "
+            "the 32767 an xlsx cell holds (a spreadsheet would cut the rest): export as ods, "
+            "whose cells hold the whole text\n"
+            "velkaro-dict: " + file + ": D3 (row 3, 例): U+0001 at character 2, which a workbook "
+            "(XML) cannot carry\n"
+            "velkaro-dict: " + file + ": 2 texts that an xlsx workbook cannot hold (named "
+            "above); nothing was written\n");
+  EXPECT_EQ(ScratchFolder::read(output), "as it was");
+  const testing::CommandResult ods =
+      run_velkaro_dict({"export", file, "--format", "ods", "--output", output});
+  EXPECT_EQ(ods.exit_status, 1);
+  EXPECT_NE(ods.errors.find("1 text that an ods workbook cannot hold"), std::string::npos)
+      << ods.errors;
+  EXPECT_EQ(run_velkaro_dict({"export", file, "--format", "ods"}).errors,
+            "velkaro-dict: --format ods writes a workbook: name it with --output FILE\n");
 }
 
 TEST(RoundTripTest, TextFormatsRefuseWhatUtf8CannotCarry) {

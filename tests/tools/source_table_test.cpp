@@ -140,6 +140,13 @@ TEST(SourceTableTest, ReadsGoodTables) {
        {TextFormat::Tsv, "GB18030"},
        {{u"一", u"丁", u"好", u"𠀀", u""}}},
       {"GBK is read as GB18030", kGb18030Header, {TextFormat::Tsv, "gbk"}, {}},
+      // 龵, 龻 and ḿ as LibreOffice writes them (four bytes, and 81 35 F4 37) and as glibc's
+      // table has them (two bytes), which glibc reads differently or not at all.
+      {"GB18030's characters that LibreOffice and glibc code differently",
+       kGb18030Header + "\x82\x35\x90\x38\t\xFE\x61\t\x82\x35\x91\x34\xFE\xA0\t\x81\x35\xF4\x37\t"
+                        "\xA8\xBC\x84\x31\x82\x36\n",
+       {TextFormat::Tsv, "GB18030"},
+       {{u"龵", u"龵", u"龻龻", u"ḿ", u"ḿ\uFE10"}}},
       {"Big5 with the traditional column names",
        kBig5Header + kBig5Row,
        {TextFormat::Tsv, "Big5"},
@@ -189,11 +196,47 @@ TEST(SourceTableTest, BadLinesNameTheLineAndTheReason) {
   const std::vector<BadTable> cases = {
       {"empty file", "", tsv, "in.tsv: row 1: empty file; the first line must name the columns"},
       {"unknown column", "字形\t形音义\t拼音\t例\t出处\n", tsv,
-       "in.tsv: row 1: unknown column \"出处\" (the columns are 字形, 形音义 or 形音義, 拼音, 例, "
-       "相关典籍 or 相關典籍)"},
+       "in.tsv: row 1: unknown column \"出处\" (column E): the columns are 字形, 形音义 or 形音義, "
+       "拼音, 例, 相关典籍 or 相關典籍"},
+      {"a byte-order mark in a name", "\xEF\xBB\xBF\xEF\xBB\xBF字形\t形音义\t拼音\t例\t相关典籍\n", tsv,
+       "in.tsv: row 1: column A's name \"字形\" begins with an invisible byte-order mark (U+FEFF), "
+       "which a spreadsheet or an editor put there: save the table again as UTF-8 CSV, or delete "
+       "the name's first character and type the name again"},
+      {"a column without a name", "字形,形音义,,拼音,例,相关典籍\n", csv,
+       "in.tsv: row 1: column C has no name: the first row must name every column (the columns "
+       "are 字形, 形音义 or 形音義, 拼音, 例, 相关典籍 or 相關典籍); delete the column if it holds "
+       "nothing, or name it"},
+      {"cells separated by ;", "字形;形音义;拼音;例;相关典籍\n", csv,
+       "in.tsv: row 1: unknown column \"字形;形音义;拼音;例;相关典籍\" (column A), which holds ;: the "
+       "table was saved with ; between its cells; save it again as CSV with the comma as the "
+       "field delimiter"},
+      {"quoted cells separated by ;", "\"字形\";\"形音义\";\"拼音\";\"例\";\"相关典籍\"\n", csv,
+       "in.tsv: row 1: a ; after the closing quotation mark of a quoted cell: the cells seem "
+       "separated by ;, not by commas: save the table again as CSV with the comma as the field "
+       "delimiter"},
+      // Windows-936 and Big5 write ? for each character they lack.
+      {"characters replaced by ? in GBK", kGb18030Header + "\xD2\xBB\t?\xBC\xD2\xA3\xBB?\xCC\xE5\xD7\xD6\t\t\t\n",
+       {TextFormat::Tsv, "GB18030"},
+       "in.tsv: row 2: 形音义: \"?家；?体字\" holds ? where a character seems to have stood (at "
+       "character 1): the spreadsheet saved the table in an encoding that lacks characters of it "
+       "(as Windows-936 (GBK) and Big5 lack many; GB18030 was named) and wrote ? for each, so "
+       "they are lost in this file; save the table again from the spreadsheet as CSV in UTF-8 "
+       "(character set Unicode (UTF-8)), or as .ods or .xlsx, and build that"},
+      {"a glyph replaced by ? in Big5", kBig5Header + "?\t\t\t\t\n", {TextFormat::Tsv, "Big5"},
+       "in.tsv: row 2: 字形: \"?\" holds ? where a character seems to have stood (at character 1): "
+       "the spreadsheet saved the table in an encoding that lacks characters of it (as "
+       "Windows-936 (GBK) and Big5 lack many; Big5 was named) and wrote ? for each, so they are "
+       "lost in this file; save the table again from the spreadsheet as CSV in UTF-8 (character "
+       "set Unicode (UTF-8)), or as .ods or .xlsx, and build that"},
+      {"no header row", "一\t\tjat1\t\t\n", tsv,
+       "in.tsv: row 1: the first row names none of the columns (the columns are 字形, 形音义 or "
+       "形音義, 拼音, 例, 相关典籍 or 相關典籍): is the header row missing? Add one above the rows"},
+      {"no header row, \\N first", "\\N\t\tjat1\t\t\n", tsv,
+       "in.tsv: row 1: the first row names none of the columns (the columns are 字形, 形音义 or "
+       "形音義, 拼音, 例, 相关典籍 or 相關典籍): is the header row missing? Add one above the rows"},
       {"missing column", "字形\t形音义\t拼音\t例\n", tsv, "in.tsv: row 1: missing column 相关典籍"},
       {"column twice", "字形\t形音义\t拼音\t例\t相关典籍\t例\n", tsv,
-       "in.tsv: row 1: column 例 appears twice"},
+       "in.tsv: row 1: column 例 appears twice (columns D and F)"},
       {"too few cells", kHeader + ok + "一\t\tjat1\n", tsv,
        "in.tsv: row 3: 3 cells; the header names 5 columns"},
       {"too many cells", kHeader + ok + ok.substr(0, ok.size() - 1) + "\tx\n", tsv,
@@ -233,7 +276,8 @@ TEST(SourceTableTest, BadLinesNameTheLineAndTheReason) {
       {"text after a closing quotation mark", kCsvHeader + "一,\"say\" more,,,\r\n", csv,
        "in.tsv: row 2: text after the closing quotation mark of a quoted cell"},
       {"CSV read as TSV", kCsvHeader + "一,,,,\r\n", tsv,
-       "in.tsv: row 1: unknown column \"字形,形音义,拼音,例,相关典籍\""},
+       "in.tsv: row 1: unknown column \"字形,形音义,拼音,例,相关典籍\" (column A), which holds commas: the "
+       "table is CSV; name it .csv or give --format csv"},
       {"UTF-16 without --encoding", utf16(u"字形\t形音义\t拼音\t例\t相关典籍\n", true), tsv,
        "in.tsv: line 1: invalid UTF-8 at byte 1 of the line: looks like UTF-16 (byte-order mark FF "
        "FE): use --encoding UTF-16"},

@@ -209,7 +209,7 @@ TEST(VerifyCommandTest, WarnsOfWhatASpreadsheetWouldChange) {
       "row 4: 形音义: a spreadsheet would change it: a carriage return at character 2: a "
       "spreadsheet turns CR and CR LF into a line feed\n"
       "row 4: 形音义: a spreadsheet would change it: a tab at character 5: a spreadsheet drops it "
-      "in ods\n";
+      "from a cell\n";
   const testing::CommandResult result = run_velkaro_dict({"verify", file});
   EXPECT_EQ(result.exit_status, 0) << result.errors;
   EXPECT_EQ(result.output,

@@ -22,7 +22,11 @@ namespace {
 
 constexpr const char* kFormatHelp = R"help(SOURCE is a regular file holding a text table, or - for standard input (kept
 in memory as it is read), TSV or CSV (by --format, else .csv is CSV and any other
-name TSV), in UTF-8 unless --encoding names another:
+name TSV), in UTF-8 unless --encoding names another, or a workbook (.ods,
+.xlsx, known by its bytes whatever its name): its first worksheet, read as CSV
+(\N is Null); a cell that is not a text (a number, a date, a formula that a
+spreadsheet made of a text) is refused by its name, B14, with what to do.
+A text table:
   - the first line names the columns: the five fields 字形 形音义 拼音 例 相关典籍,
     each once, in any order (形音義 and 相關典籍, as Big5 spells them, stand for
     形音义 and 相关典籍);
@@ -50,7 +54,13 @@ name TSV), in UTF-8 unless --encoding names another:
 --encoding: GB18030 (covers GBK and GB2312), Big5, BIG5-HKSCS (Big5 with the
 Hong Kong characters), UTF-16 (with its byte-order mark), UTF-16LE, UTF-16BE,
 or any other name iconv knows; UTF-8 is the default. A file that is not UTF-8
-is refused, naming the encoding it most likely has.
+is refused, naming the encoding it most likely has. GB18030 reads both codes of
+the characters that LibreOffice and glibc code differently (U+9FB4 to U+9FBB,
+U+FE10 to U+FE19, U+1E3F). With an encoding but UTF-8 and UTF-16 (GB18030 too,
+which reads a file saved as Windows-936), a ? beside a Chinese character (or a
+字形 of ?) is refused: a spreadsheet writes ? for each character its encoding
+lacks (Windows-936 and Big5 lack thousands); save the table as UTF-8 CSV or as
+a workbook instead.
 OUTPUT becomes a Jet 4 (Access 2000) database with table 表1: 字形 and 拼音 as
 TEXT, 形音义, 例 and 相关典籍 as MEMO. OUTPUT is a new name or a regular file
 (- is refused: a database is not written to standard output);
@@ -150,10 +160,10 @@ Status run_build(const BuildArguments& arguments) {
 
 void add_build_command(CLI::App& app, int& status) {
   auto arguments = std::make_shared<BuildArguments>();
-  CLI::App* build = app.add_subcommand("build", "Build a dictionary file from a text table");
+  CLI::App* build = app.add_subcommand("build", "Build a dictionary file from a text table or a workbook");
   build
       ->add_option("SOURCE", arguments->source,
-                   "the text table (.tsv or .csv; - for standard input)")
+                   "the text table (.tsv or .csv) or workbook (.ods, .xlsx); - for standard input")
       ->required();
   build->add_option("OUTPUT", arguments->output, "the database to write (.mdb)")->required();
   arguments->password.add_to(*build, "password", "database password of the new file");

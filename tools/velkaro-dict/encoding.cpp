@@ -22,6 +22,26 @@ constexpr std::string_view kGuessedEncodings[] = {"GB18030", "Big5"};
 // Big5 with the characters of Hong Kong, many of them Cantonese, which plain Big5 lacks.
 constexpr std::string_view kBig5Hkscs = "BIG5-HKSCS";
 
+// The characters on whose GB18030 codes glibc's table (that of GB18030-2022, at two bytes) and
+// LibreOffice's (that of GB18030-2005, in four bytes) differ: glibc refuses these four-byte codes,
+// which LibreOffice writes, and both are read.
+struct FourByteCode {
+  std::string_view bytes;
+  char16_t unit;
+};
+constexpr FourByteCode kGb18030FourByteCodes[] = {
+    {"\x82\x35\x90\x37", 0x9FB4}, {"\x82\x35\x90\x38", 0x9FB5}, {"\x82\x35\x90\x39", 0x9FB6},
+    {"\x82\x35\x91\x30", 0x9FB7}, {"\x82\x35\x91\x31", 0x9FB8}, {"\x82\x35\x91\x32", 0x9FB9},
+    {"\x82\x35\x91\x33", 0x9FBA}, {"\x82\x35\x91\x34", 0x9FBB}, {"\x84\x31\x82\x36", 0xFE10},
+    {"\x84\x31\x82\x37", 0xFE11}, {"\x84\x31\x82\x38", 0xFE12}, {"\x84\x31\x82\x39", 0xFE13},
+    {"\x84\x31\x83\x30", 0xFE14}, {"\x84\x31\x83\x31", 0xFE15}, {"\x84\x31\x83\x32", 0xFE16},
+    {"\x84\x31\x83\x33", 0xFE17}, {"\x84\x31\x83\x34", 0xFE18}, {"\x84\x31\x83\x35", 0xFE19},
+};
+// And one that both tables hold, swapped: LibreOffice writes U+1E3F (ḿ) as 81 35 F4 37, which glibc
+// reads as U+E7C7 of the Private Use Area, and U+E7C7 as A8 BC, which glibc reads as U+1E3F.
+constexpr char16_t kGb18030SwappedUse = 0xE7C7;
+constexpr char16_t kGb18030SwappedCharacter = 0x1E3F;
+
 constexpr const char* kUtf16WithoutMark =
     "looks like UTF-16 without a byte-order mark: use --encoding UTF-16LE (or UTF-16BE)";
 
@@ -34,8 +54,6 @@ std::string plain_name(std::string_view encoding) {
   }
   return name;
 }
-
-bool is_utf8_name(std::string_view encoding) { return plain_name(encoding) == "UTF8"; }
 
 std::string hex_bytes(std::string_view bytes) {
   std::string out;
@@ -165,6 +183,37 @@ class TextDecoder::Conversion {
   iconv_t handle_;
 };
 
+namespace {
+
+// iconv's conversion of `input`, which in GB18030 goes on past each four-byte code of kGb18030FourByteCodes.
+TextDecoder::Conversion::Outcome convert_reading_gb18030(TextDecoder::Conversion& conversion,
+                                                          std::string_view input, bool gb18030) {
+  TextDecoder::Conversion::Outcome whole = conversion.convert(input);
+  std::size_t done = 0;  // bytes of `input` before the part converted last
+  while (gb18030 && whole.failed && !whole.cut_short) {
+    const std::string_view code = input.substr(done + *whole.failed, 4);
+    const auto known = std::find_if(std::begin(kGb18030FourByteCodes),
+                                    std::end(kGb18030FourByteCodes),
+                                    [code](const FourByteCode& four) { return four.bytes == code; });
+    if (known == std::end(kGb18030FourByteCodes)) {
+      whole.failed = done + *whole.failed;
+      break;
+    }
+    append_utf8(whole.text, std::u16string(1, known->unit));
+    done += *whole.failed + 4;
+    TextDecoder::Conversion::Outcome rest = conversion.convert(input.substr(done));
+    whole.text += rest.text;
+    whole.failed = rest.failed;
+    whole.cut_short = rest.cut_short;
+  }
+  if (whole.failed && whole.cut_short) whole.failed = done + *whole.failed;
+  return whole;
+}
+
+}  // namespace
+
+bool is_utf8_name(std::string_view encoding) { return plain_name(encoding) == "UTF8"; }
+
 bool is_utf16_name(std::string_view encoding) {
   const std::string name = plain_name(encoding);
   return name.starts_with("UTF16") || name == "UCS2";
@@ -186,6 +235,7 @@ TextDecoder::TextDecoder(ByteSource& bytes, std::string encoding, HeaderTest is_
       is_header_(std::move(is_header)),
       source_name_(std::move(source_name)) {
   if (!encoding_.empty()) conversion_ = std::make_unique<Conversion>(encoding_);
+  gb18030_ = plain_name(encoding_) == "GB18030";
 }
 
 TextDecoder::TextDecoder(TextDecoder&&) noexcept = default;
@@ -287,7 +337,7 @@ Result<bool> TextDecoder::read_converted(std::u16string& text) {
       pending_.append(input);
       input = pending_;
     }
-    Conversion::Outcome outcome = conversion_->convert(input);
+    Conversion::Outcome outcome = convert_reading_gb18030(*conversion_, input, gb18030_);
     line_ += static_cast<std::size_t>(std::count(outcome.text.begin(), outcome.text.end(), '\n'));
     if (outcome.failed && !outcome.cut_short) {
       const std::uint64_t at = decoded_ + *outcome.failed;
@@ -311,6 +361,9 @@ Result<bool> TextDecoder::read_converted(std::u16string& text) {
     pending_ = std::string(input.substr(used));
     Result<std::u16string> decoded = from_utf8(outcome.text);
     if (!decoded) return error(1, "iconv gave invalid UTF-8 from " + encoding_);
+    if (gb18030_) {
+      std::replace(decoded->begin(), decoded->end(), kGb18030SwappedUse, kGb18030SwappedCharacter);
+    }
     if (decoded->empty()) continue;
     text.append(*decoded);
     return true;

@@ -17,6 +17,9 @@ namespace velkaro::tools {
 // Whether `encoding` names UTF-16 (with or without its byte order), in any spelling.
 bool is_utf16_name(std::string_view encoding);
 
+// Whether `encoding` names UTF-8, in any spelling.
+bool is_utf8_name(std::string_view encoding);
+
 // Whether `encoding` is UTF-8 or a name iconv knows.
 bool is_known_encoding(const std::string& encoding);
 
@@ -42,9 +45,10 @@ class TextDecoder {
   // in another encoding holds. False once the text has ended.
   Result<bool> read(std::u16string& text);
 
- private:
+  // An iconv conversion from one encoding to UTF-8.
   class Conversion;
 
+ private:
   Result<bool> read_utf8(std::u16string& text);
   Result<bool> read_converted(std::u16string& text);
   Status decode_utf8_lines(std::string_view lines, std::u16string& text);
@@ -57,6 +61,7 @@ class TextDecoder {
   HeaderTest is_header_;
   std::string source_name_;
   std::unique_ptr<Conversion> conversion_;  // for an encoding other than UTF-8
+  bool gb18030_ = false;  // the encoding is GB18030, whose differing codes are read both ways
   std::string pending_;         // bytes read but not yet decoded: a line begun, or a character
   std::size_t line_ = 1;        // the line on which the text not yet decoded begins
   std::uint64_t decoded_ = 0;   // bytes decoded so far

@@ -59,6 +59,25 @@ std::string command_names(const CLI::App& app) {
 
 }  // namespace
 
+// Below the commands in the program's help: help COMMAND, the round trip through a spreadsheet, and the manual page.
+constexpr const char* kProgramFooter = R"(  help COMMAND                The options and rules of one command (as COMMAND --help)
+
+Editing the dictionary in a spreadsheet, step by step:
+  1. velkaro-dict export 字库.mdb --password-file pw --format ods --output 字库.ods
+     (or --format xlsx: every cell is a text cell, so no spreadsheet converts one)
+  2. Edit 字库.ods in LibreOffice Calc, gnumeric or Excel; keep the first row's
+     names; save it in the same format.
+  3. velkaro-dict build 字库.ods 新字库.mdb --password-file pw
+     (a number, date or formula that the spreadsheet made of a text is refused by
+     its cell, B14, with what to do; nothing is written)
+  4. velkaro-dict verify 新字库.mdb --password-file pw
+  5. velkaro-dict diff 字库.mdb 新字库.mdb --password-file pw   (every change)
+  6. Put 新字库.mdb in the dictionary's place (~/.local/share/velkaro/字库.mdb).
+  By CSV instead: export --format csv, and in the spreadsheet's import dialog
+  give every column the type Text (LibreOffice: tick "Format quoted field as
+  text"); save as CSV in UTF-8, not in Windows-936 or Big5, which lose characters.
+Every rule and option: the manual page, man velkaro-dict.)";
+
 int velkaro::tools::report_failure(const Error& error, int status) {
   std::cerr << "velkaro-dict: " << error.message << '\n';
   return status;
@@ -96,7 +115,9 @@ int main(int argc, char** argv) {
   try {
     app.parse(arguments);
   } catch (const CLI::CallForHelp&) {
-    return print(app.help());
+    // The program's own help, not a command's, ends with the footer.
+    return print(app.help() + (app.get_subcommands().empty() ? std::string(kProgramFooter) + "\n"
+                                                             : std::string()));
   } catch (const CLI::CallForAllHelp&) {
     return print(app.help("", CLI::AppFormatMode::All));
   } catch (const CLI::CallForVersion& version) {

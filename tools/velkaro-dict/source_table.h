@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The text form of a dictionary table that `velkaro-dict build` reads: a text table in TSV or
-// CSV (table_text.h) whose header names the five fields, each once, in any order; UTF-8 unless
-// another encoding is named (encoding.h).
+// The form of a dictionary table that `velkaro-dict build` reads: a text table in TSV or CSV
+// (table_text.h), UTF-8 unless another encoding is named (encoding.h), or the first worksheet of
+// a workbook (.ods, .xlsx; texttable/), whose cells follow CSV's rules. Its header names the five
+// fields, each once, in any order.
 
 #include <array>
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include "dictionary/store.h"
 #include "tools/velkaro-dict/byte_source.h"
 #include "tools/velkaro-dict/encoding.h"
+#include "texttable/workbook_reader.h"
 #include "tools/velkaro-dict/table_text.h"
 
 namespace velkaro::tools {
@@ -38,8 +40,11 @@ struct SourceOptions {
 // Reads a source one row at a time: decodes its bytes and parses them piece by piece, so that
 // memory holds a piece of the source and a row, whatever the source's size. The rows come out
 // with their cells in the order of dictionary::dictionary_table_spec(), each checked to fit its
-// column and free of control characters. Errors name the row (source_error.h), with
-// `source_name` as SOURCE, except those of `bytes`, which pass as they are.
+// column and free of control characters. Errors name the row (source_error.h), or in a
+// workbook the cell ("SOURCE: B14 (row 14, 拼音): reason"), with `source_name` as SOURCE, except
+// those of `bytes`, which pass as they are. A workbook is known by its bytes, whatever the
+// format and the name; it is read whole, and a cell that is not a text (a number, a date, a
+// formula that a spreadsheet made of what was a text) is refused.
 class SourceTableReader {
  public:
   // Reads from the current place of `bytes`, which must outlive the reader.
@@ -53,10 +58,19 @@ class SourceTableReader {
 
  private:
   SourceTableReader(std::unique_ptr<TextDecoder> decoder, std::string source_name);
+  Status open_worksheet(ByteSource& bytes, std::string head);
+  Result<bool> next_in_worksheet();
+  Status check_field(std::size_t field) const;
 
   std::unique_ptr<TextDecoder> decoder_;  // where the table's text comes from
   std::optional<TextTableReader> table_;
+  std::unique_ptr<texttable::Worksheet> worksheet_;  // or the workbook's, read whole
+  std::size_t sheet_row_ = 0;         // the next of worksheet_'s rows
+  std::size_t sheet_row_number_ = 1;  // the number of the row last read
+  std::vector<jet::Cell> sheet_cells_;  // its cells, by header column
+  std::vector<std::u16string> sheet_names_;  // the header's names, by column
   std::string source_name_;
+  std::string legacy_encoding_;  // a named encoding that does not cover Unicode, whose ? is looked at
   jet::TableSpec spec_;
   std::array<std::size_t, dictionary::kFieldCount> position_{};  // each field's column
   std::vector<jet::Cell> row_;

@@ -79,7 +79,8 @@ Status read_tsv_cell(std::u16string_view cell, jet::Cell& out) {
   return Done{};
 }
 
-// A CSV cell's text, or Null, written over `out`.
+}  // namespace
+
 void read_csv_cell(std::u16string_view cell, jet::Cell& out) {
   if (cell == kNullCell) {
     out.reset();
@@ -92,6 +93,16 @@ void read_csv_cell(std::u16string_view cell, jet::Cell& out) {
     out.emplace(cell);
   }
 }
+
+std::u16string csv_cell_text(bool present, std::u16string_view text) {
+  if (!present) return std::u16string(kNullCell);
+  std::u16string cell;
+  if (is_backslashes_and_n(text)) cell += u'\\';
+  cell += text;
+  return cell;
+}
+
+namespace {
 
 // The first escape of `cell` that export's TSV reads as another character, as "\n is a line
 // feed"; nothing when there is none.
@@ -242,6 +253,20 @@ class TextTableReader::Records {
         if (at + 1 >= size && !ended_) return false;
         if (at < size && text_[at] == u'\r' && (at + 1 == size || text_[at + 1] == u'\n')) ++at;
         if (at < size && text_[at] != separator_ && text_[at] != u'\n') {
+          // A spreadsheet set to separate cells by ; or by tabs puts that after the quote.
+          for (const char16_t other : {u';', u'\t', u','}) {
+            if (text_[at] != other || other == separator_) continue;
+            return error(row_, line,
+                         std::string("a ") + (other == u'\t' ? "tab" : other == u';' ? ";" : ",") +
+                             " after the closing quotation mark of a quoted cell: the cells "
+                             "seem separated by " +
+                             (other == u'\t' ? "tabs" : other == u';' ? ";" : "commas") +
+                             ", not by " + (separator_ == u',' ? "commas" : "tabs") +
+                             (other == u';' ? ": save the table again as CSV with the comma as "
+                                              "the field delimiter"
+                                            : ": give build the format the file has (--format "
+                                              "csv or tsv)"));
+          }
           return error(row_, line,
                        "text after the closing quotation mark of a quoted cell (a cell that "
                        "begins with \" is quoted; a quotation mark inside it is written \"\")");
@@ -358,8 +383,8 @@ Result<TextTableReader> TextTableReader::open(TextPieces text, TextFormat format
     if (Status read = read_cell(format, reader.escapes_, name.text, cell); !read) {
       return records.error(1, 1, "column name: " + read.error().message);
     }
-    if (!cell) return records.error(1, 1, "a column name is \\N (Null)");
-    reader.columns_.push_back(std::move(*cell));
+    // \N stands for Null only in a row; as a name it is the text, which the check refuses.
+    reader.columns_.push_back(cell ? std::move(*cell) : std::u16string(kNullCell));
   }
   if (check) {
     if (Status fits = check(reader.columns_); !fits) {

@@ -55,6 +55,12 @@ char separator(TextFormat format) noexcept;
 Status append_cell(std::string& out, TextFormat format, bool present, std::u16string_view text,
                    bool quote = false);
 
+// A cell's value by the rules of CSV, which workbooks share: \N is Null, and a text of
+// backslashes followed by N loses one backslash; written over `out`.
+void read_csv_cell(std::u16string_view cell, jet::Cell& out);
+// The reverse: what a cell holds for a value (Null when `present` is false).
+std::u16string csv_cell_text(bool present, std::u16string_view text);
+
 // A test of the header's names, made before any row is read.
 using ColumnsCheck = std::function<Status(const std::vector<std::u16string>& columns)>;
 

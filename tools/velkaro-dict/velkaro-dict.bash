@@ -33,7 +33,7 @@ _velkaro_dict() {
   case $prev in
     --format)
       case $command in
-        export) mapfile -t COMPREPLY < <(compgen -W "jsonl tsv csv" -- "$cur") ;;
+        export) mapfile -t COMPREPLY < <(compgen -W "jsonl tsv csv ods xlsx" -- "$cur") ;;
         build) mapfile -t COMPREPLY < <(compgen -W "tsv tsv-escaped tsv-literal csv" -- "$cur") ;;
         verify | search) mapfile -t COMPREPLY < <(compgen -W "text jsonl" -- "$cur") ;;
       esac
@@ -47,7 +47,7 @@ _velkaro_dict() {
       --radical | --strokes | --total-strokes)
       return # a value of the user's own
       ;;
-    --password-file | --new-password-file)
+    --password-file | --new-password-file | --output)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
@@ -61,7 +61,7 @@ _velkaro_dict() {
     local options="--help --password --password-file"
     case $command in
       build) options+=" --format --encoding --allow-empty" ;;
-      export) options+=" --table --format --strict" ;;
+      export) options+=" --table --format --output --strict" ;;
       lookup) options+=" --glyph --reading --select --hits" ;;
       search) options+=" --format --radical --strokes --total-strokes" ;;
       verify) options+=" --sound --format --strict" ;;

@@ -279,7 +279,7 @@ class Verifier {
                    "; build refuses it");
       }
       for (const SpreadsheetChange& change :
-           spreadsheet_changes(text, TextFormat::Csv, false)) {
+           spreadsheet_changes(text, SpreadsheetRoute::CsvAsText, false)) {
         if (reported) {
           reported = report_.warning(row, dictionary::field_name(field), change.kind,
                                      change.message);
