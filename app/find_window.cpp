@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -299,7 +300,6 @@ FindWindow::FindWindow(QWidget* owner, const dictionary::Store& store,
   build();
 }
 
-FindWindow::~FindWindow() = default;
 
 void FindWindow::build() {
   box_ = new QLineEdit(this);
@@ -402,7 +402,7 @@ void FindWindow::build() {
   resize(900, 520);
 
   connect(box_, &QLineEdit::textChanged, this, [this] { search_again(); });
-  new FindBoxKeys(box_, list_, [this] { pick(list_->currentIndex()); });
+  new FindBoxKeys(box_, list_, [this] { pick_current(); });
   connect(list_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
     if (index.column() != kPlay && index.column() != kStar) pick(index);
   });
@@ -476,9 +476,16 @@ QTableWidget* FindWindow::build_radical_table() {
   return table;
 }
 
+FindWindow::~FindWindow() { wait_for_search(); }
+
 void FindWindow::use_store(const dictionary::Store& store) {
+  wait_for_search();
   store_ = &store;
   search_again();
+}
+
+void FindWindow::wait_for_search() {
+  if (search_.valid()) search_.wait();
 }
 
 void FindWindow::show_for_search() {
@@ -514,15 +521,63 @@ void FindWindow::search_again() {
       query.strokes.remaining_strokes = remaining_strokes_->value();
     }
   }
+  ++query_number_;
+  pick_when_searched_ = false;
   if (lookup::forgiving_form(query.text).empty() && query.strokes.empty()) {
+    waiting_query_.reset();
     rows_->show_kept();
     tell(rows_->rowCount() == 0 ? QStringLiteral("收藏的字和最近查过的字会列在这里")
                                 : QStringLiteral("收藏和最近查过的字"));
-  } else {
-    rows_->show_hits(lookup::search(*store_, query, sounds_), sound_folders_);
+    select_first_row();
+    return;
+  }
+  waiting_query_ = std::move(query);
+  if (!searching_) start_waiting_search();
+}
+
+// The search runs on a thread of its own over the const store, so that the box takes every key
+// at once however long a search takes; a query typed meanwhile waits for it, and only the
+// latest one's hits are shown.
+void FindWindow::start_waiting_search() {
+  searching_ = true;
+  search_ = std::async(std::launch::async, [this, query = std::move(*waiting_query_),
+                                            number = query_number_, store = store_] {
+    auto groups = std::make_shared<std::vector<lookup::HitGroup>>(
+        lookup::search(*store, query, sounds_));
+    QMetaObject::invokeMethod(
+        this, [this, number, groups] { searched(number, std::move(*groups)); },
+        Qt::QueuedConnection);
+  });
+  waiting_query_.reset();
+}
+
+void FindWindow::searched(std::uint64_t number, std::vector<lookup::HitGroup> groups) {
+  searching_ = false;
+  if (number == query_number_) {
+    rows_->show_hits(std::move(groups), sound_folders_);
     tell(rows_->hit_count() == 0 ? QStringLiteral("没有找到")
                                  : QStringLiteral("找到 %1 条").arg(rows_->hit_count()));
+    select_first_row();
+    if (pick_when_searched_) {
+      pick_when_searched_ = false;
+      pick(list_->currentIndex());
+    }
   }
+  if (waiting_query_) start_waiting_search();
+}
+
+bool FindWindow::searching() const noexcept { return searching_ || waiting_query_.has_value(); }
+
+void FindWindow::pick_current() {
+  // Enter typed before the hits of the box's text are shown picks among them once they are.
+  if (searching()) {
+    pick_when_searched_ = true;
+    return;
+  }
+  pick(list_->currentIndex());
+}
+
+void FindWindow::select_first_row() {
   if (rows_->rowCount() > 0) {
     list_->setCurrentIndex(rows_->index(0, kGlyph));
   } else {

@@ -9,12 +9,15 @@
 #include <QStringList>
 #include <QWidget>
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <future>
 #include <optional>
 #include <vector>
 
 #include "audio/reading_playback.h"
 #include "dictionary/store.h"
+#include "lookup/search.h"
 #include "lookup/similar_sounds.h"
 #include "reader_lists/reader_lists.h"
 
@@ -48,6 +51,10 @@ class FindWindow final : public QWidget {
 
   // Searches `store` from now on; the hits shown are searched again.
   void use_store(const dictionary::Store& store);
+  // Returns once no search reads the store, which may then change or go (before use_store).
+  void wait_for_search();
+  // Whether the hits of the box's text are still to come.
+  bool searching() const noexcept;
 
   // Shows the window (again), raised, with the focus in the box and its text selected.
   void show_for_search();
@@ -68,6 +75,12 @@ class FindWindow final : public QWidget {
   QTableWidget* build_radical_table();
   // Searches for the box's text and the chosen radical, or shows the kept lists.
   void search_again();
+  void start_waiting_search();
+  // The hits of the query numbered `number` have come.
+  void searched(std::uint64_t number, std::vector<lookup::HitGroup> groups);
+  void select_first_row();
+  // Enter: picks the current hit, or the current one of the hits to come.
+  void pick_current();
   void pick(const QModelIndex& index);
   void play(int row);
   void toggle_favourite(int row);
@@ -85,6 +98,13 @@ class FindWindow final : public QWidget {
   LookUpGlyph look_up_glyph_;
   reader_lists::ReaderLists lists_;
   std::optional<int> radical_;
+  // The query of the box and radical, numbered at each change; one waiting for the search that
+  // runs.
+  std::uint64_t query_number_ = 0;
+  std::optional<lookup::Query> waiting_query_;
+  bool searching_ = false;
+  bool pick_when_searched_ = false;
+  std::future<void> search_;
   QStringList lasting_problems_;  // the lists that could not be read, shown under every status
 
   QLineEdit* box_ = nullptr;

@@ -236,7 +236,8 @@ MainWindow::MainWindow(std::filesystem::path program_folder, std::unique_ptr<aud
   resize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
 }
 
-MainWindow::~MainWindow() = default;
+// The find window goes first: its search may still read the store.
+MainWindow::~MainWindow() { delete find_window_; }
 
 FormControls MainWindow::build_controls() {
   auto* client = new QWidget(this);
@@ -292,6 +293,7 @@ void MainWindow::build_menu() {
 
 void MainWindow::use_store(dictionary::Store store) {
   const bool bound = store_.has_value();
+  if (find_window_ != nullptr) find_window_->wait_for_search();
   store_.emplace(std::move(store));
   if (find_window_ != nullptr) find_window_->use_store(*store_);
   if (bound) return;

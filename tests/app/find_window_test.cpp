@@ -117,13 +117,19 @@ class FindWindowTest : public ::testing::Test {
     ASSERT_NE(list_, nullptr);
   }
 
-  // Empties the box and types `text` into it key by key, as a reader or an input method does.
+  // Empties the box and types `text` into it key by key, as a reader or an input method does;
+  // returns once its hits are shown.
   void type(const QString& text) {
     box_->clear();
     for (const QChar character : text) {
       QTest::sendKeyEvent(QTest::Click, box_, Qt::Key_unknown, QString(character), {});
     }
     ASSERT_EQ(box_->text(), text);
+    settle();
+  }
+  // Waits for the hits of the box's text (the search runs on a thread of its own).
+  void settle() {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !find_->searching(); }, 30'000));
   }
 
   int column(const QString& heading) const {
@@ -255,6 +261,22 @@ TEST_F(FindWindowTest, EnterOrADoubleClickShowsTheCharacterInForm1AsTypedIntoTex
   EXPECT_EQ(shown_by(*form_), typed_in_text1(QStringLiteral("空")).first);
 }
 
+TEST_F(FindWindowTest, EnterTypedBeforeTheHitsComePicksAmongThem) {
+  box_->clear();
+  QTest::sendKeyEvent(QTest::Click, box_, Qt::Key_unknown, QStringLiteral("阴"), {});
+  QTest::keyClick(box_, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(form_->window_operations().text(TextBox::Text1), u"阴");
+
+  // A key typed after Enter makes another query, and the Enter is dropped.
+  form_->window_operations().set_text(TextBox::Text1, u"");
+  QTest::sendKeyEvent(QTest::Click, box_, Qt::Key_unknown, QStringLiteral("x"), {});
+  QTest::keyClick(box_, Qt::Key_Return);
+  QTest::sendKeyEvent(QTest::Click, box_, Qt::Key_unknown, QStringLiteral("y"), {});
+  settle();
+  EXPECT_EQ(form_->window_operations().text(TextBox::Text1), u"");
+}
+
 TEST_F(FindWindowTest, AHitWhoseReadingHasARecordingHasAPlayButton) {
   const QString play = QStringLiteral("读音");
   const auto has_button = [&](int row) {
@@ -348,12 +370,14 @@ TEST_F(FindWindowTest, TheRadicalTableNarrowsTheHitsToARadical) {
   EXPECT_EQ(radicals, 214);
   ASSERT_NE(water, nullptr);
   emit table->itemClicked(water);
+  settle();
   EXPECT_EQ(find_->radical(), 85);
   EXPECT_EQ(rows(), 0);
   type(QStringLiteral("水"));
   EXPECT_EQ(rows(), 0) << "阴 is not under 水";
   find_->choose_radical(180);  // 音
   type(QString());
+  settle();
   ASSERT_EQ(rows(), 2);
   EXPECT_EQ(cell(0, QStringLiteral("匹配")), QStringLiteral("部首"));
   find_->choose_radical(std::nullopt);
