@@ -35,11 +35,14 @@ fail() {
   exit 1
 }
 
-# Chooses item $1 (counted from 1) of the menu 帮助, the first menu of the main window.
+# Chooses item $1 (counted from 1) of the menu 帮助, the last menu of the main window: the first
+# menu opened, then Left, which goes round to the last and opens it at its first item.
 choose() {
   xdotool mousemove --window "$main" 16 10 click 1
   sleep 0.5
-  for _ in $(seq "$1"); do xdotool key Down; done
+  xdotool key Left
+  sleep 0.3
+  for _ in $(seq 2 "$1"); do xdotool key Down; done
   xdotool key Return
 }
 
