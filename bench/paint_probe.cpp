@@ -13,9 +13,10 @@
 //       is looked up K times in turn, its figures following. Damage inside the area that changes while idle (a blinking text
 //       cursor) does not count. A second window (a message box) is an error.
 //   paint_probe find --text TEXT PROGRAM [ARG...]
-//       {"paint": ms, "keys": [ms, ...]}: once the window is quiet, Ctrl+F opens a second window
-//       (the find window); then each character of TEXT is typed into it, and each figure is from
-//       the key's press to the last damage of that window before it falls quiet.
+//       {"paint": ms, "keys": [ms, ...]}: once the main window (titled "Velkaro<") is quiet,
+//       Ctrl+F opens a further window (the find window); then each character of TEXT is typed
+//       into it, and each figure is from the key's press to the last damage of that window before
+//       it falls quiet.
 //
 // Exit status: 0 on success, 1 when the program or the display failed, 2 for usage errors.
 
@@ -166,12 +167,48 @@ class Probe {
     XFlush(display_);
   }
 
-  // Waits for a second top-level window to be mapped; from then on only its damage counts.
-  void watch_second_window() {
-    while (second_window_ == None) {
-      if (!next_event(Clock::now() + 30s)) throw std::runtime_error("no second window was mapped");
+  // Waits for a top-level window titled `title` (the first one, or one mapped later, such as the
+  // window shown once a notice of a long open has gone) and for it to fall quiet; from then on
+  // only its damage counts.
+  void watch_window_titled(std::string_view title) {
+    const Clock::time_point limit = Clock::now() + 60s;
+    for (std::size_t seen = 0;; ++seen) {
+      while (seen == mapped_windows_.size()) {
+        if (!next_event(limit)) throw std::runtime_error("no window of that title was mapped");
+      }
+      if (title_of(mapped_windows_[seen]).starts_with(title)) {
+        watched_ = mapped_windows_[seen];
+        wait_until_quiet(300ms);
+        return;
+      }
     }
-    watched_ = second_window_;
+  }
+
+  // The window's title in UTF-8 (_NET_WM_NAME); "" when it has none.
+  std::string title_of(Window window) {
+    const Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display_, window, name, 0, 1024, False, utf8, &type, &format, &items,
+                           &after, &data) == Success &&
+        data != nullptr) {
+      if (type == utf8 && format == 8) title.assign(reinterpret_cast<const char*>(data), items);
+      XFree(data);
+    }
+    return title;
+  }
+
+  // Waits for a top-level window mapped after now; from then on only its damage counts.
+  void watch_next_window() {
+    const std::size_t seen = mapped_windows_.size();
+    while (mapped_windows_.size() == seen) {
+      if (!next_event(Clock::now() + 30s)) throw std::runtime_error("no further window was mapped");
+    }
+    watched_ = mapped_windows_.back();
   }
 
   void type(std::u32string_view text) {
@@ -250,13 +287,13 @@ class Probe {
       // Damage is watched from the window's creation, so no drawing after its map is missed.
       XDamageCreate(display_, event.xcreatewindow.window, XDamageReportRawRectangles);
     } else if (event.type == MapNotify && !event.xmap.override_redirect) {
+      mapped_windows_.push_back(event.xmap.window);
       if (window_ == None) {
         window_ = event.xmap.window;
         watched_ = window_;
         mapped_ = now;
       } else if (event.xmap.window != window_) {
         second_window_mapped_ = true;
-        if (second_window_ == None) second_window_ = event.xmap.window;
       }
     } else if (event.type == damage_event_base_ + XDamageNotify) {
       const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
@@ -302,7 +339,7 @@ class Probe {
   int damage_event_base_ = 0;
   pid_t child_ = 0;
   Window window_ = None;
-  Window second_window_ = None;
+  std::vector<Window> mapped_windows_;  // every top-level window mapped, in turn
   Window watched_ = None;  // the window whose damage counts
   bool painted_ = false;
   bool second_window_mapped_ = false;
@@ -372,8 +409,9 @@ int main(int argc, char** argv) {
 
     probe.wait_until_quiet(300ms);
     if (mode == "find") {
+      probe.watch_window_titled("Velkaro<");
       probe.press_with_control(XK_f);
-      probe.watch_second_window();
+      probe.watch_next_window();
       probe.wait_until_quiet(300ms);
       // The text cursor moves with each key: the whole line of the box it blinks in is left
       // out (the typed text and the box's own buttons with it), so the figures end with the
