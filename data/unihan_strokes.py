@@ -12,22 +12,16 @@ Usage: unihan_strokes.py OUTPUT.cpp CJKRadicals.txt UNIHAN_FILE...
 Each Unihan file may be bzip2-compressed; each property is taken from whichever file holds it.
 """
 
-import bz2
 import os
 import re
 import sys
 
+sys.dont_write_bytecode = True  # the source folder stays as it is
+from unihan_to_tsv import read_text  # noqa: E402
+
 ENTRY = re.compile(r"^U\+([0-9A-F]+)\t(kRSUnicode|kTotalStrokes)\t(.*)$", re.M)
 RADICAL_STROKES = re.compile(r"^(\d+)'*\.(-?\d+)$")
 RADICAL = re.compile(r"^(\d+)'*; ([0-9A-F]*); ([0-9A-F]+)$", re.M)
-
-
-def read_text(path):
-    if path.endswith(".bz2"):
-        with bz2.open(path, "rt", encoding="utf-8") as text:
-            return text.read()
-    with open(path, encoding="utf-8") as text:
-        return text.read()
 
 
 def main(output, radicals_file, unihan_files):

@@ -49,6 +49,10 @@ class FieldValue {
     }
     return static_cast<char16_t>(at[0] | at[1] << 8);
   }
+  // The 2 * size() bytes of the units, at any alignment, for a scan that reads many at once: the
+  // units in the machine's order when units_in_machine_order(), else as UTF-16LE.
+  const unsigned char* unit_bytes() const noexcept { return bytes_; }
+  bool units_in_machine_order() const noexcept { return in_machine_order(); }
   // The text as a string of its own; "" for Null. Callers that must tell Null apart test
   // is_null() first.
   std::u16string to_u16string() const;

@@ -6,23 +6,24 @@
 // and the query; the lookups of the main window stay as they are.
 //
 // The groups, in this order (a row appears once, in the first group that takes it; within a
-// group the rows keep their order, the table's or the query's as said):
-//   Character     the query holds no Latin letter or digit: the rows of each of its
-//                 characters, character after character in the query's order (a pasted phrase
-//                 answers per character), each character's rows in table order; with ? or * the
-//                 query is a pattern that the whole 字形 must fit.
+// group the rows keep the table's order unless said otherwise):
+//   Character     a query without Latin letters (with or without diacritics) and digits: the
+//                 rows of each of its characters, character after character in the query's
+//                 order (a pasted phrase answers per character); with ? or * the query is a
+//                 pattern that the whole 字形 must fit.
 //   Reading       a query of Latin letters and digits: the rows whose 拼音 is the query, in any
 //                 letter case; with ? or * the rows whose 拼音 fits the pattern.
 //   OtherTone     the same syllable (the query without its tone digits) in another tone; a
 //                 query without a tone gives every tone here.
 //   SimilarSound  a syllable that the similar-sounds table takes as the same (in the query's
 //                 tone when it has one, else in every tone).
-//   Notes         the query's text inside 形音义, 例 or 相关典籍, Latin letters in any case.
+//   Notes         a query without ? and *: its text inside 形音义, 例 or 相关典籍, letters in any
+//                 case.
 //   Radical       no query text, a radical given: the rows whose character has that radical
 //                 (and that many remaining strokes, when given), by remaining strokes.
 //   TotalStrokes  no query text, a total given: the rows whose character has that many strokes.
 // A radical or stroke count given with a query text narrows the query's hits to the characters
-// that have it. Input is made forgiving first: see forgiving_form().
+// that have it. Query and rows are compared in one forgiving form: see forgiving_form().
 
 #include <cstddef>
 #include <cstdint>
@@ -91,7 +92,8 @@ std::vector<HitGroup> search(const dictionary::Store& store, const Query& query,
 
 // The query text as every search reads it: spaces (ASCII and U+3000) trimmed at both ends, the
 // full-width forms of ASCII (U+FF01–U+FF5E, ？ and ＊ among them) taken as ASCII, as NFKC
-// takes them, and Latin letters upper-cased.
+// takes them, and letters upper-cased (dictionary::upper_case, as the reading lookup does). The
+// rows' texts are compared in the same form, untrimmed.
 std::u16string forgiving_form(std::u16string_view text);
 
 // The radical that `text` names: its number ("85"), a Kangxi radical (⽔, U+2F54) or the

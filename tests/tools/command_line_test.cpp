@@ -18,6 +18,10 @@ namespace {
 
 using jet::Cell;
 
+// Every command of the tool.
+const std::vector<std::string> kCommands = {"build",  "export", "lookup", "search",
+                                            "verify", "diff",   "site"};
+
 const std::vector<std::vector<Cell>> kRows = {{u"好", u"n", u"hou2", std::nullopt, u"s"}};
 
 TEST(CommandLineTest, VersionIsTheProjectsVersion) {
@@ -33,9 +37,9 @@ TEST(CommandLineTest, UsageErrorsNameWhatIsWrong) {
   };
   const Case cases[] = {
       {{"frobnicate"},
-       "unknown command \"frobnicate\" (the commands are build, export, lookup, verify, diff, "
-       "site)"},
-      {{}, "a command is required: build, export, lookup, verify, diff, site"},
+       "unknown command \"frobnicate\" (the commands are build, export, lookup, search, verify, "
+       "diff, site)"},
+      {{}, "a command is required: build, export, lookup, search, verify, diff, site"},
       {{"--colour"}, "--colour"},
       {{"export", "x.mdb", "--colour"}, "--colour"},
       {{"export", "x.mdb", "--password", "a", "--password-file", "f"}, "excludes"},
@@ -50,7 +54,7 @@ TEST(CommandLineTest, UsageErrorsNameWhatIsWrong) {
 
 // help COMMAND prints what COMMAND --help prints; help alone what --help prints.
 TEST(CommandLineTest, HelpCommandPrintsThatCommandsHelp) {
-  for (const std::string command : {"build", "export", "lookup", "verify", "diff", "site"}) {
+  for (const std::string& command : kCommands) {
     SCOPED_TRACE(command);
     const testing::CommandResult help = run_velkaro_dict({"help", command});
     EXPECT_EQ(help.exit_status, 0) << help.errors;
@@ -161,13 +165,13 @@ std::set<std::string> options_in_help(const std::string& command) {
 
 TEST(CommandLineTest, BashCompletionOffersEveryCommandAndOption) {
   EXPECT_EQ(completions({"velkaro-dict", ""}),
-            (std::set<std::string>{"build", "export", "lookup", "verify", "diff", "site", "help",
-                                   "--help", "--version"}));
+            (std::set<std::string>{"build", "export", "lookup", "search", "verify", "diff", "site",
+                                   "help", "--help", "--version"}));
   EXPECT_EQ(completions({"velkaro-dict", "help", ""}),
-            (std::set<std::string>{"build", "export", "lookup", "verify", "diff", "site"}));
+            (std::set<std::string>(kCommands.begin(), kCommands.end())));
   EXPECT_EQ(completions({"velkaro-dict", "build", "x", "--encoding", "BIG5-"}),
             (std::set<std::string>{"BIG5-HKSCS"}));
-  for (const std::string command : {"build", "export", "lookup", "verify", "diff", "site"}) {
+  for (const std::string& command : kCommands) {
     SCOPED_TRACE(command);
     std::set<std::string> in_help = options_in_help(command);
     ASSERT_FALSE(in_help.empty());
@@ -191,7 +195,7 @@ TEST(CommandLineTest, TheManualPageDescribesEveryCommandAndOption) {
   const std::string page = ScratchFolder::read(VELKARO_DICT_MANUAL_PAGE);
   ASSERT_FALSE(page.empty());
   std::set<std::string> every_option = {"--help", "--version"};
-  for (const std::string command : {"build", "export", "lookup", "verify", "diff", "site"}) {
+  for (const std::string& command : kCommands) {
     SCOPED_TRACE(command);
     // The command's section: from its heading to the next one.
     const std::size_t start = page.find("\n.SS " + command + "\n");

@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
   velkaro::tools::add_build_command(app, status);
   velkaro::tools::add_export_command(app, status);
   velkaro::tools::add_lookup_command(app, status);
+  velkaro::tools::add_search_command(app, status);
   velkaro::tools::add_verify_command(app, status);
   velkaro::tools::add_diff_command(app, status);
   velkaro::tools::add_site_command(app, status);

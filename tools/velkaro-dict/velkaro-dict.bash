@@ -11,11 +11,11 @@ _velkaro_dict() {
     cur=""
   fi
 
-  local commands="build export lookup verify diff site"
+  local commands="build export lookup search verify diff site"
   local command="" i
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      build | export | lookup | verify | diff | site)
+      build | export | lookup | search | verify | diff | site)
         command=${COMP_WORDS[i]}
         break
         ;;
@@ -35,7 +35,7 @@ _velkaro_dict() {
       case $command in
         export) mapfile -t COMPREPLY < <(compgen -W "jsonl tsv csv" -- "$cur") ;;
         build) mapfile -t COMPREPLY < <(compgen -W "tsv tsv-escaped tsv-literal csv" -- "$cur") ;;
-        verify) mapfile -t COMPREPLY < <(compgen -W "text jsonl" -- "$cur") ;;
+        verify | search) mapfile -t COMPREPLY < <(compgen -W "text jsonl" -- "$cur") ;;
       esac
       return
       ;;
@@ -43,7 +43,8 @@ _velkaro_dict() {
       mapfile -t COMPREPLY < <(compgen -W "UTF-8 GB18030 Big5 BIG5-HKSCS UTF-16 UTF-16LE UTF-16BE" -- "$cur")
       return
       ;;
-    --password | --new-password | --table | --glyph | --reading | --select | --title)
+    --password | --new-password | --table | --glyph | --reading | --select | --title | \
+      --radical | --strokes | --total-strokes)
       return # a value of the user's own
       ;;
     --password-file | --new-password-file)
@@ -62,6 +63,7 @@ _velkaro_dict() {
       build) options+=" --format --encoding --allow-empty" ;;
       export) options+=" --table --format --strict" ;;
       lookup) options+=" --glyph --reading --select --hits" ;;
+      search) options+=" --format --radical --strokes --total-strokes" ;;
       verify) options+=" --sound --format --strict" ;;
       diff) options+=" --new-password --new-password-file" ;;
       site) options+=" --sound --title" ;;
