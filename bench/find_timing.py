@@ -9,7 +9,7 @@ bench/paint_timing.py generates them), paint_probe starts the program, opens the
 Ctrl+F and types each query key by key; each figure is from a key's press to the last repaint of
 the find window before it falls quiet (the line of the box, where the text cursor blinks, left
 out). The queries: a reading typed letter by letter ("zung1", 5,000 rows at its last key) and a
-character ("中", 7 rows, and its notes searched). The dictionaries take turns within each run, in
+character ("中", 7 rows, and its notes searched), each typed, erased and typed again. The dictionaries take turns within each run, in
 alternating order. Prints the median with min-max of N runs (default 11) for every key.
 Needs Xvfb (setup.sh) and the bench target paint_probe.
 """
@@ -21,6 +21,9 @@ from pathlib import Path
 
 from paint_timing import Display, READING, program_folder, spread, table_options, work_folder
 
+# Each query typed, erased and typed again: the second time the rows' glyphs have been drawn
+# before (the generated notes are random characters, so every new row brings glyphs not drawn
+# yet, which the first figures include).
 QUERIES = [READING, "中"]
 
 
@@ -49,7 +52,8 @@ def main():
                 order = sizes if run % 2 == 0 else list(reversed(sizes))
                 for rows in order:
                     for query in QUERIES:
-                        keys = display.probe(build, "find", "--text", query, *programs[rows])["keys"]
+                        typed = query + "\b" * len(query) + query
+                        keys = display.probe(build, "find", "--text", typed, *programs[rows])["keys"]
                         figures[(rows, query)].append(keys)
         finally:
             display.stop()
@@ -57,10 +61,12 @@ def main():
     print(f"key in the find box to the hits painted, ms: median [min–max] of {options.runs} runs")
     for (rows, query), samples in figures.items():
         print(f"{rows:>9,} rows, {query!r}:")
-        typed = ""
-        for key, character in enumerate(query):
-            typed += character
-            print(f"    {typed!r:12} {spread([sample[key] for sample in samples]):>24}")
+        print(f"    {'':12} {'first time':>24} {'again':>24}")
+        again = len(query) * 2
+        for key in range(len(query)):
+            typed = query[:key + 1]
+            print(f"    {typed!r:12} {spread([sample[key] for sample in samples]):>24} "
+                  f"{spread([sample[again + key] for sample in samples]):>24}")
     return 0
 
 

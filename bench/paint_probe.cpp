@@ -15,7 +15,7 @@
 //   paint_probe find --text TEXT PROGRAM [ARG...]
 //       {"paint": ms, "keys": [ms, ...]}: once the main window (titled "Velkaro<") is quiet,
 //       Ctrl+F opens a further window (the find window); then each character of TEXT is typed
-//       into it, and each figure is from the key's press to the last damage of that window before
+//       into it (a backspace, U+0008, as the key BackSpace), and each figure is from the key's press to the last damage of that window before
 //       it falls quiet.
 //
 // Exit status: 0 on success, 1 when the program or the display failed, 2 for usage errors.
@@ -220,6 +220,7 @@ class Probe {
 
   // The key that types `character`, given to a free key code when no key has it.
   KeyCode key_for(char32_t character) {
+    if (character == U'\b') return keycode_for(XK_BackSpace);
     // Latin-1 keysyms equal their code points; all others are 0x01000000 + the code point.
     return keycode_for(character < 0x100 ? character : 0x01000000 | character);
   }
