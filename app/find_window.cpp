@@ -613,37 +613,30 @@ void FindWindow::play(int row) {
 void FindWindow::toggle_favourite(int row) {
   if (row < 0) return;
   const std::u16string glyph(rows_->glyph(row));
-  const Status kept = lists_.toggle_favourite(glyph);
-  if (rows_->shows_hits()) {
-    rows_->favourites_changed();
-  } else {
-    search_again();
-  }
-  if (!kept) tell_failure(QStringLiteral("收藏没有记下"), kept);
+  show_lists_changed(lists_.toggle_favourite(glyph), QStringLiteral("收藏没有记下"));
 }
 
 void FindWindow::clear_recent() {
-  if (QMessageBox::question(this, QStringLiteral("查找"), QStringLiteral("清除最近查过的字？")) !=
-      QMessageBox::Yes) {
-    return;
-  }
-  const Status cleared = lists_.clear_recent();
-  if (!rows_->shows_hits()) search_again();
-  if (!cleared) tell_failure(QStringLiteral("最近查过的字没有清除"), cleared);
+  if (!reader_agrees(QStringLiteral("清除最近查过的字？"))) return;
+  show_lists_changed(lists_.clear_recent(), QStringLiteral("最近查过的字没有清除"));
 }
 
 void FindWindow::clear_favourites() {
-  if (QMessageBox::question(this, QStringLiteral("查找"), QStringLiteral("清除所有收藏？")) !=
-      QMessageBox::Yes) {
-    return;
-  }
-  const Status cleared = lists_.clear_favourites();
+  if (!reader_agrees(QStringLiteral("清除所有收藏？"))) return;
+  show_lists_changed(lists_.clear_favourites(), QStringLiteral("收藏没有清除"));
+}
+
+bool FindWindow::reader_agrees(const QString& question) {
+  return QMessageBox::question(this, QStringLiteral("查找"), question) == QMessageBox::Yes;
+}
+
+void FindWindow::show_lists_changed(const Status& kept, const QString& failure) {
   if (rows_->shows_hits()) {
     rows_->favourites_changed();
   } else {
     search_again();
   }
-  if (!cleared) tell_failure(QStringLiteral("收藏没有清除"), cleared);
+  if (!kept) tell_failure(failure, kept);
 }
 
 void FindWindow::tell(const QString& status) {

@@ -86,6 +86,11 @@ class FindWindow final : public QWidget {
   void toggle_favourite(int row);
   void clear_recent();
   void clear_favourites();
+  // Asks the reader `question`, with 是 and 否.
+  bool reader_agrees(const QString& question);
+  // Draws the lists after a change (the stars of the hits, or the kept lists) and tells
+  // `failure` with the reason when `kept` is an error.
+  void show_lists_changed(const Status& kept, const QString& failure);
   int current_row() const;
   // Shows `status` (the number of hits, or what could not be kept and why).
   void tell(const QString& status);

@@ -19,7 +19,8 @@ import sys
 import tempfile
 from pathlib import Path
 
-from paint_timing import Display, READING, program_folder, spread, table_options, work_folder
+from paint_timing import (Display, READING, cpu_option, pinned, program_folder, runtime_folder,
+                          spread, table_options, work_folder)
 
 # Each query typed, erased and typed again: the second time the rows' glyphs have been drawn
 # before (the generated notes are random characters, so every new row brings glyphs not drawn
@@ -29,20 +30,18 @@ QUERIES = [READING, "中"]
 
 def main():
     parser = table_options(__doc__.splitlines()[0], runs=11, kept="dictionaries")
-    parser.add_argument("--cpu", type=int, help="run the programs on this CPU alone")
+    cpu_option(parser)
     options = parser.parse_args()
     build = options.build.resolve()
-    pinned = [] if options.cpu is None else ["taskset", "-c", str(options.cpu)]
 
     with tempfile.TemporaryDirectory() as scratch:
         work = work_folder(options, scratch)
-        runtime = Path(scratch) / "runtime"
-        runtime.mkdir(mode=0o700)
+        runtime = runtime_folder(scratch)
         # The find window keeps its lists in a data folder of the run's own.
         data = Path(scratch) / "data"
         data.mkdir()
         sizes = [100_000] if options.no_million else [100_000, 1_000_000]
-        programs = {rows: [*pinned, program_folder(build, work, rows)] for rows in sizes}
+        programs = {rows: [*pinned(options), program_folder(build, work, rows)] for rows in sizes}
 
         display = Display(runtime)
         os.environ["XDG_DATA_HOME"] = str(data)
