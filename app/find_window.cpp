@@ -14,8 +14,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSpinBox>
-#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
@@ -27,7 +27,6 @@
 #include <string>
 #include <utility>
 
-#include "app/application.h"
 #include "app/fonts.h"
 #include "audio/recordings.h"
 #include "lookup/search.h"
@@ -300,7 +299,6 @@ FindWindow::FindWindow(QWidget* owner, const dictionary::Store& store,
   build();
 }
 
-
 void FindWindow::build() {
   box_ = new QLineEdit(this);
   box_->setObjectName(QStringLiteral("FindBox"));
@@ -509,7 +507,10 @@ void FindWindow::choose_radical(std::optional<int> radical) {
     radical_label_->setText(
         QStringLiteral("部首：%1（%2）").arg(radical_character(*radical)).arg(*radical));
   }
-  remaining_strokes_->setValue(kAnyRemainingStrokes);
+  {
+    const QSignalBlocker one_search(remaining_strokes_);
+    remaining_strokes_->setValue(kAnyRemainingStrokes);
+  }
   search_again();
 }
 
