@@ -343,18 +343,20 @@ void FindWindow::build() {
   list_->setWordWrap(false);
   list_->setTabKeyNavigation(false);
   list_->setAccessibleName(QStringLiteral("查找结果"));
-  list_->setFont(song_font(12));
+  // The notes' face and size, whose glyphs the main window draws ahead (GlyphCacheWarmer), so
+  // that hits show without rasterising their characters first.
+  list_->setFont(song_font(kNotesPoints));
   list_->verticalHeader()->setVisible(false);
   // Rows of one height: a list of a million hits is laid out without measuring one.
   list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  list_->verticalHeader()->setDefaultSectionSize(QFontMetrics(song_font(15)).height() + 6);
+  list_->verticalHeader()->setDefaultSectionSize(QFontMetrics(list_->font()).height() + 6);
   QHeaderView* columns = list_->horizontalHeader();
   columns->setSectionResizeMode(QHeaderView::Fixed);
   columns->setSectionResizeMode(kNotes, QHeaderView::Stretch);
   columns->resizeSection(kStar, 28);
   columns->resizeSection(kGlyph, 48);
-  columns->resizeSection(kReading, 80);
-  columns->resizeSection(kKind, 76);
+  columns->resizeSection(kReading, 96);
+  columns->resizeSection(kKind, 96);
   columns->resizeSection(kPlay, 44);
   list_->setItemDelegateForColumn(kPlay,
                                   new PlayButtonDelegate([this](int row) { play(row); }, list_));
