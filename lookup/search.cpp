@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <span>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "base/parts.h"
 #include "base/utf8.h"
@@ -59,7 +63,11 @@ std::optional<char32_t> single_character(std::u16string_view glyph) noexcept {
 // A unit as the search compares it: a full-width form of ASCII as the ASCII character (as NFKC
 // takes it), the ideographic space as a space, upper-cased.
 char16_t folded(char16_t unit) noexcept {
-  if (unit >= u'\uFF01' && unit <= u'\uFF5E') return dictionary::upper_case(static_cast<char16_t>(unit - 0xFEE0));
+  // ASCII, most of what a scan folds, without the call.
+  if (unit < 0x80) return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 0x20) : unit;
+  if (unit >= u'\uFF01' && unit <= u'\uFF5E') {
+    return dictionary::upper_case(static_cast<char16_t>(unit - 0xFEE0));
+  }
   if (unit == u'\u3000') return u' ';
   return dictionary::upper_case(unit);
 }
@@ -106,12 +114,27 @@ class FoldedFinder {
     for (char32_t unit = 0; unit <= 0xFFFF; ++unit) {
       if (folded(static_cast<char16_t>(unit)) != needle_.front()) continue;
       // No unit has so many forms; should one, the places are still all compared.
-      if (first_count_ == first_units_.size()) {
+      if (first_count_ == firsts_.size()) {
         first_count_ = 0;
-        break;
+        return;
       }
-      const auto first = static_cast<std::uint16_t>(unit);
-      first_units_[first_count_++] = Block{first, first, first, first, first, first, first, first};
+      firsts_[first_count_++] = static_cast<char16_t>(unit);
+    }
+    // Two forms that differ in the case bit of ASCII (z Z, ｚ Ｚ) are one comparison of the
+    // units with that bit set.
+    const auto has = [&](char16_t unit) {
+      return std::find(firsts_.begin(), firsts_.begin() + first_count_, unit) !=
+             firsts_.begin() + first_count_;
+    };
+    for (std::size_t i = 0; i < first_count_; ++i) {
+      const char16_t unit = firsts_[i];
+      const auto lane = static_cast<std::uint16_t>(unit | kCaseBit);
+      if ((unit & kCaseBit) == 0 && has(static_cast<char16_t>(unit | kCaseBit))) {
+        cased_[cased_count_++] = Block{lane, lane, lane, lane, lane, lane, lane, lane};
+      } else if ((unit & kCaseBit) == 0 || !has(static_cast<char16_t>(unit & ~kCaseBit))) {
+        const auto exact = static_cast<std::uint16_t>(unit);
+        exact_[exact_count_++] = Block{exact, exact, exact, exact, exact, exact, exact, exact};
+      }
     }
   }
 
@@ -136,15 +159,24 @@ class FoldedFinder {
 
  private:
   static constexpr std::size_t kBlock = 8;
+  static constexpr std::uint16_t kCaseBit = 0x20;
   using Block = std::uint16_t __attribute__((vector_size(2 * kBlock)));
 
   // True when one of the kBlock units at `bytes` folds to the text's first unit.
   bool block_may_hold_first(const unsigned char* bytes) const noexcept {
     Block units;
     std::memcpy(&units, bytes, sizeof units);
-    Block hits = reinterpret_cast<Block>(units == first_units_[0]);
-    for (std::size_t i = 1; i < first_count_; ++i) {
-      hits |= reinterpret_cast<Block>(units == first_units_[i]);
+    Block hits{};
+    for (std::size_t i = 0; i < exact_count_; ++i) {
+      hits |= reinterpret_cast<Block>(units == exact_[i]);
+    }
+    if (cased_count_ != 0) {
+      const Block case_bits = {kCaseBit, kCaseBit, kCaseBit, kCaseBit,
+                               kCaseBit, kCaseBit, kCaseBit, kCaseBit};
+      const Block cased = units | case_bits;
+      for (std::size_t i = 0; i < cased_count_; ++i) {
+        hits |= reinterpret_cast<Block>(cased == cased_[i]);
+      }
     }
     std::uint64_t halves[2];
     std::memcpy(halves, &hits, sizeof halves);
@@ -153,10 +185,8 @@ class FoldedFinder {
 
   bool may_be_first(char16_t unit) const noexcept {
     if (first_count_ == 0) return true;
-    for (std::size_t i = 0; i < first_count_; ++i) {
-      if (unit == first_units_[i][0]) return true;
-    }
-    return false;
+    return std::find(firsts_.begin(), firsts_.begin() + first_count_, unit) !=
+           firsts_.begin() + first_count_;
   }
 
   bool stands_at(FieldValue value, std::size_t at) const noexcept {
@@ -167,8 +197,12 @@ class FoldedFinder {
   }
 
   std::u16string_view needle_;
-  std::array<Block, 8> first_units_{};  // each unit that folds to the first, in every lane
-  std::size_t first_count_ = 0;          // 0: compare at every place
+  std::array<char16_t, 8> firsts_{};  // the units that fold to the text's first
+  std::size_t first_count_ = 0;       // 0: compare at every place
+  std::array<Block, 8> exact_{};      // in every lane: a unit of firsts_ to compare as it is
+  std::size_t exact_count_ = 0;
+  std::array<Block, 8> cased_{};      // a pair of firsts_ with the case bit set
+  std::size_t cased_count_ = 0;
 };
 
 // The syllable of an upper-cased reading and its tone: the digits at its end.
@@ -343,95 +377,108 @@ void search_characters(std::u16string_view text, bool pattern, Collector& hits) 
   }
 }
 
-// A mark for each row, 0 for none, from mark(begin, end, marks), which marks the rows from
-// begin to end: the rows split into parts marked at once, on threads.
-template <class Mark>
-std::vector<unsigned char> marks_in_parts(std::size_t rows, const Mark& mark) {
+// Whether a syllable sounds like the query's, for each syllable met, looked up by a view.
+struct SyllableHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view syllable) const noexcept {
+    return std::hash<std::u16string_view>{}(syllable);
+  }
+};
+using SyllablesAlike = std::unordered_map<std::u16string, bool, SyllableHash, std::equal_to<>>;
+
+// The reading kinds of a query of Latin letters and digits: which one a row's reading matches.
+class ReadingMatcher {
+ public:
+  ReadingMatcher(std::u16string_view text, bool pattern, const SimilarSounds& sounds)
+      : text_(text), pattern_(pattern), sounds_(sounds) {
+    const auto [syllable, tone] = syllable_and_tone(text);
+    syllable_ = syllable;
+    tone_ = tone;
+    folded_syllable_ = sounds.folded(syllable);
+  }
+
+  // `reading` folded; `alike` remembers the syllables met so far.
+  std::optional<MatchKind> kind_of(std::u16string_view reading, SyllablesAlike& alike) const {
+    if (pattern_) {
+      if (fits_pattern(text_, reading)) return MatchKind::Reading;
+      return std::nullopt;
+    }
+    if (reading == text_) return MatchKind::Reading;
+    const auto [row_syllable, row_tone] = syllable_and_tone(reading);
+    if (row_syllable == syllable_) return MatchKind::OtherTone;
+    if (sounds_.empty() || syllable_.empty() || !(tone_.empty() || row_tone == tone_)) {
+      return std::nullopt;
+    }
+    auto known = alike.find(row_syllable);
+    if (known == alike.end()) {
+      known = alike.emplace(row_syllable, sounds_.folded(row_syllable) == folded_syllable_).first;
+    }
+    if (known->second) return MatchKind::SimilarSound;
+    return std::nullopt;
+  }
+
+ private:
+  std::u16string_view text_;
+  bool pattern_;
+  const SimilarSounds& sounds_;
+  std::u16string_view syllable_;
+  std::u16string_view tone_;
+  std::u16string folded_syllable_;
+};
+
+// One pass over the rows not taken yet: each takes the kind its reading matches (with
+// `readings`), else Notes when its notes hold the text (with `notes`). The rows are split into
+// parts marked at once, on threads, then added in table order.
+void search_rows(const ReadingMatcher* readings, const FoldedFinder* notes, Collector& hits) {
+  const Store& store = hits.store();
+  const std::array<const dictionary::Column*, 3> note_columns = {
+      &store.column(Field::Notes), &store.column(Field::Examples), &store.column(Field::Sources)};
+  const dictionary::Column& reading_column = store.column(Field::Reading);
+  const auto mark_rows = [&](std::size_t begin, std::size_t end, std::vector<unsigned char>& marks) {
+    SyllablesAlike alike;
+    std::u16string reading;
+    // The rows of a page of the file lie back to front, which the processor's own fetching
+    // ahead does not foresee: the notes of a row a few rows on are fetched while this one is
+    // compared (three times faster on 100,000 rows).
+    constexpr std::size_t kAhead = 4;
+    constexpr std::size_t kCacheLine = 64;
+    for (std::size_t row = begin; row < end; ++row) {
+      if (notes != nullptr && row + kAhead < end) {
+        for (const dictionary::Column* column : note_columns) {
+          const FieldValue later = column->at(row + kAhead);
+          for (std::size_t byte = 0; byte < 2 * later.size(); byte += kCacheLine) {
+            __builtin_prefetch(later.unit_bytes() + byte);
+          }
+        }
+      }
+      if (hits.taken(row)) continue;
+      std::optional<MatchKind> kind;
+      if (readings != nullptr) {
+        const FieldValue value = reading_column.at(row);
+        if (!value.is_null()) {
+          folded_into(value, reading);
+          kind = readings->kind_of(reading, alike);
+        }
+      }
+      if (!kind && notes != nullptr &&
+          std::any_of(note_columns.begin(), note_columns.end(),
+                      [&](const auto* column) { return notes->found_in(column->at(row)); })) {
+        kind = MatchKind::Notes;
+      }
+      // Each row's kind, plus one; 0 for none.
+      if (kind) marks[row] = static_cast<unsigned char>(static_cast<unsigned>(*kind) + 1);
+    }
+  };
   constexpr std::size_t kRowsPerPart = 25'000;
   constexpr std::size_t kMaxParts = 8;
+  const std::size_t rows = store.row_count();
   std::vector<unsigned char> marks(rows, 0);
   const std::size_t parts = part_count(rows, kRowsPerPart, kMaxParts);
   run_parts(parts, [&](std::size_t part) {
-    mark(rows * part / parts, rows * (part + 1) / parts, marks);
+    mark_rows(rows * part / parts, rows * (part + 1) / parts, marks);
   });
-  return marks;
-}
-
-void search_readings(std::u16string_view text, bool pattern, const SimilarSounds& sounds,
-                     Collector& hits) {
-  const Store& store = hits.store();
-  const dictionary::Column& readings = store.column(Field::Reading);
-  // Not a structured binding: the lambda below captures them.
-  const std::pair<std::u16string_view, std::u16string_view> split = syllable_and_tone(text);
-  const std::u16string_view syllable = split.first;
-  const std::u16string_view tone = split.second;
-  const std::u16string folded_syllable = sounds.folded(syllable);
-  const auto kind_of = [&](std::u16string_view reading,
-                           std::unordered_map<std::u16string, bool>& alike)
-      -> std::optional<MatchKind> {
-    if (pattern) {
-      if (fits_pattern(text, reading)) return MatchKind::Reading;
-      return std::nullopt;
-    }
-    if (reading == text) return MatchKind::Reading;
-    const auto [row_syllable, row_tone] = syllable_and_tone(reading);
-    if (row_syllable == syllable) return MatchKind::OtherTone;
-    if (sounds.empty() || !(tone.empty() || row_tone == tone)) return std::nullopt;
-    auto [known, added] = alike.try_emplace(std::u16string(row_syllable), false);
-    if (added) known->second = sounds.folded(row_syllable) == folded_syllable;
-    if (known->second) return MatchKind::SimilarSound;
-    return std::nullopt;
-  };
-  // Each row's kind, plus one; 0 for none.
-  const std::vector<unsigned char> kinds = marks_in_parts(
-      store.row_count(), [&](std::size_t begin, std::size_t end, std::vector<unsigned char>& marks) {
-        // Whether a syllable sounds like the query's, for each syllable met.
-        std::unordered_map<std::u16string, bool> alike;
-        std::u16string reading;
-        for (std::size_t row = begin; row < end; ++row) {
-          const FieldValue value = readings.at(row);
-          if (value.is_null()) continue;
-          folded_into(value, reading);
-          if (const std::optional<MatchKind> kind = kind_of(reading, alike)) {
-            marks[row] = static_cast<unsigned char>(static_cast<unsigned>(*kind) + 1);
-          }
-        }
-      });
-  for (std::size_t row = 0; row < kinds.size(); ++row) {
-    if (kinds[row] != 0) hits.add_if_open(row, static_cast<MatchKind>(kinds[row] - 1));
-  }
-}
-
-void search_notes(std::u16string_view text, Collector& hits) {
-  const Store& store = hits.store();
-  const FoldedFinder finder(text);
-  const std::array<const dictionary::Column*, 3> columns = {&store.column(Field::Notes),
-                                                            &store.column(Field::Examples),
-                                                            &store.column(Field::Sources)};
-  const std::vector<unsigned char> found = marks_in_parts(
-      store.row_count(), [&](std::size_t begin, std::size_t end, std::vector<unsigned char>& marks) {
-        // The rows of a page of the file lie back to front, which the processor's own fetching
-        // ahead does not foresee: the notes of a row a few rows on are fetched while this one
-        // is compared (three times faster on 100,000 rows).
-        constexpr std::size_t kAhead = 4;
-        constexpr std::size_t kCacheLine = 64;
-        for (std::size_t row = begin; row < end; ++row) {
-          if (row + kAhead < end) {
-            for (const dictionary::Column* column : columns) {
-              const FieldValue later = column->at(row + kAhead);
-              for (std::size_t byte = 0; byte < 2 * later.size(); byte += kCacheLine) {
-                __builtin_prefetch(later.unit_bytes() + byte);
-              }
-            }
-          }
-          if (hits.taken(row)) continue;
-          marks[row] = std::any_of(columns.begin(), columns.end(), [&](const auto* column) {
-            return finder.found_in(column->at(row));
-          });
-        }
-      });
-  for (std::size_t row = 0; row < found.size(); ++row) {
-    if (found[row] != 0) hits.add_if_open(row, MatchKind::Notes);
+  for (std::size_t row = 0; row < rows; ++row) {
+    if (marks[row] != 0) hits.add_if_open(row, static_cast<MatchKind>(marks[row] - 1));
   }
 }
 
@@ -486,14 +533,20 @@ std::vector<HitGroup> search(const Store& store, const Query& query, const Simil
     return std::move(hits).groups();
   }
   const bool pattern = std::any_of(text.begin(), text.end(), is_wildcard);
-  const bool latin = std::any_of(text.begin(), text.end(),
-                                 [](char16_t unit) { return is_latin_letter(unit) || is_digit(unit); });
+  const bool latin = std::any_of(text.begin(), text.end(), [](char16_t unit) {
+    return is_latin_letter(unit) || is_digit(unit);
+  });
   const bool reading = latin && std::all_of(text.begin(), text.end(), [](char16_t unit) {
     return is_latin_letter(unit) || is_digit(unit) || is_wildcard(unit);
   });
   if (!latin) search_characters(text, pattern, hits);
-  if (reading) search_readings(text, pattern, sounds, hits);
-  if (!pattern) search_notes(text, hits);
+  std::optional<ReadingMatcher> readings;
+  if (reading) readings.emplace(text, pattern, sounds);
+  std::optional<FoldedFinder> notes;
+  if (!pattern) notes.emplace(text);
+  if (readings || notes) {
+    search_rows(readings ? &*readings : nullptr, notes ? &*notes : nullptr, hits);
+  }
   return std::move(hits).groups();
 }
 

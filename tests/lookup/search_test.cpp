@@ -24,7 +24,8 @@ const std::vector<FixtureRow> kRows = {
     {u"一", u"粤拼：jat1#one", u"jat1", u"", u"康熙 75"},
     {u"日", u"粤拼：jat6#radical 72#sun; day", u"jat6", std::nullopt, std::nullopt},  // twice
     {u"逸", u"粤拼：jat6#to Obstruct? no: escape", u"JAT6", u"", u""},
-    {u"乙", u"粤拼：jyut6#second", u"jyut6", u"", u""},
+    {u"乙", u"粤拼：jyut6#second, \uFF4F\uFF42\uFF33\uFF54\uFF52\uFF55\uFF43\uFF54", u"jyut6", u"",
+     u""},
     {u"亦", u"粤拼：jik6#also", u"jak6", u"", u""},
     {u"你", u"粤拼：nei5#you", u"nei5", u"", u""},
     {u"李", u"粤拼：lei5#plum", u"lei5", u"", u""},
@@ -36,6 +37,7 @@ const std::vector<FixtureRow> kRows = {
     {u"国", std::nullopt, u"gwok3", std::nullopt, std::nullopt},
     {u"各", u"", u"gok3", u"", u""},
     {u"日", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    {u"五", u"粤拼：ng5#five", u"ng5", u"", u""},  // a syllable that folds to nothing
 };
 
 // A hit as the cases write it: "字形 拼音 kind".
@@ -106,7 +108,9 @@ TEST(Search, FindsEachKindInItsOrder) {
        {u" \u3000\uFF4A\uFF41\uFF54\uFF16\u3000 ", {}},
        {"日 jat6 reading", "日 jat6 reading", "逸 JAT6 reading", "一 jat1 other-tone",
         "亦 jak6 similar-sound"}},
-      {"n and l alike, in the query's tone", {u"nei5", {}}, {"你 nei5 reading", "李 lei5 similar-sound"}},
+      {"n and l alike, in the query's tone",
+       {u"nei5", {}},
+       {"你 nei5 reading", "李 lei5 similar-sound"}},
       {"n and l alike, every tone", {u"nei", {}},
        {"你 nei5 other-tone", "李 lei5 similar-sound", "利 lei6 similar-sound"}},
       {"ng and no initial alike",
@@ -125,15 +129,18 @@ TEST(Search, FindsEachKindInItsOrder) {
        {"旦 daan3 character", "日 jat6 character", "一 jat1 character", "日 jat6 character",
         "逸 JAT6 character", "乙 jyut6 character", "亦 jak6 character", "你 nei5 character",
         "李 lei5 character", "利 lei6 character", "\U00020000 ngaa4 character", "牙 aa4 character",
-        "国 gwok3 character", "各 gok3 character", "日  character"}},
+        "国 gwok3 character", "各 gok3 character", "日  character", "五 ng5 character"}},
       {"* after a character", {u"日*", {}},
        {"日 jat6 character", "日 jat6 character", "日  character"}},
-      {"a word of the notes in any letter case, in 形音义, 例 and 相关典籍",
+      {"a word of the notes in any letter case, full-width too, in 形音义, 例 and 相关典籍",
        {u"obSTRUCT", {}},
-       {"逸 JAT6 notes", "\U00020000 ngaa4 notes", "牙 aa4 notes"}},
+       {"逸 JAT6 notes", "乙 jyut6 notes", "\U00020000 ngaa4 notes", "牙 aa4 notes"}},
       {"a Chinese word of the notes", {u"康熙", {}}, {"一 jat1 notes"}},
       {"a word of two characters found in 例 only, not per character", {u"日有", {}},
        {"日 jat6 character", "日 jat6 character", "日  character", "利 lei6 notes"}},
+      {"a tone alone has no syllable to sound like another's",
+       {u"5", {}},
+       {"一 jat1 notes", "你 nei5 notes", "李 lei5 notes", "五 ng5 notes"}},
       {"nothing matches", {u"xyz", {}}, {}},
       {"spaces only", {u" \u3000 ", {}}, {}},
       {"a radical, by remaining strokes",
@@ -181,6 +188,25 @@ TEST(Search, SimilarSoundsComeFromTheTableGiven) {
                                       "一 jat1 other-tone", "乙 jyut6 similar-sound"}));
   EXPECT_EQ(described(search(store, {u"nei5", {}}, SimilarSounds())),
             (std::vector<std::string>{"你 nei5 reading"}));
+}
+
+// Enough rows for the scans to run in parts, the hits at the ends of parts among them.
+TEST(Search, KeepsTheTablesOrderAcrossTheScansParts) {
+  constexpr std::size_t kRowCount = 200'001;
+  const std::vector<std::size_t> planted = {0, 24'999, 25'000, 49'999, 50'000, 66'666,
+                                            99'999, 100'000, 133'333, 199'999, 200'000};
+  std::vector<FixtureRow> rows(kRowCount, {u"丁", u"粤拼：ding1#nail", u"ding1", u"", u""});
+  for (const std::size_t row : planted) {
+    rows[row] = {u"甲", u"粤拼：gaap3#armour, Obstruct", u"gaap3", u"", u""};
+  }
+  const dictionary::Store store = make_store(rows);
+  for (const std::u16string query : {u"gaap3", u"OBSTRUCT"}) {
+    const std::vector<HitGroup> groups = search(store, {query, {}}, SimilarSounds::standard());
+    ASSERT_EQ(groups.size(), 1u) << to_utf8(query);
+    std::vector<std::size_t> found;
+    for (const Hit& hit : groups[0].hits) found.push_back(hit.row);
+    EXPECT_EQ(found, planted) << to_utf8(query);
+  }
 }
 
 TEST(Search, ForgivingFormTrimsWidensAndUpperCases) {
