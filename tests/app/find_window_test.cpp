@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -351,6 +352,21 @@ TEST_F(FindWindowTest, FavouritesAndRecentLookupsAreKeptAcrossARestart) {
   EXPECT_EQ(rows(), 0);
   EXPECT_EQ(content(own_folder() / "recent.txt"), "");
   EXPECT_EQ(content(own_folder() / "favourites.txt"), "");
+}
+
+TEST_F(FindWindowTest, AListFileThatCannotBeReadIsNamedAndLeftAlone) {
+  fs::create_directories(own_folder());
+  const std::string gbk = "\xD2\xF4\n";  // 音 in GBK, not UTF-8
+  std::ofstream(own_folder() / "favourites.txt", std::ios::binary) << gbk;
+  start();
+  auto* status = find_->findChild<QLabel*>(QStringLiteral("FindStatus"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->text().contains(display_path(own_folder() / "favourites.txt")))
+      << status->text();
+  type(QStringLiteral("音"));
+  QTest::keyClick(box_, Qt::Key_D, Qt::ControlModifier);
+  EXPECT_TRUE(status->text().contains(QStringLiteral("收藏没有记下"))) << status->text();
+  EXPECT_EQ(content(own_folder() / "favourites.txt"), gbk);
 }
 
 TEST_F(FindWindowTest, TheRadicalTableNarrowsTheHitsToARadical) {
