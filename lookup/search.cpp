@@ -214,12 +214,13 @@ std::pair<std::u16string_view, std::u16string_view> syllable_and_tone(std::u16st
 
 // The first line of 形音义: up to its first "#" (the dictionary's line break) or line end.
 std::u16string first_line(FieldValue notes) {
-  std::u16string line;
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    const char16_t unit = notes.unit(i);
-    if (unit == u'#' || unit == u'\r' || unit == u'\n') break;
-    line += unit;
+  std::size_t end = 0;
+  while (end < notes.size() && notes.unit(end) != u'#' && notes.unit(end) != u'\r' &&
+         notes.unit(end) != u'\n') {
+    ++end;
   }
+  std::u16string line(end, u'\0');
+  for (std::size_t i = 0; i < end; ++i) line[i] = notes.unit(i);
   return line;
 }
 
