@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "app/application.h"
+#include "app/find_window.h"
 #include "app/fonts.h"
 #include "app/lazy_player.h"
 #include "app/places.h"
@@ -216,11 +217,14 @@ class MainWindow::ShownWindow final : public lookup::WindowOperations {
 MainWindow::MainWindow(std::filesystem::path program_folder)
     : MainWindow(std::move(program_folder), std::make_unique<LazyPlayer>()) {}
 
-MainWindow::MainWindow(std::filesystem::path program_folder, std::unique_ptr<audio::Player> player)
-    : sound_folders_(Places(std::move(program_folder), process_environment).sound_folders()),
-      widgets_(build_controls()),
+MainWindow::MainWindow(std::filesystem::path program_folder, std::unique_ptr<audio::Player> player,
+                       const Environment& environment)
+    : widgets_(build_controls()),
       shown_(std::make_unique<ShownWindow>(*this)),
       player_(std::move(player)) {
+  const Places places(std::move(program_folder), environment);
+  sound_folders_ = places.sound_folders();
+  own_data_folder_ = places.own_data_folder();
   // A prompt shows the window as the operation has left it so far.
   state_.set_prompt_handler([this](std::u16string_view text) {
     widgets_.draw(state_, state_.take_changes());
@@ -232,7 +236,8 @@ MainWindow::MainWindow(std::filesystem::path program_folder, std::unique_ptr<aud
   resize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
 }
 
-MainWindow::~MainWindow() = default;
+// The find window goes first: its search may still read the store.
+MainWindow::~MainWindow() { delete find_window_; }
 
 FormControls MainWindow::build_controls() {
   auto* client = new QWidget(this);
@@ -266,6 +271,13 @@ FormControls MainWindow::build_controls() {
 }
 
 void MainWindow::build_menu() {
+  QMenu* find = menuBar()->addMenu(QStringLiteral("查找"));
+  find->setObjectName(QStringLiteral("查找"));
+  find_ = find->addAction(QStringLiteral("查找…"));
+  find_->setObjectName(QStringLiteral("查找…"));
+  find_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  find_->setMenuRole(QAction::NoRole);
+
   QMenu* help = menuBar()->addMenu(QStringLiteral("帮助"));
   help->setObjectName(QStringLiteral("帮助"));
   const auto item = [help](const QString& caption) {
@@ -281,8 +293,11 @@ void MainWindow::build_menu() {
 
 void MainWindow::use_store(dictionary::Store store) {
   const bool bound = store_.has_value();
+  if (find_window_ != nullptr) find_window_->wait_for_search();
   store_.emplace(std::move(store));
+  if (find_window_ != nullptr) find_window_->use_store(*store_);
   if (bound) return;
+  connect(find_, &QAction::triggered, this, &MainWindow::open_find_window);
   connect(command1_, &QPushButton::clicked, this, [this] { run(lookup::glyph_lookup); });
   connect(command2_, &QPushButton::clicked, this, [this] { run(lookup::reading_lookup); });
   new EnterKeyFilter(text1_, [this] { run(lookup::glyph_lookup); });
@@ -318,6 +333,19 @@ void MainWindow::play_selected_reading() {
   const int index = state_.selected_index(kReadings);
   if (index < 0) return;
   audio::play_reading(sound_folders_, state_.item(kReadings, index), *player_);
+}
+
+void MainWindow::open_find_window() {
+  if (find_window_ == nullptr) {
+    find_window_ = new FindWindow(this, *store_, sound_folders_, *player_, own_data_folder_,
+                                  [this](const QString& glyph) { look_up_typed_glyph(glyph); });
+  }
+  find_window_->show_for_search();
+}
+
+void MainWindow::look_up_typed_glyph(const QString& glyph) {
+  text1_->setText(glyph);
+  command1_->click();
 }
 
 }  // namespace velkaro::app

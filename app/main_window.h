@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Form1, the main window: two input boxes and their buttons, the candidates list, three details
-// boxes with their headings, the hidden readings list, and the menu 帮助.
+// boxes with their headings, the hidden readings list, and the menus 查找 and 帮助.
 
 #include <QMainWindow>
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/form_widgets.h"
+#include "app/places.h"
 #include "audio/reading_playback.h"
 #include "base/result.h"
 #include "dictionary/store.h"
@@ -23,6 +24,7 @@ class QPushButton;
 
 namespace velkaro::app {
 
+class FindWindow;
 class ReadingsList;
 
 // The client area, under the menu bar, in device-independent pixels.
@@ -31,8 +33,11 @@ inline constexpr QSize kClientSize{790, 541};
 class MainWindow final : public QMainWindow {
  public:
   // Builds the window and all its controls, empty; the events are not bound yet. The files the
-  // window reads lie below `program_folder`; `player` plays the recordings of List2's readings.
-  MainWindow(std::filesystem::path program_folder, std::unique_ptr<audio::Player> player);
+  // window reads lie below `program_folder`, and the user's own places are those `environment`
+  // names (app/places.h); `player` plays the recordings of List2's readings and of the find
+  // window's.
+  MainWindow(std::filesystem::path program_folder, std::unique_ptr<audio::Player> player,
+             const Environment& environment = process_environment);
   // The same with the program's player of recordings, loaded from the sound module when the
   // first recording is played (LazyPlayer).
   explicit MainWindow(std::filesystem::path program_folder);
@@ -49,6 +54,11 @@ class MainWindow final : public QMainWindow {
   // sees what the user typed and selected, and a change is drawn at once.
   lookup::WindowOperations& window_operations() noexcept;
 
+  // The item 查找… of the menu 查找, which opens the find window once a store is bound.
+  QAction* find_action() const noexcept { return find_; }
+  // The find window, once 查找… has opened it; else null.
+  FindWindow* find_window() const noexcept { return find_window_; }
+
   // The items of the menu 帮助, for the Help actions to connect to.
   QAction* help_topics_action() const noexcept { return help_topics_; }
   QAction* about_action() const noexcept { return about_; }
@@ -64,6 +74,9 @@ class MainWindow final : public QMainWindow {
   void run(Operation operation);
   void run_candidate_selection();
   void play_selected_reading();
+  void open_find_window();
+  // `glyph` typed into Text1 and looked up as the user does it, with Command1.
+  void look_up_typed_glyph(const QString& glyph);
 
   QPushButton* command1_ = nullptr;
   QPushButton* command2_ = nullptr;
@@ -71,16 +84,20 @@ class MainWindow final : public QMainWindow {
   QLineEdit* text2_ = nullptr;
   QListWidget* list1_ = nullptr;
   ReadingsList* list2_ = nullptr;
+  QAction* find_ = nullptr;
   QAction* help_topics_ = nullptr;
   QAction* about_ = nullptr;
   QAction* update_ = nullptr;
   // Where the recordings are looked for, the user's own folder first (app/places.h).
   std::vector<std::filesystem::path> sound_folders_;
+  // Where the find window keeps the recent lookups and favourites; none without a home.
+  std::optional<std::filesystem::path> own_data_folder_;
   lookup::WindowState state_;
   FormWidgets widgets_;
   std::unique_ptr<ShownWindow> shown_;
   std::unique_ptr<audio::Player> player_;  // the media player: no widget, only its role
   std::optional<dictionary::Store> store_;
+  FindWindow* find_window_ = nullptr;  // owned by this window
 };
 
 }  // namespace velkaro::app

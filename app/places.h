@@ -33,6 +33,9 @@ class Places {
   std::vector<std::filesystem::path> settings_files() const;
   std::vector<std::filesystem::path> sound_folders() const;
   const std::filesystem::path& program_folder() const noexcept { return program_folder_; }
+  // The user's own data folder ($XDG_DATA_HOME/velkaro), where what the program keeps for the
+  // user goes; none without a home.
+  const std::optional<std::filesystem::path>& own_data_folder() const noexcept { return data_; }
 
   // Where the user puts their own dictionary and settings: the first place of each.
   std::filesystem::path own_dictionary_file() const { return dictionary_files().front(); }

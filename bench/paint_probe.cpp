@@ -12,6 +12,11 @@
 //       the window falls quiet. Each further --text replaces the one before (by BackSpace) and
 //       is looked up K times in turn, its figures following. Damage inside the area that changes while idle (a blinking text
 //       cursor) does not count. A second window (a message box) is an error.
+//   paint_probe find --text TEXT PROGRAM [ARG...]
+//       {"paint": ms, "keys": [ms, ...]}: once the main window (titled "Velkaro<") is quiet,
+//       Ctrl+F opens a further window (the find window); then each character of TEXT is typed
+//       into it (a backspace, U+0008, as the key BackSpace), and each figure is from the key's press to the last damage of that window before
+//       it falls quiet.
 //
 // Exit status: 0 on success, 1 when the program or the display failed, 2 for usage errors.
 
@@ -33,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -145,19 +151,78 @@ class Probe {
     return area;
   }
 
-  void press(KeySym keysym) {
-    const KeyCode code = keycode_for(keysym);
+  void press(KeySym keysym) { press_code(keycode_for(keysym)); }
+
+  void press_code(KeyCode code) {
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, False, CurrentTime);
     XFlush(display_);
   }
 
+  void press_with_control(KeySym keysym) {
+    const KeyCode control = keycode_for(XK_Control_L);
+    XTestFakeKeyEvent(display_, control, True, CurrentTime);
+    press(keysym);
+    XTestFakeKeyEvent(display_, control, False, CurrentTime);
+    XFlush(display_);
+  }
+
+  // Waits for a top-level window titled `title` (the first one, or one mapped later, such as the
+  // window shown once a notice of a long open has gone) and for it to fall quiet; from then on
+  // only its damage counts.
+  void watch_window_titled(std::string_view title) {
+    const Clock::time_point limit = Clock::now() + 60s;
+    for (std::size_t seen = 0;; ++seen) {
+      while (seen == mapped_windows_.size()) {
+        if (!next_event(limit)) throw std::runtime_error("no window of that title was mapped");
+      }
+      if (title_of(mapped_windows_[seen]).starts_with(title)) {
+        watched_ = mapped_windows_[seen];
+        wait_until_quiet(300ms);
+        return;
+      }
+    }
+  }
+
+  // The window's title in UTF-8 (_NET_WM_NAME); "" when it has none.
+  std::string title_of(Window window) {
+    const Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display_, window, name, 0, 1024, False, utf8, &type, &format, &items,
+                           &after, &data) == Success &&
+        data != nullptr) {
+      if (type == utf8 && format == 8) title.assign(reinterpret_cast<const char*>(data), items);
+      XFree(data);
+    }
+    return title;
+  }
+
+  // Waits for a top-level window mapped after now; from then on only its damage counts.
+  void watch_next_window() {
+    const std::size_t seen = mapped_windows_.size();
+    while (mapped_windows_.size() == seen) {
+      if (!next_event(Clock::now() + 30s)) throw std::runtime_error("no further window was mapped");
+    }
+    watched_ = mapped_windows_.back();
+  }
+
   void type(std::u32string_view text) {
     for (char32_t character : text) {
-      // Latin-1 keysyms equal their code points; all others are 0x01000000 + the code point.
-      press(character < 0x100 ? character : 0x01000000 | character);
+      press_code(key_for(character));
       std::this_thread::sleep_for(20ms);
     }
+  }
+
+  // The key that types `character`, given to a free key code when no key has it.
+  KeyCode key_for(char32_t character) {
+    if (character == U'\b') return keycode_for(XK_BackSpace);
+    // Latin-1 keysyms equal their code points; all others are 0x01000000 + the code point.
+    return keycode_for(character < 0x100 ? character : 0x01000000 | character);
   }
 
   Clock::time_point started() const { return started_; }
@@ -223,15 +288,17 @@ class Probe {
       // Damage is watched from the window's creation, so no drawing after its map is missed.
       XDamageCreate(display_, event.xcreatewindow.window, XDamageReportRawRectangles);
     } else if (event.type == MapNotify && !event.xmap.override_redirect) {
+      mapped_windows_.push_back(event.xmap.window);
       if (window_ == None) {
         window_ = event.xmap.window;
+        watched_ = window_;
         mapped_ = now;
       } else if (event.xmap.window != window_) {
         second_window_mapped_ = true;
       }
     } else if (event.type == damage_event_base_ + XDamageNotify) {
       const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
-      if (damage.drawable == window_ && window_ != None) {
+      if (damage.drawable == watched_ && watched_ != None) {
         if (!painted_) {
           painted_ = true;
           first_paint_ = now;
@@ -273,6 +340,8 @@ class Probe {
   int damage_event_base_ = 0;
   pid_t child_ = 0;
   Window window_ = None;
+  std::vector<Window> mapped_windows_;  // every top-level window mapped, in turn
+  Window watched_ = None;  // the window whose damage counts
   bool painted_ = false;
   bool second_window_mapped_ = false;
   std::size_t libraries_at_paint_ = 0;
@@ -299,7 +368,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: paint_probe start PROGRAM [ARG...]\n"
                "       paint_probe lookup [--tabs N] [--text TEXT]... [--returns K] PROGRAM "
-               "[ARG...]\n");
+               "[ARG...]\n"
+               "       paint_probe find --text TEXT PROGRAM [ARG...]\n");
   return 2;
 }
 
@@ -324,7 +394,8 @@ int main(int argc, char** argv) {
     }
     at += 2;
   }
-  if (at >= argc || (mode != "start" && mode != "lookup")) return usage();
+  if (at >= argc || (mode != "start" && mode != "lookup" && mode != "find")) return usage();
+  if (mode == "find" && texts.size() != 1) return usage();
 
   try {
     Probe probe;
@@ -338,6 +409,31 @@ int main(int argc, char** argv) {
     }
 
     probe.wait_until_quiet(300ms);
+    if (mode == "find") {
+      probe.watch_window_titled("Velkaro<");
+      probe.press_with_control(XK_f);
+      probe.watch_next_window();
+      probe.wait_until_quiet(300ms);
+      // The text cursor moves with each key: the whole line of the box it blinks in is left
+      // out (the typed text and the box's own buttons with it), so the figures end with the
+      // last drawing of the hits below it.
+      Box idle = probe.idle_area(1100ms);
+      if (idle.empty()) throw std::runtime_error("no text cursor blinks in the second window");
+      idle.left = 0;
+      idle.right = std::numeric_limits<int>::max();
+      // Every key is found (or made) before the first is pressed, so no figure holds that.
+      std::vector<KeyCode> keys;
+      for (char32_t character : utf32(texts.front())) keys.push_back(probe.key_for(character));
+      std::string figures;
+      for (const KeyCode key : keys) {
+        const Clock::time_point pressed = Clock::now();
+        probe.press_code(key);
+        const std::optional<Clock::time_point> last = probe.wait_until_quiet(600ms, idle, true);
+        figures += (figures.empty() ? "" : ", ") + std::to_string(ms_between(pressed, *last));
+      }
+      std::printf("{\"paint\": %.3f, \"keys\": [%s]}\n", paint, figures.c_str());
+      return 0;
+    }
     for (int i = 0; i < tabs; ++i) probe.press(XK_Tab);
     if (texts.empty()) texts.emplace_back();
     std::string figures;

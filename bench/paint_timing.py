@@ -89,6 +89,23 @@ def table_options(description, runs, kept):
     return parser
 
 
+def cpu_option(parser):
+    """--cpu N: the programs (not the probe or the X server) on CPU N alone."""
+    parser.add_argument("--cpu", type=int, help="run the programs on this CPU alone")
+
+
+def pinned(options):
+    """The command in front of a program that --cpu asks for."""
+    return [] if options.cpu is None else ["taskset", "-c", str(options.cpu)]
+
+
+def runtime_folder(scratch):
+    """A runtime folder (XDG_RUNTIME_DIR) in `scratch`, as the programs want it."""
+    runtime = Path(scratch) / "runtime"
+    runtime.mkdir(mode=0o700)
+    return runtime
+
+
 def work_folder(options, scratch):
     """The folder of the generated files: --keep's, made if need be, else `scratch`."""
     work = options.keep.resolve() if options.keep else Path(scratch)
@@ -191,20 +208,19 @@ def measure_lookups(display, build, program, lookups, runs):
 def main():
     parser = table_options(__doc__.splitlines()[0], runs=21, kept="dictionaries")
     parser.add_argument("--start-only", action="store_true", help="skip the lookups")
-    parser.add_argument("--cpu", type=int, help="run the programs on this CPU alone")
+    cpu_option(parser)
     options = parser.parse_args()
     build = options.build.resolve()
-    pinned = [] if options.cpu is None else ["taskset", "-c", str(options.cpu)]
+    pinned_to = pinned(options)
 
     with tempfile.TemporaryDirectory() as scratch:
         work = work_folder(options, scratch)
-        runtime = Path(scratch) / "runtime"
-        runtime.mkdir(mode=0o700)
+        runtime = runtime_folder(scratch)
         hundred_k = None if options.start_only else program_folder(build, work, 100_000)
-        programs = {"bare CJK Qt window": [*pinned, build / "bin" / "minimal_window"],
-                    "velkaro, sample (29,674 rows)": [*pinned, build / "bin" / "velkaro"]}
+        programs = {"bare CJK Qt window": [*pinned_to, build / "bin" / "minimal_window"],
+                    "velkaro, sample (29,674 rows)": [*pinned_to, build / "bin" / "velkaro"]}
         if not options.no_million:
-            programs["velkaro, 1,000,000 rows"] = [*pinned,
+            programs["velkaro, 1,000,000 rows"] = [*pinned_to,
                                                    program_folder(build, work, 1_000_000)]
 
         display = Display(runtime)
@@ -214,7 +230,7 @@ def main():
             if hundred_k:
                 lookups = {name: (2, glyphs) for name, glyphs in GLYPH_LOOKUPS.items()}
                 lookups[f"reading lookup, {READING_ROWS:,} candidates"] = (3, [READING])
-                returns = measure_lookups(display, build, [*pinned, hundred_k], lookups,
+                returns = measure_lookups(display, build, [*pinned_to, hundred_k], lookups,
                                           options.runs)
         finally:
             display.stop()

@@ -7,6 +7,7 @@
 #                                          its notes), in a light and a dark palette
 #   main-window@2x.png                     the same at twice the scale
 #   about-window.png                       the About window
+#   find-window.png                        the find window with the reading jat typed, no tone
 #   prompt.png                             the prompt that Command1 shows on an empty Text1
 #   help-viewer.png, help-viewer-dark.png  the help viewer at its default topic
 # The dark palette is a desktop's own: Qt's qt6ct platform theme with its "darker" colours.
@@ -80,13 +81,14 @@ look_up_ngaa6() {
   xdotool key --delay 50 Down Down Down Down Down Down
 }
 
-# Item $1 (from 1) of the menu 帮助; waits for the window titled like $2 and prints its id.
+# Item $1 (from 1) of the menu 帮助, the last menu (Left from the first goes round to it and
+# opens it at its first item); waits for the window titled like $2 and prints its id.
 from_menu() {
   local id
   for _ in 1 2 3; do
     xdotool mousemove --window "$main" 16 10 click 1
     sleep 0.5
-    xdotool key --delay 50 $(printf 'Down %.0s' $(seq "$1")) Return
+    xdotool key --delay 50 Left $(for _ in $(seq 2 "$1"); do echo Down; done) Return
     id=$(window_id "$2" 5) && { echo "$id"; return 0; }
     xdotool key Escape
   done
@@ -111,6 +113,11 @@ for palette in light dark; do
     xdotool windowactivate --sync "$main"
     about=$(from_menu 2 '^关于 Velkaro$') || fail "no About window"
     picture "$about" about-window.png
+    xdotool windowactivate --sync "$main" key ctrl+f
+    find=$(window_id '^查找$') || fail "no find window"
+    xdotool windowactivate --sync "$find"
+    xdotool type --delay 50 jat
+    picture "$find" find-window.png
   fi
   stop
 done

@@ -35,12 +35,10 @@ fail() {
   exit 1
 }
 
-# Chooses item $1 (counted from 1) of the menu 帮助, the first menu of the main window, once its
-# popup is on the screen.
+# Chooses item $1 (counted from 1) of the menu 帮助, the last menu of the main window.
 choose() {
-  xdotool mousemove --window "$main" 16 10 click 1
-  wait_for_menu $program yes 5 || return 0
-  for _ in $(seq "$1"); do xdotool key Down; done
+  open_last_menu $program "$main" || return 0
+  for _ in $(seq 2 "$1"); do xdotool key Down; done
   xdotool key Return
 }
 

@@ -52,12 +52,25 @@ expect_start_failure() {
   [ $status -eq 1 ] || fail "$name" "exit status $status, not 1"
 }
 
-# Whether a popup menu of process $1 is on the screen: a window of its that no window manager
-# would manage (override-redirect), as Qt's menus are.
-menu_shown() {
+# The popup menu of process $1 on the screen, if any: a window of its that no window manager
+# would manage (override-redirect), as Qt's menus are; prints its id.
+shown_menu() {
   local window
   for window in $(xdotool search --all --onlyvisible --pid "$1" 2>/dev/null); do
-    xwininfo -id "$window" | grep -q 'Override Redirect State: yes' && return 0
+    xwininfo -id "$window" | grep -q 'Override Redirect State: yes' && { echo "$window"; return 0; }
+  done
+  return 1
+}
+
+# Whether a popup menu of process $1 is on the screen.
+menu_shown() { shown_menu "$1" >/dev/null; }
+
+# Waits up to $3 seconds until process $1 shows a popup menu other than window $2; prints its id.
+wait_for_other_menu() {
+  local deadline=$(($(date +%s) + $3)) window
+  while [ "$(date +%s)" -le "$deadline" ]; do
+    window=$(shown_menu "$1") && [ "$window" != "$2" ] && { echo "$window"; return 0; }
+    sleep 0.05
   done
   return 1
 }
@@ -70,4 +83,15 @@ wait_for_menu() {
     sleep 0.05
   done
   return 1
+}
+
+# Opens the last menu of window $2 of process $1 at its first item: the first menu opened by a
+# click, then Left, which goes round to the last; fails when a popup does not show within 5 s.
+open_last_menu() {
+  local first
+  xdotool mousemove --window "$2" 16 10 click 1
+  wait_for_menu "$1" yes 5 || return 1
+  first=$(shown_menu "$1") || return 1
+  xdotool key Left
+  wait_for_other_menu "$1" "$first" 5 >/dev/null
 }
