@@ -335,10 +335,15 @@ void MainWindow::play_selected_reading() {
   audio::play_reading(sound_folders_, state_.item(kReadings, index), *player_);
 }
 
+void MainWindow::use_similar_sounds(lookup::SimilarSounds sounds) {
+  similar_sounds_ = std::move(sounds);
+}
+
 void MainWindow::open_find_window() {
   if (find_window_ == nullptr) {
     find_window_ = new FindWindow(this, *store_, sound_folders_, *player_, own_data_folder_,
-                                  [this](const QString& glyph) { look_up_typed_glyph(glyph); });
+                                  [this](const QString& glyph) { look_up_typed_glyph(glyph); },
+                                  similar_sounds_);
   }
   find_window_->show_for_search();
 }

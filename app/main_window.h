@@ -14,6 +14,7 @@
 #include "audio/reading_playback.h"
 #include "base/result.h"
 #include "dictionary/store.h"
+#include "lookup/similar_sounds.h"
 
 class QAction;
 class QLabel;
@@ -46,6 +47,9 @@ class MainWindow final : public QMainWindow {
   // Binds the controls' events to the lookups over `store`, which the window keeps; a later
   // call replaces the store.
   void use_store(dictionary::Store store);
+  // The similar sounds the find window's search folds (the settings'); the standard table until
+  // then. Takes effect for a find window opened later.
+  void use_similar_sounds(lookup::SimilarSounds sounds);
 
   // Shows the window with the focus on Command1.
   void show_for_start();
@@ -97,6 +101,7 @@ class MainWindow final : public QMainWindow {
   std::unique_ptr<ShownWindow> shown_;
   std::unique_ptr<audio::Player> player_;  // the media player: no widget, only its role
   std::optional<dictionary::Store> store_;
+  lookup::SimilarSounds similar_sounds_ = lookup::SimilarSounds::standard();
   FindWindow* find_window_ = nullptr;  // owned by this window
 };
 

@@ -19,7 +19,8 @@ const QString kDictionaryHeadline = QStringLiteral("无法打开词典文件："
 const QString kHelpHeadline = QStringLiteral("无法显示帮助文件：");
 
 // In each text %1 is the line, %2 the key or section named, %3 the section the line is in and
-// %4 the line that set the key first or the update page as written.
+// %4 the line that set the key first, the update page as written or what is wrong with the
+// similar-sounds table.
 struct RuleText {
   SettingsRule rule;
   QStringView advice;
@@ -41,22 +42,23 @@ constexpr RuleText kSettingsRuleTexts[] = {
      u"请改正或删除这一行。",
      u"line %1 is neither key = value, a [section], a ; or # comment nor empty"},
     {SettingsRule::SectionClosed,
-     u"第 %1 行的节名缺少右方括号“]”。请写成 [dictionary] 或 [update]。",
+     u"第 %1 行的节名缺少右方括号“]”。请写成 [dictionary]、[update] 或 [search]。",
      u"line %1: the section name has no closing ]"},
     {SettingsRule::KnownSection,
-     u"第 %1 行的节 [%2] 不存在。设置文件只有两个节：[dictionary] 和 [update]（小写）。请改为其中"
-     u"之一，或删除这一节。",
-     u"line %1: there is no section [%2]; the sections are [dictionary] and [update]"},
+     u"第 %1 行的节 [%2] 不存在。设置文件的节只有 [dictionary] 和 [update]，以及近音表的 [search]"
+     u"（小写）。请改为其中之一，或删除这一节。",
+     u"line %1: there is no section [%2]; the sections are [dictionary] and [update], and "
+     u"[search] for the similar sounds"},
     {SettingsRule::KeyInSection,
      u"第 %1 行的 %2 写在了所有节之前。请把 password 写在 [dictionary] 之下，把 page 写在 "
      u"[update] 之下。",
      u"line %1: %2 comes before any section; put password under [dictionary] and page under "
      u"[update]"},
     {SettingsRule::KnownKey,
-     u"第 %1 行：[%3] 中没有 %2 这一项。[dictionary] 中只有 password，[update] 中只有 page"
-     u"（小写）。请改正这一项的名字，或删除这一行。",
-     u"line %1: [%3] has no key %2; the keys are password under [dictionary] and page under "
-     u"[update]"},
+     u"第 %1 行：[%3] 中没有 %2 这一项。[dictionary] 中只有 password，[update] 中只有 page，"
+     u"[search] 中只有 similar_sounds（小写）。请改正这一项的名字，或删除这一行。",
+     u"line %1: [%3] has no key %2; the keys are password under [dictionary], page under "
+     u"[update] and similar_sounds under [search]"},
     {SettingsRule::KeyOnce,
      u"第 %1 行又设置了一次 [%3] %2，第 %4 行已经设置过。请只保留一行。",
      u"line %1: [%3] %2 is set again (first on line %4)"},
@@ -83,6 +85,11 @@ constexpr RuleText kSettingsRuleTexts[] = {
      u"第 %1 行的 [update] page 是“%4”，它不是 http 或 https 网址。请改为以 http:// 或 https:// "
      u"开头、带主机名的网址，例如 https://velkaro.org/download/。",
      u"line %1: the update page \"%4\" is not an http or https address"},
+    {SettingsRule::SoundsTable,
+     u"第 %1 行的 [search] similar_sounds 不是近音表：%4。请按近音表的写法改正：每一组是读起来相近"
+     u"的几种拼法，以空格分开，各组之间用逗号分开，例如 similar_sounds = ^n ^l, t$ k$；留空表示不用"
+     u"近音。",
+     u"line %1: [search] similar_sounds is no similar-sounds table: %4"},
 };
 
 struct CodeText {
@@ -356,8 +363,9 @@ StartMessage settings_message(const Places& places, const std::filesystem::path&
   } else {
     const RuleText* text = find_text(kSettingsRuleTexts, &RuleText::rule, error.rule);
     const QString line = QString::number(error.line);
-    const QString fourth =
-        error.rule == SettingsRule::WebPage ? error.page : QString::number(error.first_line);
+    const QString fourth = error.rule == SettingsRule::WebPage       ? error.page
+                           : error.rule == SettingsRule::SoundsTable ? error.table_problem
+                                                                     : QString::number(error.first_line);
     const std::array<QString, 4> values{line, error.key, error.section, fourth};
     message.advice = filled(text->advice, values);
     message.detail = quoted(shown) + QStringLiteral(": ") + filled(text->detail, values);

@@ -19,6 +19,8 @@ const QString kDictionarySection = QStringLiteral("dictionary");
 const QString kUpdateSection = QStringLiteral("update");
 const QString kPasswordKey = QStringLiteral("password");
 const QString kPageKey = QStringLiteral("page");
+const QString kSearchSection = QStringLiteral("search");
+const QString kSimilarSoundsKey = QStringLiteral("similar_sounds");
 
 bool is_blank(QChar c) { return c == u' ' || c == u'\t'; }
 bool starts_comment(QChar c) { return c == u';' || c == u'#'; }
@@ -127,7 +129,8 @@ class SettingsParser {
       const Section section = parse_section(line);
       if (!section.closed) return error(SettingsRule::SectionClosed, number);
       if (!section.name) return error(SettingsRule::LineForm, number);
-      if (*section.name != kDictionarySection && *section.name != kUpdateSection) {
+      if (*section.name != kDictionarySection && *section.name != kUpdateSection &&
+          *section.name != kSearchSection) {
         return error(SettingsRule::KnownSection, number, *section.name);
       }
       section_ = *section.name;
@@ -140,8 +143,9 @@ class SettingsParser {
     if (section_.isEmpty()) return error(SettingsRule::KeyInSection, number, key);
     const bool password = section_ == kDictionarySection && key == kPasswordKey;
     const bool page = section_ == kUpdateSection && key == kPageKey;
-    if (!password && !page) return error(SettingsRule::KnownKey, number, key);
-    int& key_line = password ? settings_.password_line : page_line_;
+    const bool sounds = section_ == kSearchSection && key == kSimilarSoundsKey;
+    if (!password && !page && !sounds) return error(SettingsRule::KnownKey, number, key);
+    int& key_line = password ? settings_.password_line : page ? page_line_ : sounds_line_;
     if (key_line > 0) {
       SettingsError twice = error(SettingsRule::KeyOnce, number, key);
       twice.first_line = key_line;
@@ -154,8 +158,16 @@ class SettingsParser {
     if (password) {
       settings_.password = taken.text.toStdU16String();
       settings_.password_cut = taken.cut;
-    } else {
+    } else if (page) {
       page_ = std::move(taken.text);
+    } else {
+      Result<lookup::SimilarSounds> table = lookup::SimilarSounds::parse(taken.text.toStdU16String());
+      if (!table) {
+        SettingsError broken = error(SettingsRule::SoundsTable, number, key);
+        broken.table_problem = QString::fromStdString(table.error().message);
+        return broken;
+      }
+      settings_.similar_sounds = std::move(table).value();
     }
     return std::nullopt;
   }
@@ -164,6 +176,7 @@ class SettingsParser {
   QString section_;
   QString page_ = kDefaultUpdatePage;
   int page_line_ = 0;
+  int sounds_line_ = 0;
 };
 
 }  // namespace

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The program's two settings, from an optional file velkaro.ini (the user's own, else the one
+// The program's settings, from an optional file velkaro.ini (the user's own, else the one
 // beside the program: see app/places.h):
 //
 //   [dictionary]
 //   password = fendaqor                         ; the dictionary file's database password
 //   [update]
 //   page = https://velkaro.org/download/        ; the page that offers newer versions
+//   [search]
+//   similar_sounds = ^ ^ng, ^n ^l, t$ k$        ; the find window's similar sounds
+//
+// similar_sounds is a table in the form of lookup/similar_sounds.h, its sets separated by ","
+// (empty: no similar sounds); without it the search uses data/similar_sounds.txt.
 //
 // A missing file or key means the default. The file is UTF-8 text of at most 64 KiB; each line
-// is empty, a comment (first character ; or #), a [section] or a key = value, and only the two
+// is empty, a comment (first character ; or #), a [section] or a key = value, and only the
 // sections and keys above are known. A value is either
 //   - unquoted: the text after "=" up to the end of the line or a ";" (which starts a comment),
 //     without the spaces and tabs at either end; it holds no \ and no ", or
@@ -25,6 +30,7 @@
 #include <variant>
 
 #include "base/result.h"
+#include "lookup/similar_sounds.h"
 
 namespace velkaro::app {
 
@@ -40,6 +46,7 @@ struct Settings {
   bool file_found = false;  // the settings file exists (and was read)
   int password_line = 0;    // the line of velkaro.ini that sets it; 0: the default
   bool password_cut = false;  // its value is unquoted and a ";" on the line ended it
+  lookup::SimilarSounds similar_sounds = lookup::SimilarSounds::standard();
 };
 
 // The rule of velkaro.ini that a file breaks.
@@ -50,7 +57,7 @@ enum class SettingsRule {
   NoControlCharacters,   // a control character other than the tab (a lone CR, a NUL, ...)
   LineForm,              // neither empty, a comment, a [section] nor key = value
   SectionClosed,         // "[" without "]"
-  KnownSection,          // a section other than [dictionary] and [update]
+  KnownSection,          // a section other than [dictionary], [update] and [search]
   KeyInSection,          // a key = value before the first section
   KnownKey,              // a key that its section does not have
   KeyOnce,               // a key set a second time
@@ -59,6 +66,7 @@ enum class SettingsRule {
   NothingAfterQuote,     // text after the closing "
   KnownEscape,           // \ followed by neither \ nor " inside double quotes
   WebPage,               // [update] page that is not an http or https address
+  SoundsTable,           // [search] similar_sounds that is no similar-sounds table
 };
 
 // Why velkaro.ini cannot be used. Holds nothing of the password's value.
@@ -69,6 +77,7 @@ struct SettingsError {
   QString key{};        // the key or section name that the line names, as written
   int first_line = 0;   // KeyOnce: the line that set the key first
   QString page{};       // WebPage: the address as written
+  QString table_problem{};  // SoundsTable: what is wrong with the table
   Error file_error{};   // Readable: why the file cannot be read
 };
 

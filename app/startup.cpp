@@ -78,6 +78,7 @@ Result<Started> start(Opening opening) {
   }
 
   window->use_store(std::move(store).value());
+  window->use_similar_sounds(settings.similar_sounds);
   window->show_for_start();
   after_first_paint(window.get(), [window = window.get()] {
     give_windows_their_icon();

@@ -124,6 +124,10 @@ TEST(MessagesTest, EachBrokenSettingsRuleNamesTheLineTheKeyAndTheRule) {
        {QStringLiteral("第 7 行的 [update] page 是“ftp://example.org/%20x”"),
         QStringLiteral("http:// 或 https:// 开头")},
        QStringLiteral("the update page \"ftp://example.org/%20x\" is not an http or https address")},
+      {SettingsRule::SoundsTable, QStringLiteral("similar_sounds"),
+       {QStringLiteral("第 7 行的 [search] similar_sounds 不是近音表：similar sounds, line 1: 7l"),
+        QStringLiteral("各组之间用逗号分开")},
+       QStringLiteral("[search] similar_sounds is no similar-sounds table: similar sounds, line 1")},
   };
   QSet<QString> advice;
   for (const auto& c : cases) {
@@ -134,6 +138,7 @@ TEST(MessagesTest, EachBrokenSettingsRuleNamesTheLineTheKeyAndTheRule) {
     error.key = c.key;
     error.first_line = 3;
     error.page = QStringLiteral("ftp://example.org/%20x");
+    error.table_problem = QStringLiteral("similar sounds, line 1: 7l is no spelling");
     const StartMessage message = settings_message(kPlaces, kSettings, error);
     expect_layout(message, QStringLiteral("设置文件有误："), kSettings);
     expect_own_advice(message, c.says, advice);

@@ -89,6 +89,27 @@ TEST_F(SettingsTest, ReadsValuesOrDefaults) {
   }
 }
 
+TEST_F(SettingsTest, TheSimilarSoundsOfTheSearchSectionReplaceTheStandardTable) {
+  const struct {
+    const char* name;
+    std::optional<std::string> file;
+    std::u16string syllable;
+    std::u16string folded;
+  } cases[] = {
+      {"no file: the standard table", std::nullopt, u"LEI", u"NEI"},
+      {"a table of its own", "[search]\nsimilar_sounds = ^z ^j, ^c ^q\n", u"JI", u"ZI"},
+      {"its own table only", "[search]\nsimilar_sounds = ^z ^j\n", u"LEI", u"LEI"},
+      {"empty: no similar sounds", "[search]\nsimilar_sounds =\n", u"LEI", u"LEI"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Read settings = read(c.file);
+    ASSERT_TRUE(std::holds_alternative<Settings>(settings))
+        << static_cast<int>(std::get<SettingsError>(settings).rule);
+    EXPECT_TRUE(std::get<Settings>(settings).similar_sounds.folded(c.syllable) == c.folded);
+  }
+}
+
 // The README's one way to write any password: in double quotes, \ as \\ and " as \".
 std::string written_in_quotes(const std::u16string& password) {
   std::string out = "\"";
@@ -173,6 +194,10 @@ const BadCase kBad[] = {
     {"not a web address", "[update]\npage = ftp://example.org/\n", SettingsRule::WebPage, 2,
      QStringLiteral("page")},
     {"no host", "[update]\n\npage = https://\n", SettingsRule::WebPage, 3, QStringLiteral("page")},
+    {"no similar-sounds table", "[search]\nsimilar_sounds = ^n 7l\n", SettingsRule::SoundsTable, 2,
+     QStringLiteral("similar_sounds")},
+    {"similar sounds twice", "[search]\nsimilar_sounds =\nsimilar_sounds = ^n ^l\n",
+     SettingsRule::KeyOnce, 3, QStringLiteral("similar_sounds")},
     {"too large", std::string(kMaxSettingsFileSize - 5, ';') + "\nsecret\n", SettingsRule::Small, 0,
      {}},
 };
