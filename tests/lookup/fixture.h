@@ -2,8 +2,6 @@
 #pragma once
 // Dictionary stores for the lookup tests, built from a few rows written out in the test.
 
-#include <unistd.h>
-
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -14,6 +12,7 @@
 #include "dictionary/dictionary_table_spec.h"
 #include "jet/writer.h"
 #include "dictionary/store.h"
+#include "tests/support/temporary_folder.h"
 
 namespace velkaro::lookup::testing {
 
@@ -43,13 +42,12 @@ inline dictionary::Store make_store_from_file(const std::vector<FixtureRow>& row
   for (const FixtureRow& row : rows) {
     cells.push_back({row.glyph, row.notes, row.reading, row.examples, row.sources});
   }
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("velkaro-lookup-test-" + std::to_string(getpid()) + ".mdb");
+  const velkaro::testing::TemporaryFolder folder("lookup-test");
+  const std::filesystem::path file = folder.path() / "fixture.mdb";
   const std::u16string password = u"fixture";
   const Status written = jet::write_database_file(file, table, cells, {password});
   if (!written) throw std::runtime_error("writing the fixture: " + written.error().message);
   Result<dictionary::Store> store = dictionary::Store::open_file(file, password);
-  std::filesystem::remove(file);
   if (!store) throw std::runtime_error("opening the fixture: " + store.error().message);
   return std::move(store).value();
 }

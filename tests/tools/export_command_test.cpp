@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "jet/writer.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/tools/velkaro_dict.h"
 
 namespace velkaro::tools {
@@ -16,9 +18,8 @@ namespace {
 class ExportCommand : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("velkaro-export-command-" + std::to_string(getpid()));
-    std::filesystem::create_directories(directory_);
+    folder_ = std::make_unique<testing::TemporaryFolder>("export-command");
+    directory_ = folder_->path();
     // The five fields out of their usual order, with another column between them.
     const jet::TableSpec dictionary = {u"表1",
                                        {{u"拼音", jet::ColumnType::Text},
@@ -35,9 +36,10 @@ class ExportCommand : public ::testing::Test {
     ASSERT_TRUE(jet::write_database_file(
         file("other.mdb"), {u"Other", {{u"a", jet::ColumnType::Text}}}, {{u"x"}}, {}));
   }
-  static void TearDownTestSuite() { std::filesystem::remove_all(directory_); }
+  static void TearDownTestSuite() { folder_.reset(); }
 
   static std::string file(const std::string& name) { return (directory_ / name).string(); }
+  static inline std::unique_ptr<testing::TemporaryFolder> folder_;
   static inline std::filesystem::path directory_;
 };
 

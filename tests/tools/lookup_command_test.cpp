@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dictionary/dictionary_table_spec.h"
 #include "jet/writer.h"
 #include "tests/jet/mdbtools.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/tools/velkaro_dict.h"
 
 namespace velkaro::tools {
@@ -18,9 +20,8 @@ namespace {
 class LookupCommand : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("velkaro-lookup-command-" + std::to_string(getpid()));
-    std::filesystem::create_directories(directory_);
+    folder_ = std::make_unique<testing::TemporaryFolder>("lookup-command");
+    directory_ = folder_->path();
     const jet::TableSpec table = dictionary::dictionary_table_spec();
     const std::vector<std::vector<jet::Cell>> rows = {
         {u"天", u"形#音", u"tian1", u"say \"sky\"", u"a\\b"},
@@ -33,10 +34,11 @@ class LookupCommand : public ::testing::Test {
     ASSERT_EQ(testing::mdb_export(file(), "表1"), testing::as_exported(rows))
         << "mdbtools reads other rows";
   }
-  static void TearDownTestSuite() { std::filesystem::remove_all(directory_); }
+  static void TearDownTestSuite() { folder_.reset(); }
 
   static std::string file() { return (directory_ / "dictionary.mdb").string(); }
 
+  static inline std::unique_ptr<testing::TemporaryFolder> folder_;
   static inline std::filesystem::path directory_;
 };
 

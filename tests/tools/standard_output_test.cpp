@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "dictionary/dictionary_table_spec.h"
 #include "jet/writer.h"
+#include "tests/support/temporary_folder.h"
 #include "tests/tools/velkaro_dict.h"
 
 namespace velkaro::tools {
@@ -26,9 +28,8 @@ namespace {
 class StandardOutputTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("velkaro-standard-output-" + std::to_string(getpid()));
-    std::filesystem::create_directories(directory_);
+    folder_ = std::make_unique<testing::TemporaryFolder>("standard-output");
+    directory_ = folder_->path();
     const jet::TableSpec table = dictionary::dictionary_table_spec();
     ASSERT_TRUE(jet::write_database_file(file("small.mdb"), table,
                                          {{u"天", u"形#音", u"tian1", u"例", u"典"}}, {}));
@@ -40,9 +41,10 @@ class StandardOutputTest : public ::testing::Test {
     ASSERT_TRUE(jet::write_database_file(file("large.mdb"), table,
                                          std::vector<std::vector<jet::Cell>>(500, row), {}));
   }
-  static void TearDownTestSuite() { std::filesystem::remove_all(directory_); }
+  static void TearDownTestSuite() { folder_.reset(); }
 
   static std::string file(const std::string& name) { return (directory_ / name).string(); }
+  static inline std::unique_ptr<testing::TemporaryFolder> folder_;
   static inline std::filesystem::path directory_;
 };
 
