@@ -37,9 +37,9 @@ constexpr std::size_t kPieceCharacters = 512;
 // The program that cuts the pieces, all of them in one process (velkaro-cut-font, installed
 // with velkaro-dict): WOFF2 outlines alone, without hinting.
 constexpr std::string_view kCutter = "velkaro-cut-font";
-// brotli's quality for the WOFF2 files: 9. On the sample's characters, against 11, it makes the
-// pieces 4 % larger and takes a third of the time (10: 1 %, two thirds); below 9 the pieces
-// only grow, as the time is then fontTools' own.
+// brotli's quality for the WOFF2 files: 9. The sample's 10 pieces on 2 processors
+// (bench/font_quality.py): 11 takes 3.5 s for 1,050 KB, 10 2.5 s (+0.8 %), 9 1.9 s (+4 %);
+// below 9 the pieces only grow (5: 1.8 s, +6 %), the time being fontTools' own.
 constexpr std::string_view kCutterOptions = "--quality=9";
 // What the pieces are cut by, in each piece's name and cache key: a change makes new pieces.
 constexpr std::string_view kCutterVersion =
