@@ -40,7 +40,9 @@ def edited_copy(tool, file, folder):
             continue
         cells = row.split("\t")
         if index % 1000 == 500:
-            cells[1] = cells[1][::-1]
+            # The cell's text as TSV writes it: a Null (\N) becomes a note, a note grows; its
+            # escapes are kept whole.
+            cells[1] = "改" if cells[1] == "\\N" else cells[1] + "改"
         edited.append("\t".join(cells))
         if index % 2000 == 1:
             edited.append("\t".join(["新", "新#注", "san1", "\\N", ""]))

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Times a program's window by the X server's own events: the map of its first top-level window
-// and the damage its drawing causes (the DAMAGE extension), never by polling. Keys are sent with
+// (with --title, the first of that title: a notice shown before it does not count) and the
+// damage its drawing causes (the DAMAGE extension), never by polling. Keys are sent with
 // XTEST. Prints one JSON object on stdout; the times are milliseconds.
 //
-//   paint_probe start PROGRAM [ARG...]
+//   paint_probe start [--title TITLE] PROGRAM [ARG...]
 //       {"map": ms, "paint": ms, "libraries": n}: from the start of PROGRAM to the map of its
 //       window and to the first damage of it, and the shared libraries it has mapped by then.
-//   paint_probe lookup [--tabs N] [--text TEXT]... [--returns K] PROGRAM [ARG...]
+//   paint_probe lookup [--title TITLE] [--tabs N] [--text TEXT]... [--returns K] PROGRAM [ARG...]
 //       {"paint": ms, "returns": [ms, ...]}: once the window is quiet, N Tabs and TEXT are typed,
 //       then Return is pressed K times; each figure is from the press to the last damage before
 //       the window falls quiet. Each further --text replaces the one before (by BackSpace) and
@@ -102,6 +103,9 @@ class Probe {
     XCloseDisplay(display_);
   }
 
+  // Only a window of this title is timed; any window when it is empty.
+  void time_window_titled(std::string title) { title_ = std::move(title); }
+
   void spawn(char** argv) {
     started_ = Clock::now();
     if (posix_spawnp(&child_, argv[0], nullptr, nullptr, argv, environ) != 0) {
@@ -182,24 +186,6 @@ class Probe {
         return;
       }
     }
-  }
-
-  // The window's title in UTF-8 (_NET_WM_NAME); "" when it has none.
-  std::string title_of(Window window) {
-    const Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display_, window, name, 0, 1024, False, utf8, &type, &format, &items,
-                           &after, &data) == Success &&
-        data != nullptr) {
-      if (type == utf8 && format == 8) title.assign(reinterpret_cast<const char*>(data), items);
-      XFree(data);
-    }
-    return title;
   }
 
   // Waits for a top-level window mapped after now; from then on only its damage counts.
@@ -290,12 +276,20 @@ class Probe {
     } else if (event.type == MapNotify && !event.xmap.override_redirect) {
       mapped_windows_.push_back(event.xmap.window);
       if (window_ == None) {
-        window_ = event.xmap.window;
-        watched_ = window_;
-        mapped_ = now;
+        // A window whose title is set after its map is taken when its title comes.
+        XSelectInput(display_, event.xmap.window, PropertyChangeMask);
+        if (is_timed(event.xmap.window)) {
+          window_ = event.xmap.window;
+          watched_ = window_;
+          mapped_ = now;
+        }
       } else if (event.xmap.window != window_) {
         second_window_mapped_ = true;
       }
+    } else if (event.type == PropertyNotify && window_ == None && is_timed(event.xproperty.window)) {
+      window_ = event.xproperty.window;
+      watched_ = window_;
+      mapped_ = now;
     } else if (event.type == damage_event_base_ + XDamageNotify) {
       const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
       if (damage.drawable == watched_ && watched_ != None) {
@@ -310,6 +304,35 @@ class Probe {
       }
     }
     return true;
+  }
+
+  bool is_timed(Window window) const { return title_.empty() || title_of(window) == title_; }
+
+  // The window's title: _NET_WM_NAME (UTF-8), else WM_NAME.
+  std::string title_of(Window window) const {
+    std::string title;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0,
+                           4096, False, XInternAtom(display_, "UTF8_STRING", False), &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 8) {
+      title.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr) XFree(data);
+    XTextProperty name{};
+    if (title.empty() && XGetWMName(display_, window, &name) != 0 && name.value != nullptr) {
+      char** list = nullptr;
+      int items = 0;
+      if (Xutf8TextPropertyToTextList(display_, &name, &list, &items) == Success && items > 0) {
+        title = list[0];
+      }
+      if (list != nullptr) XFreeStringList(list);
+      XFree(name.value);
+    }
+    return title;
   }
 
   // The key that types `keysym`; a free key code is given that keysym when no key has it.
@@ -342,6 +365,7 @@ class Probe {
   Window window_ = None;
   std::vector<Window> mapped_windows_;  // every top-level window mapped, in turn
   Window watched_ = None;  // the window whose damage counts
+  std::string title_;
   bool painted_ = false;
   bool second_window_mapped_ = false;
   std::size_t libraries_at_paint_ = 0;
@@ -366,9 +390,9 @@ std::u32string utf32(std::string_view utf8) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: paint_probe start PROGRAM [ARG...]\n"
-               "       paint_probe lookup [--tabs N] [--text TEXT]... [--returns K] PROGRAM "
-               "[ARG...]\n"
+               "usage: paint_probe start [--title TITLE] PROGRAM [ARG...]\n"
+               "       paint_probe lookup [--title TITLE] [--tabs N] [--text TEXT]... "
+               "[--returns K] PROGRAM [ARG...]\n"
                "       paint_probe find --text TEXT PROGRAM [ARG...]\n");
   return 2;
 }
@@ -380,10 +404,13 @@ int main(int argc, char** argv) {
   const std::string_view mode = argv[1];
   int tabs = 0, returns = 1;
   std::vector<std::string> texts;
+  std::string title;
   int at = 2;
   while (at + 1 < argc && std::string_view(argv[at]).starts_with("--")) {
     const std::string_view option = argv[at];
-    if (option == "--tabs") {
+    if (option == "--title") {
+      title = argv[at + 1];
+    } else if (option == "--tabs") {
       tabs = std::atoi(argv[at + 1]);
     } else if (option == "--text") {
       texts.emplace_back(argv[at + 1]);
@@ -399,6 +426,7 @@ int main(int argc, char** argv) {
 
   try {
     Probe probe;
+    probe.time_window_titled(title);
     probe.spawn(argv + at);
     probe.wait_for_first_paint();
     const double paint = ms_between(probe.started(), probe.first_paint());

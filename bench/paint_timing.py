@@ -35,6 +35,8 @@ import tempfile
 from pathlib import Path
 
 PASSWORD = "fendaqor"
+# The title of the program's main window (kMainWindowCaption, app/application.h).
+MAIN_WINDOW_TITLE = "Velkaro<字音词典编辑组 编>"
 SEARCHED = {"一": 1, "中": 7, "和": 7, "人": 2000}  # glyph -> rows that hold it
 # name -> the glyphs looked up one after the other, each pressed Return twice
 GLYPH_LOOKUPS = {"glyph lookup, 1 hit": ["一"], "glyph lookup, 7 hits": ["中"],
@@ -217,10 +219,12 @@ def main():
         work = work_folder(options, scratch)
         runtime = runtime_folder(scratch)
         hundred_k = None if options.start_only else program_folder(build, work, 100_000)
+        # The program's main window by its title: the notice of a slow open comes before it.
+        velkaro = ["--title", MAIN_WINDOW_TITLE, *pinned_to]
         programs = {"bare CJK Qt window": [*pinned_to, build / "bin" / "minimal_window"],
-                    "velkaro, sample (29,674 rows)": [*pinned_to, build / "bin" / "velkaro"]}
+                    "velkaro, sample (29,674 rows)": [*velkaro, build / "bin" / "velkaro"]}
         if not options.no_million:
-            programs["velkaro, 1,000,000 rows"] = [*pinned_to,
+            programs["velkaro, 1,000,000 rows"] = [*velkaro,
                                                    program_folder(build, work, 1_000_000)]
 
         display = Display(runtime)
@@ -230,7 +234,7 @@ def main():
             if hundred_k:
                 lookups = {name: (2, glyphs) for name, glyphs in GLYPH_LOOKUPS.items()}
                 lookups[f"reading lookup, {READING_ROWS:,} candidates"] = (3, [READING])
-                returns = measure_lookups(display, build, [*pinned_to, hundred_k], lookups,
+                returns = measure_lookups(display, build, [*velkaro, hundred_k], lookups,
                                           options.runs)
         finally:
             display.stop()

@@ -2,13 +2,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The web edition measured: writing the site, and what a reader downloads and waits for.
 
-Usage: bench/site_bench.py BUILD_DIR [RUNS]
+Usage: bench/site_bench.py [--writing] BUILD_DIR [RUNS]
 
 Writing (whole processes, in turns, medians of RUNS, 5 by default), on the sample dictionary
-and on a 100,000-row one (open_bench --write):
-  site         velkaro-dict site DICT OUT, OUT absent, with the web font cut by pyftsubset
+and on a 100,000-row one (open_bench --write); with --writing, the sample's writing alone:
+  site         velkaro-dict site DICT OUT, OUT absent, with the web font cut, the user's cache
+               folder empty (XDG_CACHE_HOME made afresh for the run)
+  site, cached the same, OUT absent, with the font's pieces kept in the cache by the run before
   site again   the same over the site written before (the font's pieces are copied)
-  site, data   the same without pyftsubset on the PATH: velkaro-dict alone, its own peak
+  site, data   the same with no program on the PATH to cut the font: velkaro-dict alone
   export tsv   velkaro-dict export DICT --format tsv: the same rows read and written as text
 and the site's size: on disk, and gzipped file by file (as a host sends it), the web font
 aside, beside the gzipped TSV export.
@@ -66,16 +68,26 @@ def writing(tool, dictionary, runs, folder):
                             check=True, capture_output=True).stdout
     no_font = dict(os.environ, PATH=str(Path(folder, 'no-font-path')))
     Path(no_font['PATH']).mkdir(parents=True, exist_ok=True)
-    figures = {name: [] for name in ('site', 'site again', 'site, data', 'export tsv')}
+    figures = {name: [] for name in ('site', 'site, cached', 'site again', 'site, data',
+                                     'export tsv')}
     Path(folder).mkdir(exist_ok=True)
     site = Path(folder, 'site')
+    cache = Path(folder, 'cache')
+    cached = dict(os.environ, XDG_CACHE_HOME=str(cache))
+    no_font['XDG_CACHE_HOME'] = str(cache)
     for _ in range(runs):
         shutil.rmtree(site, ignore_errors=True)
-        figures['site'].append(run([tool, 'site', dictionary, str(site), '--password', PASSWORD]))
+        shutil.rmtree(cache, ignore_errors=True)
+        cache.mkdir()
+        figures['site'].append(run([tool, 'site', dictionary, str(site), '--password', PASSWORD],
+                                   env=cached))
+        shutil.rmtree(site)
+        figures['site, cached'].append(run([tool, 'site', dictionary, str(site), '--password',
+                                            PASSWORD], env=cached))
         figures['export tsv'].append(run([tool, 'export', dictionary, '--password', PASSWORD,
                                           '--format', 'tsv']))
         figures['site again'].append(run([tool, 'site', dictionary, str(site), '--password',
-                                          PASSWORD]))
+                                          PASSWORD], env=cached))
         data_site = Path(folder, 'data-site')
         shutil.rmtree(data_site, ignore_errors=True)
         figures['site, data'].append(run([tool, 'site', dictionary,
@@ -83,7 +95,7 @@ def writing(tool, dictionary, runs, folder):
     size = Path(dictionary).stat().st_size
     print(f'  dictionary file {size / 1e6:.1f} MB')
     for name, values in figures.items():
-        print(f'  {name:<11} {statistics.median(v[0] for v in values):7.2f} s   peak '
+        print(f'  {name:<12} {statistics.median(v[0] for v in values):7.2f} s   peak '
               f'{statistics.median(v[1] for v in values) / 1024:6.1f} MiB '
               f'({statistics.median(v[1] for v in values) * 1024 / size:.2f}× the file)')
     raw, packed = sizes(site)
@@ -174,16 +186,22 @@ def reading(site, folder):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
+    arguments = sys.argv[1:]
+    writing_only = arguments[:1] == ['--writing']
+    if writing_only:
+        arguments = arguments[1:]
+    if len(arguments) not in (1, 2):
         print(__doc__, file=sys.stderr)
         return 2
-    build = Path(sys.argv[1]).resolve()
-    runs = int(sys.argv[2]) if len(sys.argv) == 3 else 5
+    build = Path(arguments[0]).resolve()
+    runs = int(arguments[1]) if len(arguments) == 2 else 5
     tool = str(build / 'bin' / 'velkaro-dict')
     with tempfile.TemporaryDirectory() as folder:
         print('the sample dictionary')
         sample_site = writing(tool, str(build / 'bin' / 'data' / '字库.mdb'), runs,
                               Path(folder, 'sample'))
+        if writing_only:
+            return 0
         print('reading the sample\'s site in chromium')
         reading(sample_site, Path(folder, 'sample'))
         large = Path(folder, 'large')

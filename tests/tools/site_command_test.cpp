@@ -35,7 +35,10 @@ class SiteCommand : public ::testing::Test {
         jet::write_database_file(dictionary(), dictionary::dictionary_table_spec(), rows, {u"pw"});
     ASSERT_TRUE(written.has_value()) << written.error().message;
   }
-  void SetUp() override { fs::create_directories(folder()); }
+  void SetUp() override {
+    fs::create_directories(folder());
+    ::setenv("XDG_CACHE_HOME", (suite_folder() / "cache").c_str(), 1);
+  }
   void TearDown() override { fs::remove_all(folder()); }
   static void TearDownTestSuite() { fs::remove_all(suite_folder()); }
 

@@ -2,9 +2,9 @@
 // velkaro-dict site, run as a program, on what it may touch: forged markers, a marker that is
 // no regular file, what a user puts into the site's folder before and during a run, signals
 // and killed runs, two runs at once, a "/" after the folder's name, and recordings that may not
-// be published. A run is held at a known point by a stand-in for pyftsubset on the PATH, which
-// waits for the test's word: the site of a dictionary with a character outside the Basic
-// Multilingual Plane runs it once.
+// be published. A run is held at a known point by a stand-in for the font's cutter on the PATH,
+// which waits for the test's word: the site of a dictionary with a character outside the Basic
+// Multilingual Plane runs it once, when the cache folder holds no piece of its font.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -215,6 +215,7 @@ class SiteFolderTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
     folder_ = pattern;
     fs::create_directory(folder_ / "beside");  // the site's parent: nothing else goes there
+    ::setenv("XDG_CACHE_HOME", cache().c_str(), 1);
     dictionary_ = write_dictionary("plain.mdb", {{u"天", u"一", u"tian1", u"", u""}});
     rare_dictionary_ = write_dictionary("rare.mdb", {{u"天", u"𠀀", u"tian1", u"", u""}});
   }
@@ -258,12 +259,15 @@ class SiteFolderTest : public ::testing::Test {
     return names;
   }
 
-  // A stand-in for pyftsubset: it writes its pid to `started`, waits for `go` (or for the test's
-  // folder to go), then writes its output. Its folder, for the PATH.
+  // The runs' cache folder (XDG_CACHE_HOME).
+  fs::path cache() const { return folder_ / "cache"; }
+
+  // A stand-in for the font's cutter: it writes its pid to `started`, waits for `go` (or for the
+  // test's folder to go), then writes its output. Its folder, for the PATH.
   fs::path held_subsetter() const {
     const fs::path bin = folder_ / "bin";
     fs::create_directories(bin);
-    const fs::path program = bin / "pyftsubset";
+    const fs::path program = bin / "velkaro-cut-font";
     put(program, "#!/bin/sh\n"
                  "echo $$ > '" + started().string() + ".new' && mv '" + started().string() +
                      ".new' '" + started().string() + "'\n"
@@ -280,8 +284,10 @@ class SiteFolderTest : public ::testing::Test {
   }
   fs::path started() const { return folder_ / "started"; }
   fs::path go() const { return folder_ / "go"; }
-  // A run of the rare dictionary's site into out(), held once its new folder is written.
+  // A run of the rare dictionary's site into out(), held once its new folder is written; the
+  // cache is emptied, so that the piece is cut.
   std::unique_ptr<SiteRun> held_run() const {
+    fs::remove_all(cache());
     const fs::path bin = held_subsetter();
     auto run = std::make_unique<SiteRun>(std::vector<std::string>{"site", rare_dictionary_, out().string()},
                                      folder_ / "errors", bin);

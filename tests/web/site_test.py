@@ -458,8 +458,11 @@ class Offline(SampleCase):
 
 if __name__ == '__main__':
     VELKARO_DICT, SAMPLE, WORK = sys.argv[1:4]
+    # The web font's pieces are kept in a cache folder of the test's own.
+    os.environ['XDG_CACHE_HOME'] = tempfile.mkdtemp(prefix='velkaro-web-cache-', dir=WORK)
     try:
         unittest.main(argv=sys.argv[:1], verbosity=2)
     finally:
+        shutil.rmtree(os.environ['XDG_CACHE_HOME'], ignore_errors=True)
         for site in SiteCase.sites.values():
             shutil.rmtree(site, ignore_errors=True)

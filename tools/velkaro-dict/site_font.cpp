@@ -2,19 +2,23 @@
 #include "tools/velkaro-dict/site_font.h"
 
 #include <fontconfig/fontconfig.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
-#include <thread>
 #include <algorithm>
 
+#include "tools/velkaro-dict/site_files.h"
 #include "tools/velkaro-dict/site_hash.h"
 
 namespace velkaro::tools {
@@ -30,9 +34,18 @@ struct Face {
 };
 // Characters in one piece of the font: a few hundred, some 100 KB as WOFF2.
 constexpr std::size_t kPieceCharacters = 512;
-// pyftsubset's options besides the files: WOFF2 outlines alone, without hinting.
-constexpr std::string_view kSubsetOptions =
-    "--flavor=woff2 --no-hinting --desubroutinize --layout-features= --drop-tables+=meta,FFTM";
+// The program that cuts the pieces, all of them in one process (velkaro-cut-font, installed
+// with velkaro-dict): WOFF2 outlines alone, without hinting.
+constexpr std::string_view kCutter = "velkaro-cut-font";
+// brotli's quality for the WOFF2 files: 9. The sample's 10 pieces on 2 processors
+// (bench/font_quality.py): 11 takes 3.5 s for 1,050 KB, 10 2.5 s (+0.8 %), 9 1.9 s (+4 %);
+// below 9 the pieces only grow (5: 1.8 s, +6 %), the time being fontTools' own.
+constexpr std::string_view kCutterOptions = "--quality=9";
+// What the pieces are cut by, in each piece's name and cache key: a change makes new pieces.
+constexpr std::string_view kCutterVersion =
+    "velkaro-cut-font 1: woff2, no hinting, desubroutinized, no layout features, no meta or FFTM";
+// The first line of a piece kept in the cache.
+constexpr std::string_view kCacheEntryHead = "velkaro-dict font piece\n";
 
 constexpr std::array<Face, 3> kFaces = {{{"BabelStone Han", "babelstone-han", "fonts-babelstone-han"},
                                          {"HanaMinA", "hanamin-a", "fonts-hanazono"},
@@ -93,6 +106,103 @@ std::string hexadecimal(char32_t c) {
   return buffer;
 }
 
+// The cutter: the one on the PATH, else the one installed beside velkaro-dict.
+std::string cutter_program() {
+  if (const char* path = std::getenv("PATH"); path != nullptr) {
+    for (std::string_view folders = path; !folders.empty();) {
+      const std::size_t colon = std::min(folders.find(':'), folders.size());
+      const fs::path folder(folders.substr(0, colon));
+      folders.remove_prefix(std::min(colon + 1, folders.size()));
+      if (!folder.empty() && ::access((folder / kCutter).c_str(), X_OK) == 0) {
+        return std::string(kCutter);
+      }
+    }
+  }
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  const fs::path installed = self.parent_path() / ".." / "libexec" / "velkaro" / kCutter;
+  if (!error && ::access(installed.c_str(), X_OK) == 0) return installed.string();
+  return std::string(kCutter);
+}
+
+// Pieces kept between runs, in the user's cache folder ($XDG_CACHE_HOME/velkaro/site-fonts, or
+// ~/.cache/...), each under the hash of its key (what it is cut from and how). An entry holds
+// its key, its size and the hash of its bytes, and is used only when all three agree; it is
+// written whole, under a temporary name, then renamed.
+class PieceCache {
+ public:
+  PieceCache() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    if (cache != nullptr && fs::path(cache).is_absolute()) {
+      folder_ = fs::path(cache) / "velkaro" / "site-fonts";
+    } else if (home != nullptr && fs::path(home).is_absolute()) {
+      folder_ = fs::path(home) / ".cache" / "velkaro" / "site-fonts";
+    }
+  }
+
+  // The piece of `key`, when the cache holds it as it was written.
+  std::optional<std::string> find(const std::string& key) const {
+    if (folder_.empty()) return std::nullopt;
+    std::ifstream in(entry_of(key), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.eof() && !in.good()) return std::nullopt;
+    const std::string head = head_of(key);
+    if (!text.starts_with(head)) return std::nullopt;
+    const std::size_t end = text.find('\n', head.size());
+    if (end == std::string::npos) return std::nullopt;
+    std::string bytes = text.substr(end + 1);
+    const std::string recorded = text.substr(head.size(), end - head.size());
+    if (recorded != content_line(bytes)) return std::nullopt;
+    return bytes;
+  }
+
+  // Keeps `bytes` as the piece of `key`; a message when it cannot.
+  std::optional<std::string> keep(const std::string& key, std::string_view bytes) const {
+    if (folder_.empty()) return "neither XDG_CACHE_HOME nor HOME names a folder";
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    if (error) return folder_.string() + ": " + error.message();
+    std::string temporary = (folder_ / ".piece-XXXXXX").string();
+    const int descriptor = ::mkstemp(temporary.data());
+    if (descriptor < 0) return folder_.string() + ": " + std::strerror(errno);
+    ::close(descriptor);
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << head_of(key) << content_line(bytes) << '\n' << bytes;
+    out.close();
+    if (out) fs::rename(temporary, entry_of(key), error);
+    if (!out || error) {
+      fs::remove(temporary, error);
+      return temporary + ": cannot be written";
+    }
+    return std::nullopt;
+  }
+
+  const fs::path& folder() const noexcept { return folder_; }
+
+ private:
+  fs::path entry_of(const std::string& key) const { return folder_ / (content_hash(key) + ".woff2"); }
+  static std::string head_of(const std::string& key) {
+    return std::string(kCacheEntryHead) + std::to_string(key.size()) + "\n" + key + "\n";
+  }
+  static std::string content_line(std::string_view bytes) {
+    const SiteFile file = site_file(
+        "", std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    return file.hash + " " + std::to_string(file.size);
+  }
+
+  fs::path folder_;  // empty when the user has none
+};
+
+Result<std::string> read_piece(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.is_open() || (!in.eof() && !in.good())) {
+    return Error{ErrorCode::FileUnreadable, path.string() + ": cannot be read"};
+  }
+  return bytes;
+}
+
 }  // namespace
 
 Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolder& folder) {
@@ -109,8 +219,8 @@ Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolde
     fs::path source;
     std::vector<char32_t> characters;
     std::string ranges;  // the characters as the style's unicode-range gives them
-    std::string name;    // in the site, named by a hash of what it is cut from
-    pid_t process = -1;  // pyftsubset, which writes the piece into its place in the site
+    std::string key;     // what it is cut from and how
+    std::string name;    // in the site, named by a hash of its key
   };
   std::vector<Piece> pieces;
   std::vector<char32_t> left(characters.begin(), characters.end());
@@ -150,11 +260,11 @@ Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolde
       Piece piece{found->file,
                   {cut.begin() + static_cast<std::ptrdiff_t>(begin),
                    cut.begin() + static_cast<std::ptrdiff_t>(std::min(cut.size(), begin + kPieceCharacters))},
-                  {}, {}};
+                  {}, {}, {}};
       piece.ranges = unicode_ranges(piece.characters, ",");
-      piece.name = "fonts/" + std::string(face.slug) + "." +
-                   content_hash(source + "\n" + std::string(kSubsetOptions) + "\n" + piece.ranges) +
-                   ".woff2";
+      piece.key = source + "\n" + std::string(kCutterVersion) + "\n" +
+                  std::string(kCutterOptions) + "\n" + piece.ranges;
+      piece.name = "fonts/" + std::string(face.slug) + "." + content_hash(piece.key) + ".woff2";
       pieces.push_back(std::move(piece));
     }
   }
@@ -165,66 +275,73 @@ Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolde
                             "): readers see them only where their own fonts have them");
   }
 
-  // A piece the site before already has is copied; the others are cut, as many at once as the
-  // machine has processors, as each takes seconds.
+  // A piece the site before already has is copied, one the cache holds is taken from it; the
+  // others are cut by one process, which reads each source font once.
   const fs::path fonts = folder.path_of("fonts");
   std::error_code error;
   fs::create_directories(fonts, error);
   if (error) return Error{ErrorCode::WriteFailed, fonts.string() + ": " + error.message()};
-  const std::size_t at_once = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1,
-                                                      SiteFolder::kMaxPrograms);
-  std::vector<Piece*> running;
-  std::optional<std::string> failed;
-  const auto wait_for_one = [&] {
-    Piece* piece = running.front();
-    running.erase(running.begin());
-    const int status = folder.wait_for(piece->process);
-    fs::remove(folder.path_of(piece->name).string() + ".unicodes", error);
-    if (status != 0 && !failed) {
-      failed = "pyftsubset failed on " + piece->source.string() + " (exit status " +
-               std::to_string(status) + ")";
-    }
-    // A piece that failed is left unnamed: the new folder goes with the failure.
-    if (status == 0 && !failed) {
-      if (Status added = folder.add(piece->name); !added) failed = added.error().message;
-    }
-  };
-  std::optional<std::string> not_run;
-  for (std::size_t i = 0; i < pieces.size() && !not_run; ++i) {
-    Piece& piece = pieces[i];
+  const PieceCache cache;
+  std::vector<const Piece*> to_cut;
+  std::vector<std::string> arguments = {cutter_program(), std::string(kCutterOptions)};
+  for (const Piece& piece : pieces) {
     Result<bool> copied = folder.copy_previous(piece.name);
     if (!copied) return std::move(copied).error();
     if (*copied) continue;
-    if (running.size() >= at_once) wait_for_one();
+    if (const std::optional<std::string> kept = cache.find(piece.key)) {
+      if (Status written = folder.write(piece.name, *kept); !written) return std::move(written).error();
+      continue;
+    }
     const fs::path output = folder.path_of(piece.name);
     const std::string list = output.string() + ".unicodes";
     std::ofstream out(list, std::ios::binary);
     out << unicode_ranges(piece.characters, "\n") << '\n';
     out.close();
     if (!out) return Error{ErrorCode::WriteFailed, list + ": cannot be written"};
-    std::vector<std::string> arguments = {"pyftsubset", piece.source.string(),
-                                          "--unicodes-file=" + list,
-                                          "--output-file=" + output.string()};
-    for (std::string_view options = kSubsetOptions; !options.empty();) {
-      const std::size_t space = std::min(options.find(' '), options.size());
-      arguments.emplace_back(options.substr(0, space));
-      options.remove_prefix(std::min(space + 1, options.size()));
+    if (to_cut.empty() || to_cut.back()->source != piece.source) {
+      arguments.push_back(piece.source.string());
     }
-    Result<pid_t> started = folder.start_program(arguments);
-    if (!started) {
-      not_run = started.error().message;
-      fs::remove(list, error);
-      break;
-    }
-    piece.process = *started;
-    running.push_back(&piece);
+    arguments.push_back("--unicodes-file=" + list);
+    arguments.push_back("--output-file=" + output.string());
+    to_cut.push_back(&piece);
   }
-  while (!running.empty()) wait_for_one();
-  if (failed) return Error{ErrorCode::WriteFailed, *failed};
-  if (not_run) {
-    font.warnings.push_back("pyftsubset cannot be run (" + *not_run +
-                            "; Debian package fonttools): the site has no web font");
-    return font;
+  if (!to_cut.empty()) {
+    Result<pid_t> started = folder.start_program(arguments);
+    const int status = started ? folder.wait_for(*started) : 0;
+    for (const Piece* piece : to_cut) {
+      fs::remove(folder.path_of(piece->name).string() + ".unicodes", error);
+    }
+    // A cutter without fontTools cannot cut: as if there were none.
+    constexpr int kCutterWithoutFontTools = 3;
+    if (!started || status == kCutterWithoutFontTools) {
+      font.warnings.push_back(std::string(kCutter) + " cannot be run (" +
+                              (started ? "it finds no fontTools" : started.error().message) +
+                              "; Debian packages python3-fonttools and python3-brotli): the site "
+                              "has no web font");
+      return font;
+    }
+    // A piece that failed is left unnamed: the new folder goes with the failure.
+    if (status != 0) {
+      std::string sources;
+      for (const Piece* piece : to_cut) {
+        if (sources.find(piece->source.string()) == std::string::npos) {
+          sources += (sources.empty() ? "" : ", ") + piece->source.string();
+        }
+      }
+      return Error{ErrorCode::WriteFailed, std::string(kCutter) + " failed on " + sources +
+                                               " (exit status " + std::to_string(status) + ")"};
+    }
+    std::optional<std::string> not_kept;
+    for (const Piece* piece : to_cut) {
+      if (Status added = folder.add(piece->name); !added) return std::move(added).error();
+      Result<std::string> bytes = read_piece(folder.path_of(piece->name));
+      if (!bytes) return std::move(bytes).error();
+      if (!not_kept) not_kept = cache.keep(piece->key, *bytes);
+    }
+    if (not_kept) {
+      font.warnings.push_back("the web font's pieces cannot be kept for the next run (" +
+                              *not_kept + ")");
+    }
   }
 
   for (const Piece& piece : pieces) {

@@ -2,7 +2,8 @@
 #pragma once
 // The site's web font: the dictionary's characters outside the Basic Multilingual Plane, cut
 // from the Debian fonts the program draws them with (BabelStone Han, then HanaMinA and
-// HanaMinB) by fontTools' pyftsubset, as WOFF2, each font's licence beside it. The style sheet
+// HanaMinB) by velkaro-cut-font (fontTools, in one process), as WOFF2, each font's licence
+// beside it. Pieces are kept between runs in the user's cache folder. The style sheet
 // names each cut by its unicode-range, so a browser loads one only for a page that shows one of
 // its characters; every other character comes from the reader's own fonts.
 
@@ -24,7 +25,7 @@ struct SiteFont {
 };
 
 // Writes fonts/*.woff2 and their licences for `characters` into `folder`. A font or the
-// subsetting program that is missing is a warning, not a failure: those characters are then
+// cutting program (or its fontTools) that is missing is a warning, not a failure: those characters are then
 // drawn by the reader's fonts, where they have them.
 Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolder& folder);
 
