@@ -6,7 +6,9 @@
 # CASE: whole      a mono tone is heard from its first sample to its last, at half amplitude,
 #                  equally on both channels;
 #       replaced   a second file started during the first stops it and is heard whole;
-#       unplayable a file that is not a WAV is skipped and the next one plays whole.
+#       unplayable a file that is not a WAV is skipped and the next one plays whole;
+#       cycles     a file that is not a WAV, then a short recording heard to its end, then the
+#                  process ends: 50 times in a row, in four such loops at once, none aborting.
 set -euo pipefail
 
 player=$1
@@ -118,6 +120,21 @@ case $case_name in
   unplayable)
     record_while "$work/text.wav" 100 "$work/mono.wav"
     expect_whole_at_half "$work/mono.wav"
+    ;;
+  cycles)
+    sox -n -r 44100 -c 2 -b 16 "$work/short.wav" synth 0.05 sine 440 vol 0.5
+    cycle() {
+      for i in $(seq 50); do
+        timeout 30 "$player" "$work/text.wav" 0 "$work/short.wav" ||
+          { echo "cycle $i ended with status $?" >&2; return 1; }
+      done
+    }
+    loops=()
+    for _ in 1 2 3 4; do
+      cycle &
+      loops+=($!)
+    done
+    for loop in "${loops[@]}"; do wait "$loop" || fail "a player did not end well"; done
     ;;
   *) fail "unknown case" ;;
 esac
