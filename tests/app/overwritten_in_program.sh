@@ -48,8 +48,9 @@ look_up_after() {
   main=$(wait_for_main_window 10) || fail "$edition" "no main window"
   [ "$edition" = none ] || cat "$folder/$edition" > "$dictionary"
   xdotool windowfocus --sync "$main"
-  local shot="import -window root -crop 790x430+0+130"
-  local before="${picture%.png}.before.png" next="${picture%.png}.next.png" changed=
+  local shot_area="-window root -crop 790x430+0+130"
+  local shot="import $shot_area"
+  local before="${picture%.png}.before.png" changed=
   # 日 and Enter in the upper box; typed again should a busy machine have lost the keys, until
   # the window below the boxes changes.
   for _ in 1 2 3; do
@@ -73,14 +74,8 @@ look_up_after() {
     fail "$edition" "the program ended (status $status) at the lookup"
   }
   [ -n "$changed" ] || fail "$edition" "the lookup changed nothing in the window"
-  # Pictured once the window has fallen quiet: two pictures in a row the same.
-  for _ in $(seq 20); do
-    sleep 0.3
-    $shot "$next"
-    cmp -s "$picture" "$next" && break
-    mv "$next" "$picture"
-  done
-  rm -f "$before" "$next"
+  picture_when_settled "$picture" 30 $shot_area || fail "$edition" "the window did not settle"
+  rm -f "$before"
   kill "$program"
   wait "$program" 2>/dev/null || true
   program=

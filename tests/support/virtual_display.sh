@@ -37,6 +37,26 @@ window_id() {
   timeout "${2:-10}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
 }
 
+# Pictures into $1, with import and the arguments after $2 (e.g. -window ID), what has been
+# painted and then fallen quiet: more than one colour, and two pictures in a row the same.
+# Waits up to $2 seconds; fails when it has not settled by then.
+picture_when_settled() {
+  local picture=$1 deadline=$((SECONDS + $2)) next="${1%.png}.next.png"
+  shift 2
+  import "$@" "$picture"
+  while [ $SECONDS -lt $deadline ]; do
+    sleep 0.2
+    import "$@" "$next"
+    if cmp -s "$picture" "$next" && [ "$(convert "$picture" -format %k info:)" -gt 1 ]; then
+      rm -f "$next"
+      return 0
+    fi
+    mv "$next" "$picture"
+  done
+  rm -f "$next"
+  return 1
+}
+
 # Starts "$folder/velkaro", which must show its message box within $2 seconds (default 10) and
 # no main window, and end with exit status 1 once the box is closed; $1 names the case. The
 # caller's `fail NAME REASON` reports a failure; `program` holds the process while it runs.
