@@ -1,10 +1,34 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that start the program: runs the calling script again under a
-# virtual X server (xvfb-run) with its own runtime folder, and finds the program's windows.
+# virtual X server of its own with its own runtime folder, and finds the program's windows.
 # The caller sets `screen` (e.g. 1024x768x24) before sourcing and passes its arguments on.
 
+# Runs "$@" with DISPLAY on a new Xvfb, which picks a free display itself (-displayfd), so that
+# servers started at the same time never race for one; ends the server after it.
+run_on_virtual_display() {
+  local number_file server status=0
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "$screen" -dpi 96 -nolisten tcp 3> "$number_file" 2> /dev/null &
+  server=$!
+  for _ in $(seq 600); do
+    [ -s "$number_file" ] || ! kill -0 $server 2> /dev/null && break
+    sleep 0.05
+  done
+  if [ -s "$number_file" ]; then
+    DISPLAY=:$(head -n 1 "$number_file") VELKARO_VIRTUAL_DISPLAY=1 "$@" || status=$?
+  else
+    echo "FAILED: Xvfb did not start" >&2
+    status=1
+  fi
+  kill $server 2> /dev/null
+  wait $server 2> /dev/null
+  rm -f "$number_file"
+  return $status
+}
+
 if [ -z "${VELKARO_VIRTUAL_DISPLAY:-}" ]; then
-  exec env VELKARO_VIRTUAL_DISPLAY=1 xvfb-run -a -s "-screen 0 $screen -dpi 96" "$0" "$@"
+  run_on_virtual_display "$0" "$@"
+  exit $?
 fi
 
 XDG_RUNTIME_DIR=$(mktemp -d)
