@@ -40,8 +40,8 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-level=err
   --load="module-null-sink sink_name=testsink rate=44100 channels=2 norewinds=1" &
 pa_pid=$!
 
-wait_for() {  # up to 10 s
-  for _ in $(seq 200); do eval "$1" >/dev/null 2>&1 && return 0; sleep 0.05; done
+wait_for() {  # up to 30 s
+  for _ in $(seq 600); do eval "$1" >/dev/null 2>&1 && return 0; sleep 0.05; done
   fail "timed out waiting for: $1"
 }
 wait_for "pactl info"
@@ -59,7 +59,11 @@ record_while() {
   rec_pid=$!
   wait_for '[ -n "$(pactl list short source-outputs)" ]'
   timeout 30 "$player" "$@" || fail "the player ended with status $?"
-  sleep 0.3
+  # The player ends once the sink has played the last sample; the monitor's recording is let
+  # run on until it holds a quarter of a second more (16-bit stereo), so that it has that too.
+  local recorded
+  recorded=$(stat -c %s "$work/rec.wav")
+  wait_for "[ \$(stat -c %s '$work/rec.wav') -ge $((recorded + 44100 * 4 / 4)) ]"
   kill -INT "$rec_pid"
   wait "$rec_pid" || true
   rec_pid=
