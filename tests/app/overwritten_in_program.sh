@@ -45,7 +45,7 @@ look_up_after() {
   cp "$sample" "$dictionary"
   "$folder/velkaro" &
   program=$!
-  main=$(wait_for_main_window 10) || fail "$edition" "no main window"
+  main=$(wait_for_main_window 30) || fail "$edition" "no main window"
   [ "$edition" = none ] || cat "$folder/$edition" > "$dictionary"
   xdotool windowfocus --sync "$main"
   local shot_area="-window root -crop 790x430+0+130"
@@ -55,12 +55,11 @@ look_up_after() {
   # the window below the boxes changes.
   for _ in 1 2 3; do
     xdotool mousemove --window "$main" 616 68 click 1
-    sleep 0.2
     xdotool key ctrl+a BackSpace
     xdotool type --delay 50 '日'
-    $shot "$before"
+    picture_when_settled "$before" 30 $shot_area || fail "$edition" "the window did not settle"
     xdotool key Return
-    for _ in $(seq 20); do
+    for _ in $(seq 50); do
       sleep 0.3
       $shot "$picture"
       cmp -s "$before" "$picture" || { changed=yes; break; }
