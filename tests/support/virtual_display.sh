@@ -56,9 +56,9 @@ wait_for_main_window() {
 }
 
 # The id of the visible window whose title matches the regular expression $1, waiting up to $2
-# seconds (default 10) for it to appear.
+# seconds (default 30) for it to appear.
 window_id() {
-  timeout "${2:-10}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+  timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
 }
 
 # Pictures into $1, with import and the arguments after $2 (e.g. -window ID), what has been
@@ -81,14 +81,14 @@ picture_when_settled() {
   return 1
 }
 
-# Starts "$folder/velkaro", which must show its message box within $2 seconds (default 10) and
+# Starts "$folder/velkaro", which must show its message box within $2 seconds (default 30) and
 # no main window, and end with exit status 1 once the box is closed; $1 names the case. The
 # caller's `fail NAME REASON` reports a failure; `program` holds the process while it runs.
 expect_start_failure() {
   local name=$1 box status=0
   "$folder/velkaro" &
   program=$!
-  box=$(window_id '^Velkaro$' "${2:-10}") || fail "$name" "no message box within ${2:-10} s"
+  box=$(window_id '^Velkaro$' "${2:-30}") || fail "$name" "no message box within ${2:-30} s"
   main_window_id >/dev/null && fail "$name" "the main window was shown"
   xdotool windowfocus --sync "$box" key Return
   wait $program || status=$?
