@@ -13,7 +13,7 @@ screen=1024x768x24
 source "$root/tests/support/virtual_display.sh" "$build"
 
 pictures=$(mktemp -d)
-trap 'kill $program 2>/dev/null || true; rm -rf "$pictures" "$XDG_RUNTIME_DIR"' EXIT
+trap 'end_processes $program; rm -rf "$pictures" "$XDG_RUNTIME_DIR"' EXIT
 program=
 
 fail() {

@@ -23,7 +23,7 @@ screen=1024x768x24
 source "$root/tests/support/virtual_display.sh" "$build"
 
 program= method=
-trap 'kill $program $method 2>/dev/null || true; rm -rf "$XDG_RUNTIME_DIR"' EXIT
+trap 'end_processes $program $method; rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 fail() {
   echo "FAILED: $*" >&2

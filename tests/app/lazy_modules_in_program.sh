@@ -14,7 +14,7 @@ source "$root/tests/support/virtual_display.sh" "$build"
 
 "$build/bin/velkaro" &
 program=$!
-trap 'kill $program 2>/dev/null || true; rm -rf "$XDG_RUNTIME_DIR"' EXIT
+trap 'end_processes $program; rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 window_id '^Velkaro<' 20 >/dev/null || { echo "FAILED: the main window did not appear" >&2; exit 1; }
 libraries=$(grep -oE '/[^ ]+\.so[.0-9]*$' "/proc/$program/maps" | sort -u)

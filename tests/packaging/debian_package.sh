@@ -50,7 +50,7 @@ apt=(apt-get -y -q -o DPkg::Lock::Timeout=120)
 work=$(mktemp -d)
 program=
 cleanup() {
-  [ -z "$program" ] || kill "$program"
+  end_processes $program
   [ "$(package_state)" = not-installed ] || "${apt[@]}" purge velkaro > /dev/null
   rm -rf "$work" "$XDG_RUNTIME_DIR"
 }

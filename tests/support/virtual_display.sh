@@ -37,6 +37,14 @@ export XDG_RUNTIME_DIR
 export XDG_DATA_HOME=$XDG_RUNTIME_DIR/data XDG_CONFIG_HOME=$XDG_RUNTIME_DIR/config
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
+# Ends the processes given (children of the caller) and waits for them, so that none of them
+# writes into a scratch folder while it is removed.
+end_processes() {
+  local pid
+  for pid in "$@"; do kill "$pid" 2> /dev/null || true; done
+  for pid in "$@"; do wait "$pid" 2> /dev/null || true; done
+}
+
 # Prints the id of the top-level window titled "Velkaro<…" once it is on the screen; fails
 # before that.
 main_window_id() {
