@@ -4,11 +4,12 @@
 # The caller sets `screen` (e.g. 1024x768x24) before sourcing and passes its arguments on.
 
 # Runs "$@" with DISPLAY on a new Xvfb, which picks a free display itself (-displayfd), so that
-# servers started at the same time never race for one; ends the server after it.
+# servers started at the same time never race for one, and never resets (-noreset: a program
+# started while it resets after its last client has gone cannot connect); ends the server after.
 run_on_virtual_display() {
   local number_file server status=0
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$screen" -dpi 96 -nolisten tcp 3> "$number_file" 2> /dev/null &
+  Xvfb -displayfd 3 -screen 0 "$screen" -dpi 96 -nolisten tcp -noreset 3> "$number_file" 2> /dev/null &
   server=$!
   for _ in $(seq 600); do
     [ -s "$number_file" ] || ! kill -0 $server 2> /dev/null && break
@@ -70,20 +71,25 @@ window_id() {
 }
 
 # Pictures into $1, with import and the arguments after $2 (e.g. -window ID), what has been
-# painted and then fallen quiet: more than one colour, and two pictures in a row the same.
-# Waits up to $2 seconds; fails when it has not settled by then.
+# painted and then fallen quiet: more than one colour, and the same picture for a second (six
+# pictures in a row). Waits up to $2 seconds; fails when it has not settled by then.
 picture_when_settled() {
-  local picture=$1 deadline=$((SECONDS + $2)) next="${1%.png}.next.png"
+  local picture=$1 deadline=$((SECONDS + $2)) next="${1%.png}.next.png" same=0
   shift 2
   import "$@" "$picture"
   while [ $SECONDS -lt $deadline ]; do
     sleep 0.2
     import "$@" "$next"
     if cmp -s "$picture" "$next" && [ "$(convert "$picture" -format %k info:)" -gt 1 ]; then
-      rm -f "$next"
-      return 0
+      same=$((same + 1))
+      if [ $same -ge 5 ]; then
+        rm -f "$next"
+        return 0
+      fi
+    else
+      same=0
+      mv "$next" "$picture"
     fi
-    mv "$next" "$picture"
   done
   rm -f "$next"
   return 1
