@@ -9,7 +9,8 @@
 run_on_virtual_display() {
   local number_file server status=0
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$screen" -dpi 96 -nolisten tcp -noreset 3> "$number_file" 2> /dev/null &
+  Xvfb -displayfd 3 -screen 0 "$screen" -dpi 96 -nolisten tcp -noreset \
+    3> "$number_file" 2> /dev/null &
   server=$!
   for _ in $(seq 600); do
     [ -s "$number_file" ] || ! kill -0 $server 2> /dev/null && break
@@ -21,8 +22,8 @@ run_on_virtual_display() {
     echo "FAILED: Xvfb did not start" >&2
     status=1
   fi
-  kill $server 2> /dev/null
-  wait $server 2> /dev/null
+  kill $server 2> /dev/null || true
+  wait $server 2> /dev/null || true
   rm -f "$number_file"
   return $status
 }
