@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-multimedia-dev qt6-translations-l10n libqt6svg6
+  qt6-base-dev qt6-translations-l10n libqt6svg6
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
   clang libclang-rt-14-dev
   mdbtools unicode-data python3
@@ -17,7 +17,7 @@ packages=(
   fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk fonts-babelstone-han fonts-hanazono fonts-liberation2
   xvfb xauth x11-utils imagemagick xdotool openbox qt6ct
   libx11-dev libxdamage-dev libxtst-dev libfontconfig-dev
-  pulseaudio pulseaudio-utils sox libsndfile1-dev
+  pulseaudio pulseaudio-utils libpulse-dev sox libsndfile1-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # the Debian package, its checks, and what it recommends (so installing it downloads nothing)
   dpkg-dev fakeroot file lintian appstream desktop-file-utils man-db

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The player of recordings, loaded from the sound module at the first recording played: Qt
-// Multimedia, the sound server's client and libsndfile are not loaded until then.
+// The player of recordings, loaded from the sound module at the first recording played: the
+// sound server's client and libsndfile are not loaded until then.
 
 #include <filesystem>
 #include <memory>

@@ -1,141 +1,222 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/wav_player.h"
 
+#include <pulse/channelmap.h>
+#include <pulse/context.h>
+#include <pulse/sample.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
 #include <sndfile.h>
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QMediaDevices>
-#include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "audio/sound_file.h"
+#include "base/result.h"
 
 namespace velkaro::audio {
 
 namespace {
-using namespace std::chrono_literals;
 
 constexpr float kVolume = 0.5f;
-// Silence fed after the last sample: a margin for the sink's estimate of what it has played.
-constexpr auto kTail = 250ms;
-// How often, and how long at most, to wait for the sink to play what it holds.
-constexpr auto kDrainPoll = 20ms;
-constexpr auto kDrainLimit = 2s;
-}  // namespace
 
-// The samples of a sound file as 32-bit float PCM, decoded as the sink reads them, followed by
-// a short silence.
-class SoundFileStream final : public QIODevice {
+// The main loop's lock, held for a scope. Taken only off the loop's thread: the loop runs its
+// callbacks with the lock already held.
+class LoopLock {
  public:
-  // Opens `path`; false when libsndfile cannot decode it.
-  bool open_file(const std::filesystem::path& path) {
-    Result<SoundFile> opened = SoundFile::open(path);
-    if (!opened) return false;
-    file_ = std::move(*opened);
-    const SF_INFO& info = file_->info();
-    format_.setSampleFormat(QAudioFormat::Float);
-    format_.setChannelCount(info.channels);
-    format_.setSampleRate(info.samplerate);
-    tail_frames_left_ = info.samplerate * std::chrono::milliseconds(kTail).count() / 1000;
-    return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-  }
-
-  const QAudioFormat& format() const noexcept { return format_; }
-  // The duration of the samples decoded so far, without the silence after them.
-  std::chrono::microseconds decoded() const {
-    return std::chrono::microseconds(frames_decoded_ * 1'000'000 / format_.sampleRate());
-  }
-
-  bool isSequential() const override { return true; }
-  bool atEnd() const override { return file_done_ && tail_frames_left_ == 0; }
-
- protected:
-  qint64 readData(char* data, qint64 max_size) override {
-    const int channels = format_.channelCount();
-    const sf_count_t frames = max_size / format_.bytesPerFrame();
-    auto* samples = reinterpret_cast<float*>(data);
-    sf_count_t done = 0;
-    if (!file_done_ && frames > 0) {
-      done = sf_readf_float(file_->handle(), samples, frames);
-      // The end, or damage: what was decoded is played.
-      if (done < frames) file_done_ = true;
-      frames_decoded_ += done;
-    }
-    const sf_count_t silence = std::min(frames - done, tail_frames_left_);
-    std::fill_n(samples + done * channels, silence * channels, 0.0f);
-    tail_frames_left_ -= silence;
-    return (done + silence) * format_.bytesPerFrame();
-  }
-
-  qint64 writeData(const char*, qint64) override { return -1; }
+  explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+  ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+  LoopLock(const LoopLock&) = delete;
+  LoopLock& operator=(const LoopLock&) = delete;
 
  private:
-  std::optional<SoundFile> file_;
-  QAudioFormat format_;
-  bool file_done_ = false;
-  sf_count_t frames_decoded_ = 0;
-  sf_count_t tail_frames_left_ = 0;
+  pa_threaded_mainloop* loop_;
 };
 
-WavPlayer::WavPlayer(QObject* parent) : QObject(parent) {
-  drain_timer_.setInterval(kDrainPoll);
-  connect(&drain_timer_, &QTimer::timeout, this, &WavPlayer::finish_once_played);
-}
+}  // namespace
 
-WavPlayer::~WavPlayer() { release(); }
-
-void WavPlayer::release() {
-  drain_timer_.stop();
-  // Stopped first: a sink destroyed while active runs its own queued feed on a closed stream.
-  if (sink_ != nullptr) sink_->stop();
-  sink_.reset();
-  stream_.reset();
-}
-
-void WavPlayer::play(const std::filesystem::path& file) {
-  release();
-
-  auto stream = std::make_unique<SoundFileStream>();
-  if (!stream->open_file(file)) return;
-  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-  if (device.isNull() || !device.isFormatSupported(stream->format())) return;
-
-  auto sink = std::make_unique<QAudioSink>(device, stream->format());
-  sink->setVolume(kVolume);
-  // Queued, so that the sink is never stopped from inside its own signal.
-  connect(sink.get(), &QAudioSink::stateChanged, this, &WavPlayer::on_sink_state_changed,
-          Qt::QueuedConnection);
-  sink->start(stream.get());
-  if (sink->error() != QAudio::NoError) {
-    sink->stop();
-    return;
+// The main loop, the connection to the server and the recording in hand. Everything in it is
+// touched with the loop's lock held: by play() and the destructor on the caller's thread, by
+// the callbacks on the loop's thread.
+class WavPlayer::Connection {
+ public:
+  explicit Connection(Finished on_finished) : on_finished_(std::move(on_finished)) {
+    loop_ = pa_threaded_mainloop_new();
+    if (loop_ != nullptr && pa_threaded_mainloop_start(loop_) < 0) {
+      pa_threaded_mainloop_free(loop_);
+      loop_ = nullptr;
+    }
   }
-  stream_ = std::move(stream);
-  sink_ = std::move(sink);
-}
 
-void WavPlayer::on_sink_state_changed() {
-  // A passing underrun leaves the sink idle before the stream ends: it resumes on its own.
-  if (sink_ == nullptr || drain_timer_.isActive()) return;
-  if (sink_->state() != QAudio::IdleState || !stream_->atEnd()) return;
-  drain_deadline_ = std::chrono::steady_clock::now() + kDrainLimit;
-  drain_timer_.start();
-  finish_once_played();
-}
-
-// The sink has taken every sample; it is stopped once it reports the last one played (or after
-// a limit, for an output that never reports).
-void WavPlayer::finish_once_played() {
-  if (sink_->processedUSecs() < stream_->decoded().count() &&
-      std::chrono::steady_clock::now() < drain_deadline_) {
-    return;
+  // Everything is released under the lock while the loop runs, and only then is the loop
+  // stopped: the connection's events are never removed behind the loop's back.
+  ~Connection() {
+    if (loop_ == nullptr) return;
+    {
+      LoopLock lock(loop_);
+      drop_recording();
+      if (context_ != nullptr) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+      }
+    }
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
   }
-  drain_timer_.stop();
-  sink_->stop();
-  emit finished();
-}
+
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  void play(const std::filesystem::path& path) {
+    if (loop_ == nullptr) return;
+    // Opened (and its header read) before the lock, so the loop is not held up by the file.
+    Result<SoundFile> file = SoundFile::open(path);
+    LoopLock lock(loop_);
+    drop_recording();
+    if (!file) return;
+    recording_.emplace(Recording{path, std::move(*file)});
+    if (!connect()) return drop_recording();
+    // Otherwise the stream is started once the connection is ready.
+    if (pa_context_get_state(context_) == PA_CONTEXT_READY) start_stream();
+  }
+
+ private:
+  // A recording being played: decoded as the stream asks for samples.
+  struct Recording {
+    std::filesystem::path path;
+    SoundFile file;
+    pa_stream* stream = nullptr;
+    pa_operation* drain = nullptr;
+  };
+
+  // A connection to the server, a new one when there is none or the last one was lost; false
+  // when none can be made. A failure to connect later reaches the state callback.
+  bool connect() {
+    if (context_ != nullptr) {
+      const pa_context_state_t state = pa_context_get_state(context_);
+      if (state != PA_CONTEXT_FAILED && state != PA_CONTEXT_TERMINATED) return true;
+      pa_context_set_state_callback(context_, nullptr, nullptr);
+      pa_context_unref(context_);
+    }
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Velkaro");
+    if (context_ == nullptr) return false;
+    pa_context_set_state_callback(context_, &Connection::on_context_state, this);
+    return pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0;
+  }
+
+  void start_stream() {
+    const SF_INFO& info = recording_->file.info();
+    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(info.samplerate), 0};
+    if (info.channels > static_cast<int>(PA_CHANNELS_MAX)) return drop_recording();
+    spec.channels = static_cast<uint8_t>(info.channels);
+    if (pa_sample_spec_valid(&spec) == 0) return drop_recording();
+    pa_channel_map map;
+    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa_stream* stream = pa_stream_new(context_, "recording", &spec, &map);
+    if (stream == nullptr) return drop_recording();
+    recording_->stream = stream;
+    pa_stream_set_state_callback(stream, &Connection::on_stream_state, this);
+    pa_stream_set_write_callback(stream, &Connection::on_write, this);
+    if (pa_stream_connect_playback(stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr,
+                                   nullptr) < 0) {
+      drop_recording();
+    }
+  }
+
+  // Stops the recording in hand, if any: its stream leaves the server, unheard samples with it.
+  void drop_recording() {
+    if (!recording_) return;
+    if (recording_->drain != nullptr) {
+      pa_operation_cancel(recording_->drain);
+      pa_operation_unref(recording_->drain);
+    }
+    if (pa_stream* stream = recording_->stream; stream != nullptr) {
+      pa_stream_set_state_callback(stream, nullptr, nullptr);
+      pa_stream_set_write_callback(stream, nullptr, nullptr);
+      pa_stream_disconnect(stream);
+      pa_stream_unref(stream);
+    }
+    recording_.reset();
+  }
+
+  bool plays(const pa_stream* stream) const {
+    return recording_ && recording_->stream == stream;
+  }
+
+  static void on_context_state(pa_context* context, void* self) {
+    auto& connection = *static_cast<Connection*>(self);
+    switch (pa_context_get_state(context)) {
+      case PA_CONTEXT_READY:
+        if (connection.recording_ && connection.recording_->stream == nullptr) {
+          connection.start_stream();
+        }
+        break;
+      case PA_CONTEXT_FAILED:
+      case PA_CONTEXT_TERMINATED:
+        connection.drop_recording();
+        break;
+      default:
+        break;
+    }
+  }
+
+  static void on_stream_state(pa_stream* stream, void* self) {
+    auto& connection = *static_cast<Connection*>(self);
+    if (pa_stream_get_state(stream) == PA_STREAM_FAILED && connection.plays(stream)) {
+      connection.drop_recording();
+    }
+  }
+
+  // The stream asks for `bytes`: the next samples at half volume, and after the last one a
+  // drain, whose end is the recording's.
+  static void on_write(pa_stream* stream, size_t bytes, void* self) {
+    auto& connection = *static_cast<Connection*>(self);
+    if (!connection.plays(stream) || connection.recording_->drain != nullptr) return;
+    Recording& recording = *connection.recording_;
+    const auto channels = static_cast<size_t>(recording.file.info().channels);
+    const size_t frame_bytes = channels * sizeof(float);
+    const auto frames = static_cast<sf_count_t>(bytes / frame_bytes);
+    std::vector<float>& samples = connection.samples_;
+    samples.resize(static_cast<size_t>(frames) * channels);
+    // Fewer than asked: the end, or damage, after which what was decoded is played.
+    const sf_count_t decoded = sf_readf_float(recording.file.handle(), samples.data(), frames);
+    if (decoded > 0) {
+      const size_t count = static_cast<size_t>(decoded) * channels;
+      for (size_t i = 0; i < count; ++i) samples[i] *= kVolume;
+      pa_stream_write(stream, samples.data(), count * sizeof(float), nullptr, 0,
+                      PA_SEEK_RELATIVE);
+    }
+    if (decoded < frames) {
+      recording.drain = pa_stream_drain(stream, &Connection::on_drained, self);
+      if (recording.drain == nullptr) connection.drop_recording();
+    }
+  }
+
+  static void on_drained(pa_stream* stream, int success, void* self) {
+    auto& connection = *static_cast<Connection*>(self);
+    if (!connection.plays(stream)) return;
+    // The operation ends with this call: released, not cancelled.
+    pa_operation_unref(std::exchange(connection.recording_->drain, nullptr));
+    const std::filesystem::path path = connection.recording_->path;
+    connection.drop_recording();
+    if (success != 0 && connection.on_finished_) connection.on_finished_(path);
+  }
+
+  Finished on_finished_;
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  std::optional<Recording> recording_;
+  std::vector<float> samples_;
+};
+
+WavPlayer::WavPlayer(Finished on_finished)
+    : connection_(std::make_unique<Connection>(std::move(on_finished))) {}
+
+WavPlayer::~WavPlayer() = default;
+
+void WavPlayer::play(const std::filesystem::path& file) { connection_->play(file); }
 
 }  // namespace velkaro::audio

@@ -1,48 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A player of recordings on Qt's audio output: the file is decoded to PCM and fed to one
-// QAudioSink, which is stopped only once the sink has played its last sample.
+// A player of recordings on the PulseAudio sound server (PipeWire's too): the file is decoded
+// with libsndfile and written to a playback stream of the player's own connection, run by a
+// threaded main loop that the player starts, locks around each of its calls, and stops.
 
-#include <QObject>
-#include <QTimer>
-#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "audio/reading_playback.h"
 
-QT_BEGIN_NAMESPACE
-class QAudioSink;
-QT_END_NAMESPACE
-
 namespace velkaro::audio {
 
-class SoundFileStream;
-
 // Plays once at volume 0.5, normal rate, as recorded (centred), never muted. A file that cannot
-// be decoded or played is skipped without a word; a new file stops the one playing.
-class WavPlayer final : public QObject, public Player {
-  Q_OBJECT
-
+// be decoded or played is skipped without a word; a new file stops the one playing. Without a
+// sound server nothing is played; the next file tries to connect again.
+class WavPlayer final : public Player {
  public:
-  explicit WavPlayer(QObject* parent = nullptr);
+  // Called with a recording's path once it has been heard to its end (not for one replaced or
+  // skipped), on the player's own thread: it must not call back into the player.
+  using Finished = std::function<void(const std::filesystem::path&)>;
+
+  explicit WavPlayer(Finished on_finished = {});
   ~WavPlayer() override;
+  WavPlayer(const WavPlayer&) = delete;
+  WavPlayer& operator=(const WavPlayer&) = delete;
 
   void play(const std::filesystem::path& file) override;
 
- signals:
-  // The current recording has been heard to its end. Not sent for one that is replaced.
-  void finished();
-
  private:
-  void release();
-  void on_sink_state_changed();
-  void finish_once_played();
-
-  std::unique_ptr<SoundFileStream> stream_;
-  std::unique_ptr<QAudioSink> sink_;
-  QTimer drain_timer_;
-  std::chrono::steady_clock::time_point drain_deadline_;
+  class Connection;
+  std::unique_ptr<Connection> connection_;
 };
 
 }  // namespace velkaro::audio

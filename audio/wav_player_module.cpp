@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The sound module: the player on Qt's audio output, with Qt Multimedia and libsndfile, loaded
-// by the program at the first recording played.
+// The sound module: the player on the sound server, with libpulse and libsndfile, loaded by the
+// program at the first recording played.
 
 #include <memory>
 

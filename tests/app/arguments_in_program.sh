@@ -13,7 +13,7 @@ screen=1024x768x24
 source "$root/tests/support/virtual_display.sh" "$build"
 
 pictures=$(mktemp -d)
-trap 'kill $program 2>/dev/null || true; rm -rf "$pictures" "$XDG_RUNTIME_DIR"' EXIT
+trap 'end_processes $program; rm -rf "$pictures" "$XDG_RUNTIME_DIR"' EXIT
 program=
 
 fail() {
@@ -29,8 +29,8 @@ picture_with() {
   "$build/bin/velkaro" "$@" &
   program=$!
   id=$(window_id '^Velkaro<' 20) || fail "no main window with arguments: $*"
-  sleep 1  # let the first paint finish
-  import -window "$id" "$pictures/$name.png"
+  picture_when_settled "$pictures/$name.png" 30 -window "$id" ||
+    fail "the window did not settle with arguments: $*"
   kill $program
   wait $program 2>/dev/null || true
 }

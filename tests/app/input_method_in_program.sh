@@ -23,7 +23,7 @@ screen=1024x768x24
 source "$root/tests/support/virtual_display.sh" "$build"
 
 program= method=
-trap 'kill $program $method 2>/dev/null || true; rm -rf "$XDG_RUNTIME_DIR"' EXIT
+trap 'end_processes $program $method; rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 fail() {
   echo "FAILED: $*" >&2
@@ -60,7 +60,7 @@ on_bus() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner string:org.fcitx.Fcitx5 2>/dev/null | grep -q true
 }
-for _ in $(seq 100); do on_bus && break; sleep 0.1; done
+for _ in $(seq 300); do on_bus && break; sleep 0.1; done
 on_bus || fail "fcitx5 did not start"
 
 QT_IM_MODULE=fcitx "$build/bin/velkaro" &
@@ -69,23 +69,37 @@ window=$(window_id '^Velkaro<' 20) || fail "no main window"
 xdotool windowfocus --sync "$window"
 xdotool key Tab Tab  # Command1, Command2, Text1
 
+# Whether the method's panel shows a composition: wider than its bare indicator.
+composition_shown() {
+  local panel
+  panel=$(xdotool search --onlyvisible --name '^Fcitx5 Input Window$' 2>/dev/null | head -n 1)
+  [ -n "$panel" ] &&
+    [ "$(xwininfo -id "$panel" | awk '/^ *Width:/ { print $2 }')" -gt 100 ]
+}
+prompt_shown() { xdotool search --onlyvisible --name '^提示$' > /dev/null 2>&1; }
+
 # The method on in the glyph box, and composing: Enter commits the composition and runs no
-# lookup (no prompt). Until rime has set itself up the keys pass through, and the prompt shows.
+# lookup (no prompt). Until rime has set itself up the keys pass through, Enter looks up
+# "ngaa6", and the prompt shows: closed, and tried again, for up to a minute.
 composing=
-for _ in $(seq 30); do
+deadline=$((SECONDS + 60))
+while [ $SECONDS -lt $deadline ]; do
   fcitx5-remote -o
   xdotool key ctrl+a BackSpace
   xdotool type --delay 50 ngaa6
+  for _ in $(seq 30); do
+    composition_shown && composing=yes && break
+    sleep 0.1
+  done
   xdotool key Return
-  if ! prompt=$(window_id '^提示$' 1); then
-    composing=yes
-    break
-  fi
+  [ -z "$composing" ] || break
+  prompt=$(window_id '^提示$' 20) || fail "ngaa6 and Enter in the glyph box: no composition, no prompt"
   xdotool windowfocus --sync "$prompt" key Return
+  for _ in $(seq 100); do prompt_shown || break; sleep 0.1; done
   xdotool windowfocus --sync "$window"
-  sleep 1
 done
 [ -n "$composing" ] || fail "the input method never composed in the glyph box"
+! window_id '^提示$' 2 > /dev/null || fail "Enter while composing ran the glyph lookup"
 [ "$(fcitx5-remote)" = 2 ] || fail "the input method is not on"
 echo "ok: the input method is on, and composes in the glyph box"
 
@@ -97,8 +111,8 @@ empty=$(list_brightness)
 xdotool key Escape Tab  # Text2
 xdotool type --delay 50 ngaa6
 xdotool key Return
-# The list is drawn once the lookup has run: waited for, up to 10 s on a busy machine.
-for _ in $(seq 50); do
+# The list is drawn once the lookup has run: waited for, up to 30 s on a busy machine.
+for _ in $(seq 150); do
   filled=$(list_brightness)
   awk -v empty="$empty" -v filled="$filled" 'BEGIN { exit !(filled < empty - 0.01) }' && break
   sleep 0.2

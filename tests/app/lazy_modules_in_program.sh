@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The built program under a virtual X server: once its main window is shown it has mapped
-# neither its help module (chmlib) nor its sound module (Qt Multimedia, libsndfile, the
-# PulseAudio client); they are loaded only when first needed.
+# neither its help module (chmlib) nor its sound module (libsndfile, the PulseAudio client);
+# they are loaded only when first needed.
 # Usage: tests/app/lazy_modules_in_program.sh BUILD
 set -euo pipefail
 
@@ -14,12 +14,12 @@ source "$root/tests/support/virtual_display.sh" "$build"
 
 "$build/bin/velkaro" &
 program=$!
-trap 'kill $program 2>/dev/null || true; rm -rf "$XDG_RUNTIME_DIR"' EXIT
+trap 'end_processes $program; rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 window_id '^Velkaro<' 20 >/dev/null || { echo "FAILED: the main window did not appear" >&2; exit 1; }
 libraries=$(grep -oE '/[^ ]+\.so[.0-9]*$' "/proc/$program/maps" | sort -u)
 grep -q '/libQt6Widgets\.so' <<<"$libraries" || { echo "FAILED: no libraries seen" >&2; exit 1; }
-for unwanted in libvelkaro-help libchm libvelkaro-sound libQt6Multimedia libsndfile libpulse; do
+for unwanted in libvelkaro-help libchm libvelkaro-sound libsndfile libpulse; do
   if grep -q "/$unwanted\.so" <<<"$libraries"; then
     echo "FAILED: $unwanted is loaded at start" >&2
     exit 1

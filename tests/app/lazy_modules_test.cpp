@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The help viewer and the player come from modules loaded at their first use, and not before:
-// until then neither chmlib nor Qt Multimedia is mapped.
+// until then neither chmlib nor the sound server's client is mapped.
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ TEST(LazyModulesTest, TheHelpModuleIsLoadedAtTheFirstHelpShown) {
 TEST(LazyModulesTest, TheSoundModuleIsLoadedAtTheFirstRecordingPlayed) {
   LazyPlayer player;
   EXPECT_FALSE(mapped("libvelkaro-sound.so"));
-  EXPECT_FALSE(mapped("libQt6Multimedia.so"));
+  EXPECT_FALSE(mapped("libpulse.so"));
 
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
@@ -68,7 +68,7 @@ TEST(LazyModulesTest, TheSoundModuleIsLoadedAtTheFirstRecordingPlayed) {
   std::ofstream(file) << "not a recording";
   player.play(file);  // skipped in silence, once the player is there
   EXPECT_TRUE(mapped("libvelkaro-sound.so"));
-  EXPECT_TRUE(mapped("libQt6Multimedia.so"));
+  EXPECT_TRUE(mapped("libpulse.so"));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ source "$root/tests/support/virtual_display.sh" "$build"
 
 folder=$(mktemp -d)
 program=
-trap '[ -n "$program" ] && kill "$program" 2>/dev/null; rm -rf "$folder" "$XDG_RUNTIME_DIR"' EXIT
+trap 'end_processes $program; rm -rf "$folder" "$XDG_RUNTIME_DIR"' EXIT
 cp "$build/bin/velkaro" "$folder/"
 
 fail() {

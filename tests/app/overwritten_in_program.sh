@@ -15,7 +15,7 @@ source "$root/tests/support/virtual_display.sh" "$build"
 
 folder=$(mktemp -d)
 program=
-trap '[ -n "$program" ] && kill "$program" 2>/dev/null; rm -rf "$folder" "$XDG_RUNTIME_DIR"' EXIT
+trap 'end_processes $program; rm -rf "$folder" "$XDG_RUNTIME_DIR"' EXIT
 mkdir "$folder/data"
 cp "$build/bin/velkaro" "$folder/"
 sample="$build/bin/data/字库.mdb"
@@ -45,26 +45,39 @@ look_up_after() {
   cp "$sample" "$dictionary"
   "$folder/velkaro" &
   program=$!
-  main=$(wait_for_main_window 10) || fail "$edition" "no main window"
+  main=$(wait_for_main_window 30) || fail "$edition" "no main window"
   [ "$edition" = none ] || cat "$folder/$edition" > "$dictionary"
   xdotool windowfocus --sync "$main"
-  local shot="import -window root -crop 790x430+0+130"
-  local before="${picture%.png}.before.png" next="${picture%.png}.next.png" changed=
-  # 日 and Enter in the upper box; typed again should a busy machine have lost the keys, until
-  # the window below the boxes changes.
-  for _ in 1 2 3; do
+  local shot_area="-window root -crop 790x430+0+130"
+  local shot="import $shot_area"
+  local before="${picture%.png}.before.png" changed=
+  # 日 and Enter in the upper box, until the window below the boxes changes and then settles
+  # with no prompt; typed again should a busy machine have lost the keys (no change) or the
+  # character (the prompt that asks for one, closed first).
+  local prompt
+  for _ in 1 2 3 4 5; do
     xdotool mousemove --window "$main" 616 68 click 1
-    sleep 0.2
     xdotool key ctrl+a BackSpace
     xdotool type --delay 50 '日'
-    $shot "$before"
+    picture_when_settled "$before" 30 $shot_area || fail "$edition" "the window did not settle"
     xdotool key Return
-    for _ in $(seq 20); do
+    changed=
+    for _ in $(seq 50); do
       sleep 0.3
       $shot "$picture"
       cmp -s "$before" "$picture" || { changed=yes; break; }
     done
-    [ -n "$changed" ] && break
+    [ -n "$changed" ] || continue
+    picture_when_settled "$picture" 30 $shot_area || fail "$edition" "the window did not settle"
+    prompt=$(xdotool search --onlyvisible --name '^提示$' 2>/dev/null | head -n 1 || true)
+    [ -n "$prompt" ] || break
+    changed=
+    xdotool windowfocus --sync "$prompt" key Return
+    for _ in $(seq 100); do
+      xdotool search --onlyvisible --name '^提示$' >/dev/null 2>&1 || break
+      sleep 0.1
+    done
+    xdotool windowfocus --sync "$main"
   done
   kill -0 "$program" 2>/dev/null || {
     local status=0
@@ -72,15 +85,8 @@ look_up_after() {
     program=
     fail "$edition" "the program ended (status $status) at the lookup"
   }
-  [ -n "$changed" ] || fail "$edition" "the lookup changed nothing in the window"
-  # Pictured once the window has fallen quiet: two pictures in a row the same.
-  for _ in $(seq 20); do
-    sleep 0.3
-    $shot "$next"
-    cmp -s "$picture" "$next" && break
-    mv "$next" "$picture"
-  done
-  rm -f "$before" "$next"
+  [ -n "$changed" ] || fail "$edition" "the lookup changed nothing in the window, or only a prompt"
+  rm -f "$before"
   kill "$program"
   wait "$program" 2>/dev/null || true
   program=

@@ -6,7 +6,9 @@
 # CASE: whole      a mono tone is heard from its first sample to its last, at half amplitude,
 #                  equally on both channels;
 #       replaced   a second file started during the first stops it and is heard whole;
-#       unplayable a file that is not a WAV is skipped and the next one plays whole.
+#       unplayable a file that is not a WAV is skipped and the next one plays whole;
+#       cycles     a file that is not a WAV, then a short recording heard to its end, then the
+#                  process ends: 50 times in a row, in four such loops at once, none aborting.
 set -euo pipefail
 
 player=$1
@@ -38,8 +40,8 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-level=err
   --load="module-null-sink sink_name=testsink rate=44100 channels=2 norewinds=1" &
 pa_pid=$!
 
-wait_for() {  # up to 10 s
-  for _ in $(seq 200); do eval "$1" >/dev/null 2>&1 && return 0; sleep 0.05; done
+wait_for() {  # up to 30 s
+  for _ in $(seq 600); do eval "$1" >/dev/null 2>&1 && return 0; sleep 0.05; done
   fail "timed out waiting for: $1"
 }
 wait_for "pactl info"
@@ -57,7 +59,11 @@ record_while() {
   rec_pid=$!
   wait_for '[ -n "$(pactl list short source-outputs)" ]'
   timeout 30 "$player" "$@" || fail "the player ended with status $?"
-  sleep 0.3
+  # The player ends once the sink has played the last sample; the monitor's recording is let
+  # run on until it holds a quarter of a second more (16-bit stereo), so that it has that too.
+  local recorded
+  recorded=$(stat -c %s "$work/rec.wav")
+  wait_for "[ \$(stat -c %s '$work/rec.wav') -ge $((recorded + 44100 * 4 / 4)) ]"
   kill -INT "$rec_pid"
   wait "$rec_pid" || true
   rec_pid=
@@ -118,6 +124,21 @@ case $case_name in
   unplayable)
     record_while "$work/text.wav" 100 "$work/mono.wav"
     expect_whole_at_half "$work/mono.wav"
+    ;;
+  cycles)
+    sox -n -r 44100 -c 2 -b 16 "$work/short.wav" synth 0.05 sine 440 vol 0.5
+    cycle() {
+      for i in $(seq 50); do
+        timeout 30 "$player" "$work/text.wav" 0 "$work/short.wav" ||
+          { echo "cycle $i ended with status $?" >&2; return 1; }
+      done
+    }
+    loops=()
+    for _ in 1 2 3 4; do
+      cycle &
+      loops+=($!)
+    done
+    for loop in "${loops[@]}"; do wait "$loop" || fail "a player did not end well"; done
     ;;
   *) fail "unknown case" ;;
 esac

@@ -7,11 +7,14 @@
 # package's, and a second user with none gets the sample; a reinstall, an upgrade to a newer
 # package (with another sample), a removal and a purge each leave the user's files byte for
 # byte, and a purge leaves nothing of the package behind.
-# Needs root and apt-get, as it installs the package (exit status 77, skipped, otherwise); it
-# purges the package however it ends.
+# It changes the machine's packages, so it runs only where asked to, with
+# VELKARO_TEST_INSTALLS_PACKAGE=1 in the environment (as .ci/run sets it), as root with apt-get;
+# otherwise it is skipped (exit status 77). It refuses (fails, touching nothing) when a velkaro
+# package that it did not install is on the machine, and purges the one it installed however
+# it ends.
 # Usage: tests/packaging/debian_package.sh BUILD [PICTURES]
 # With PICTURES, also saves installed-main-window.png there (the README's comes from
-# `tests/packaging/debian_package.sh build docs`).
+# `VELKARO_TEST_INSTALLS_PACKAGE=1 tests/packaging/debian_package.sh build docs`).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -21,13 +24,19 @@ pictures=${2:+$(cd "$2" && pwd)}
 package_state() {
   dpkg-query -W -f='${db:Status-Status}' velkaro 2>/dev/null || echo not-installed
 }
+if [ "${VELKARO_TEST_INSTALLS_PACKAGE:-}" != 1 ]; then
+  echo "skipped: this test installs and purges the velkaro package on this machine;" \
+    "it runs only with VELKARO_TEST_INSTALLS_PACKAGE=1"
+  exit 77
+fi
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
   echo "skipped: installing the package needs root and apt-get"
   exit 77
 fi
 if [ "$(package_state)" != not-installed ] || [ -e /etc/velkaro ]; then
-  echo "skipped: velkaro is installed here (or its files are left), and this test would purge it"
-  exit 77
+  echo "FAILED: velkaro is on this machine ($(package_state), or /etc/velkaro is left) and was" \
+    "not installed by this test, which would purge it; remove it first (apt-get purge velkaro)" >&2
+  exit 1
 fi
 
 screen=1024x768x24
@@ -41,7 +50,7 @@ apt=(apt-get -y -q -o DPkg::Lock::Timeout=120)
 work=$(mktemp -d)
 program=
 cleanup() {
-  [ -z "$program" ] || kill "$program"
+  end_processes $program
   [ "$(package_state)" = not-installed ] || "${apt[@]}" purge velkaro > /dev/null
   rm -rf "$work" "$XDG_RUNTIME_DIR"
 }
@@ -84,8 +93,8 @@ if [ -n "$pictures" ]; then
   xdotool key --delay 50 Tab Tab Tab
   xdotool type --delay 50 cyu4
   xdotool key --delay 50 Return Tab Tab Down Down Down
-  sleep 1  # let the paint finish
-  import -window "$window" "$pictures/installed-main-window.png"
+  picture_when_settled "$pictures/installed-main-window.png" 30 -window "$window" ||
+    fail "the window did not settle for its picture"
   echo "wrote $pictures/installed-main-window.png"
 fi
 stop_program

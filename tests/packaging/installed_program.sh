@@ -17,7 +17,7 @@ source "$root/tests/packaging/installed.sh"
 
 work=$(mktemp -d)
 program=
-trap '[ -z "$program" ] || kill "$program"; rm -rf "$work" "$XDG_RUNTIME_DIR"' EXIT
+trap 'end_processes $program; rm -rf "$work" "$XDG_RUNTIME_DIR"' EXIT
 prefix=/opt/velkaro
 installed=$work/destdir$prefix
 folder=$installed/lib/velkaro
