@@ -15,6 +15,7 @@
 #include <span>
 #include <utility>
 
+#include "base/markup.h"
 #include "base/replacing_file.h"
 #include "base/utf8.h"
 
@@ -35,18 +36,6 @@ Status write_whole_file(const std::filesystem::path& target, std::string_view by
 
 Error write_failed(const std::filesystem::path& target, const std::string& reason) {
   return Error{ErrorCode::WriteFailed, target.string() + ": " + reason};
-}
-
-void append_escaped_xml(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
 }
 
 // A text as the paragraphs of an ods cell: a line a paragraph; a tab, and spaces that XML's
@@ -87,7 +76,7 @@ void append_ods_paragraphs(std::string& out, std::u16string_view text) {
              utf8[end] != ' ') {
         ++end;
       }
-      append_escaped_xml(out, std::string_view(utf8).substr(i, end - i));
+      append_escaped_markup(out, std::string_view(utf8).substr(i, end - i));
       i = end;
     }
   }
@@ -232,7 +221,7 @@ class OdsSheet final : public WorkbookWriter::Sheet {
   OdsSheet(std::u16string_view sheet, const std::vector<std::u16string>& columns) {
     content_ = kOdsContentStart;
     content_ += "<table:table table:name=\"";
-    append_escaped_xml(content_, to_utf8(sheet));
+    append_escaped_markup(content_, to_utf8(sheet));
     content_ += "\"><table:table-column table:style-name=\"co1\" table:number-columns-repeated=\"";
     content_ += std::to_string(std::max<std::size_t>(columns.size(), 1));
     content_ += "\" table:default-cell-style-name=\"ce1\"/><table:table-row>";

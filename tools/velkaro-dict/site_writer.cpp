@@ -21,6 +21,7 @@
 #include "audio/recordings.h"
 #include "audio/sound_file.h"
 #include "base/file_type.h"
+#include "base/markup.h"
 #include "base/utf8.h"
 #include "data/about_notice.h"
 #include "lookup/lookups.h"
@@ -314,16 +315,7 @@ void put_upper_case_map(std::string& out, const std::vector<Group>& readings, Da
 
 std::string html_escaped(std::string_view text) {
   std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
+  append_escaped_markup(out, text);
   return out;
 }
 
