@@ -68,7 +68,7 @@ void EditMenu::export_for_editing() {
   const QString xlsx = QStringLiteral("Excel 工作簿 (*.xlsx)");
   const QString ods = QStringLiteral("OpenDocument 电子表格 (*.ods)");
   QString file = QFileDialog::getSaveFileName(
-      &window_, QStringLiteral("导出以便编辑"), QDir::home().filePath(QStringLiteral("字库.xlsx")),
+      &window_, QStringLiteral("导出以便编辑：保存为"), QDir::home().filePath(QStringLiteral("字库.xlsx")),
       xlsx + QStringLiteral(";;") + ods, &filter);
   if (file.isEmpty()) return;
   QString suffix = QFileInfo(file).suffix().toLower();
@@ -96,7 +96,7 @@ Status EditMenu::export_to(const std::filesystem::path& target, texttable::Workb
 
 void EditMenu::use_edited_table() {
   const QString file = QFileDialog::getOpenFileName(
-      &window_, QStringLiteral("使用编辑后的表"), QDir::homePath(),
+      &window_, QStringLiteral("选择编辑后的表"), QDir::homePath(),
       QStringLiteral("工作簿或文本表 (*.xlsx *.ods *.csv *.tsv *.txt);;所有文件 (*)"));
   if (file.isEmpty()) return;
   use_table(local_path(file));

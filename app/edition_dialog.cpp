@@ -207,10 +207,18 @@ void EditionDialog::show_result() {
                         .arg(edition.count(Kind::Changed))
                         .arg(edition.count(Kind::Moved));
   if (changes == 0) summary += QStringLiteral("它与正在使用的词典相同。");
+  // The title says it too, so that it shows in a task bar's list of windows.
+  setWindowTitle(QStringLiteral("使用编辑后的表：新增 %1 行，删除 %2 行，修改 %3 处，移动 %4 行")
+                     .arg(edition.count(Kind::Added))
+                     .arg(edition.count(Kind::Removed))
+                     .arg(edition.count(Kind::Changed))
+                     .arg(edition.count(Kind::Moved)));
   summary += QStringLiteral("\n使用新版本后，它就是 %1；原来的词典保留在同一文件夹中，文件名带有日期。")
                  .arg(path_text(own_dictionary_));
   summary_->setText(summary);
   use_->setEnabled(true);
+  use_->setDefault(true);
+  use_->setFocus();
 }
 
 void EditionDialog::take() {
@@ -218,7 +226,7 @@ void EditionDialog::take() {
   Result<std::optional<std::filesystem::path>> taken =
       (*result_)->take(std::chrono::system_clock::now());
   if (!taken) {
-    QMessageBox::warning(this, windowTitle(),
+    QMessageBox::warning(this, QStringLiteral("使用编辑后的表"),
                          QStringLiteral("未能使用新版本，词典没有改动：\n") +
                              QString::fromStdString(taken.error().message));
     return;

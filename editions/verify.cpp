@@ -2,12 +2,12 @@
 #include "editions/verify.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <system_error>
 #include <unordered_set>
 
-#include "audio/sound_file.h"
 #include "base/utf8.h"
 #include "tools/velkaro-dict/json.h"
 #include "tools/velkaro-dict/source_table.h"
@@ -77,7 +77,7 @@ struct Verifier::State {
   }
 
   // Every .wav file of the folder: played by some reading, and decodable as WAV.
-  Status check_recordings() {
+  Status check_recordings(const std::function<Status(const fs::path&)>& check_playable) {
     for (const fs::path& file : sound_->recordings()) {
       if (!played_.contains(file)) {
         Status reported =
@@ -192,21 +192,6 @@ struct Verifier::State {
     return reported;
   }
 
-  Status check_playable(const fs::path& file) {
-    const Result<audio::SoundFile> sound = audio::SoundFile::open(file);
-    if (!sound) {
-      return report_.recording(file, "unplayable", "cannot be decoded: " + sound.error().message);
-    }
-    const SF_INFO& info = sound->info();
-    if (info.frames == 0)
-      return report_.recording(file, "unplayable", "holds no sound (no samples)");
-    if (!sound->is_wav()) {
-      return report_.recording(file, "not-wav",
-                               "is not a WAV file but " + sound->format_name() +
-                                   ": the program plays it, other players may not");
-    }
-    return Done{};
-  }
 
   const Store& store_;
   ProblemSink& report_;
@@ -222,6 +207,8 @@ Verifier::Verifier(const Store& store, ProblemSink& sink,
 Verifier::~Verifier() = default;
 
 Status Verifier::check_rows() { return state_->check_rows(); }
-Status Verifier::check_recordings() { return state_->check_recordings(); }
+Status Verifier::check_recordings(const std::function<Status(const fs::path&)>& check_playable) {
+  return state_->check_recordings(check_playable);
+}
 
 }  // namespace velkaro::editions

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,8 +45,9 @@ class Verifier {
   // Each row, in table order.
   Status check_rows();
   // Every .wav file of the sound folder: played by some reading (of the rows checked), and
-  // decodable as WAV.
-  Status check_recordings();
+  // given to `check_playable`, which decodes it (the program plays recordings through a module
+  // of its own, so decoding is left to the caller).
+  Status check_recordings(const std::function<Status(const std::filesystem::path&)>& check_playable);
 
  private:
   struct State;

@@ -32,13 +32,14 @@ alive() {
   kill -0 "$program" 2>/dev/null || fail "$1" "the program ended"
 }
 
-# Chooses 帮助主题, the first item of the menu 帮助; tried again should a busy machine lose the
-# click before the menu is open.
+# Chooses 帮助主题, the first item of the menu 帮助, the last menu: the first menu is opened, and
+# Left goes round to the last, whose first item it highlights; tried again should a busy machine
+# lose the click before the menu is open.
 choose_help_topics() {
   for _ in 1 2 3; do
     xdotool mousemove --window "$main" 16 10 click 1
     if wait_for_menu "$program" yes 5; then
-      xdotool key Down Return
+      xdotool key Left Return
       wait_for_menu "$program" no 5 && return 0
     fi
     xdotool key Escape

@@ -35,12 +35,14 @@ fail() {
   exit 1
 }
 
-# Chooses item $1 (counted from 1) of the menu 帮助, the first menu of the main window, once its
-# popup is on the screen.
+# Chooses item $1 (counted from 1) of the menu 帮助, the last menu of the main window, once its
+# popup is on the screen: the first menu is opened, and Left goes round to the last, whose first
+# item it highlights.
 choose() {
   xdotool mousemove --window "$main" 16 10 click 1
   wait_for_menu $program yes 5 || return 0
-  for _ in $(seq "$1"); do xdotool key Down; done
+  xdotool key Left
+  for _ in $(seq 2 "$1"); do xdotool key Down; done
   xdotool key Return
 }
 

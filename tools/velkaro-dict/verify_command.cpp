@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "audio/recordings.h"
+#include "audio/sound_file.h"
 #include "base/utf8.h"
 #include "dictionary/store.h"
 #include "editions/verify.h"
@@ -125,6 +126,22 @@ class Reporter final : public editions::ProblemSink {
   std::size_t warnings_ = 0;
 };
 
+// Whether `file` decodes as a WAV recording with sound in it; else its problem, told `report`.
+Status check_playable(const fs::path& file, Reporter& report) {
+  const Result<audio::SoundFile> sound = audio::SoundFile::open(file);
+  if (!sound) {
+    return report.recording(file, "unplayable", "cannot be decoded: " + sound.error().message);
+  }
+  const SF_INFO& info = sound->info();
+  if (info.frames == 0) return report.recording(file, "unplayable", "holds no sound (no samples)");
+  if (!sound->is_wav()) {
+    return report.recording(file, "not-wav",
+                            "is not a WAV file but " + sound->format_name() +
+                                ": the program plays it, other players may not");
+  }
+  return Done{};
+}
+
 // The problems found, or the trouble that kept the check from being made.
 Result<std::size_t> run_verify(const VerifyArguments& arguments, StandardOutput& out) {
   Result<std::u16string> password = arguments.password.value();
@@ -147,7 +164,9 @@ Result<std::size_t> run_verify(const VerifyArguments& arguments, StandardOutput&
   editions::Verifier verifier(*store, report, sound);
   if (Status checked = verifier.check_rows(); !checked) return std::move(checked).error();
   if (sound) {
-    if (Status checked = verifier.check_recordings(); !checked) return std::move(checked).error();
+    Status checked = verifier.check_recordings(
+        [&report](const fs::path& file) { return check_playable(file, report); });
+    if (!checked) return std::move(checked).error();
   }
   if (arguments.format != "jsonl") {
     out << arguments.file << ": "
