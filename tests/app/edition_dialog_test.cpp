@@ -41,16 +41,6 @@ std::vector<Cell> row(std::u16string glyph, std::u16string reading, std::u16stri
 
 const Rows kInUse = {row(u"音", u"yam1", u"声音"), row(u"天", u"tin1", u"天空")};
 
-std::vector<fs::path> files_in(const fs::path& folder) {
-  std::vector<fs::path> files;
-  if (!fs::exists(folder)) return files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    files.push_back(entry.path().filename());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 class EditionDialogTest : public ::testing::Test {
  protected:
   EditionDialogTest()
@@ -111,7 +101,7 @@ TEST_F(EditionDialogTest, ChangesAreShownAndTakingMakesThemTheUsersDictionary) {
   EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("summary"))->text().contains(
       QStringLiteral("新增 1 行")));
   // Nothing but the new edition's file of its own is written before the editor says so.
-  EXPECT_EQ(files_in(own_.parent_path()).size(), 1u);
+  EXPECT_EQ(tools::names_in(own_.parent_path()).size(), 1u);
   EXPECT_FALSE(fs::exists(own_));
 
   QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("use")), Qt::LeftButton);
@@ -120,12 +110,12 @@ TEST_F(EditionDialogTest, ChangesAreShownAndTakingMakesThemTheUsersDictionary) {
   Result<dictionary::Store> own = dictionary::Store::open_file(own_, u"pw");
   ASSERT_TRUE(own);
   EXPECT_EQ(own->row_count(), 3u);
-  EXPECT_EQ(files_in(own_.parent_path()), std::vector<fs::path>{"字库.mdb"});
+  EXPECT_EQ(tools::names_in(own_.parent_path()), std::vector<fs::path>{"字库.mdb"});
 }
 
 TEST_F(EditionDialogTest, CancelledOrFailedNothingIsWritten) {
   scratch_.dictionary("data/velkaro/字库.mdb", kInUse, u"pw");
-  const std::vector<fs::path> before = files_in(own_.parent_path());
+  const std::vector<fs::path> before = tools::names_in(own_.parent_path());
   {
     EditionDialog dialog(nullptr, edited({row(u"音", u"jam1", u"声音")}), own_, u"pw", own_);
     dialog.show();
@@ -133,7 +123,7 @@ TEST_F(EditionDialogTest, CancelledOrFailedNothingIsWritten) {
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
   }
-  EXPECT_EQ(files_in(own_.parent_path()), before);
+  EXPECT_EQ(tools::names_in(own_.parent_path()), before);
 
   const std::string bad = scratch_.file("edited.csv", "字形,拼音\n音,jam1\n");
   EditionDialog failed(nullptr, bad, own_, u"pw", own_);
@@ -143,7 +133,7 @@ TEST_F(EditionDialogTest, CancelledOrFailedNothingIsWritten) {
   EXPECT_TRUE(failed.findChild<QPlainTextEdit*>(QStringLiteral("messages"))
                   ->toPlainText()
                   .contains(QStringLiteral("edited.csv")));
-  EXPECT_EQ(files_in(own_.parent_path()), before);
+  EXPECT_EQ(tools::names_in(own_.parent_path()), before);
 }
 
 TEST_F(EditionDialogTest, TheWindowUsesTheNewEditionAndTheOldOneIsKeptBesideIt) {
@@ -168,7 +158,7 @@ TEST_F(EditionDialogTest, TheWindowUsesTheNewEditionAndTheOldOneIsKeptBesideIt) 
   });
   ASSERT_TRUE(menu.use_table(table));
   EXPECT_EQ(menu.dictionary_file(), own_);
-  const std::vector<fs::path> files = files_in(own_.parent_path());
+  const std::vector<fs::path> files = tools::names_in(own_.parent_path());
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[1], fs::path("字库.mdb"));
   EXPECT_TRUE(files[0].string().starts_with("字库-")) << files[0];

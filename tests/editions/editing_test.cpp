@@ -50,16 +50,6 @@ void write_table(const fs::path& file, texttable::WorkbookFormat format, const R
   ASSERT_TRUE(writer.write(file));
 }
 
-std::vector<fs::path> files_in(const fs::path& folder) {
-  std::vector<fs::path> files;
-  if (!fs::exists(folder)) return files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    files.push_back(entry.path().filename());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 class EditingTest : public ::testing::Test {
  protected:
   EditingTest()
@@ -154,13 +144,13 @@ TEST_F(EditingTest, ADroppedEditionLeavesNothingAndAFailedBuildWritesNothing) {
     EXPECT_EQ(edition->file().parent_path(), own_.parent_path());
     EXPECT_TRUE(fs::is_regular_file(edition->file()));
   }
-  EXPECT_EQ(files_in(own_.parent_path()), std::vector<fs::path>{});
+  EXPECT_EQ(tools::names_in(own_.parent_path()), std::vector<fs::path>{});
 
   const std::string bad = scratch_.file("edited.csv", "字形,形音义,拼音,例\n好,n,hou2,e\n");
   Result<NewEdition> failed = NewEdition::build(bad, in_use(), u"pw", own_);
   ASSERT_FALSE(failed);
   EXPECT_NE(failed.error().message.find("edited.csv"), std::string::npos) << failed.error().message;
-  EXPECT_EQ(files_in(own_.parent_path()), std::vector<fs::path>{});
+  EXPECT_EQ(tools::names_in(own_.parent_path()), std::vector<fs::path>{});
 }
 
 TEST_F(EditingTest, ATakenEditionIsTheUsersDictionaryAndThePreviousOneIsKeptDated) {
@@ -171,7 +161,7 @@ TEST_F(EditingTest, ATakenEditionIsTheUsersDictionaryAndThePreviousOneIsKeptDate
   Result<std::optional<fs::path>> no_backup = first->take(noon);
   ASSERT_TRUE(no_backup) << no_backup.error().message;
   EXPECT_FALSE(*no_backup);  // the user had no dictionary of their own
-  EXPECT_EQ(files_in(own_.parent_path()), std::vector<fs::path>{"字库.mdb"});
+  EXPECT_EQ(tools::names_in(own_.parent_path()), std::vector<fs::path>{"字库.mdb"});
 
   for (const std::string expected_backup : {"字库-20270104-120000.mdb", "字库-20270104-120000-2.mdb"}) {
     Result<NewEdition> next = build({row(u"天", u"tin2")});
@@ -191,7 +181,7 @@ TEST_F(EditingTest, ATakenEditionIsTheUsersDictionaryAndThePreviousOneIsKeptDate
   Result<Store> first_backup = Store::open_file(own_.parent_path() / "字库-20270104-120000.mdb", u"pw");
   ASSERT_TRUE(first_backup);
   EXPECT_EQ(first_backup->column(Field::Reading).at(1).to_u16string(), u"hou4");
-  EXPECT_EQ(files_in(own_.parent_path()).size(), 3u);
+  EXPECT_EQ(tools::names_in(own_.parent_path()).size(), 3u);
 }
 
 }  // namespace
