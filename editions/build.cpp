@@ -26,10 +26,10 @@ Status build_edition(tools::ByteSource& bytes, const std::string& source_name,
       if (!row) return std::move(row).error();
       if (!*row) {
         if (count > 0 || options.allow_empty) return Done{};
-        return Error{ErrorCode::InvalidInput,
-                     source_name +
-                         ": no rows, only the header: the dictionary would be empty (give "
-                         "--allow-empty to build an empty one)"};
+        std::string message =
+            source_name + ": no rows, only the header: the dictionary would be empty";
+        if (!options.empty_advice.empty()) message += " (" + options.empty_advice + ")";
+        return Error{ErrorCode::InvalidInput, message};
       }
       if (Status added = add(table->row()); !added) return added;
     }

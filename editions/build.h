@@ -17,6 +17,7 @@ namespace velkaro::editions {
 struct BuildOptions {
   tools::SourceOptions source;
   bool allow_empty = false;     // a table without rows is refused otherwise
+  std::string empty_advice;     // how to build one anyway, said when it is refused
   std::u16string password;      // of the new file; empty: none
   // Told the number of rows read so far, now and then, on the building thread.
   std::function<void(std::size_t rows)> progress;

@@ -134,6 +134,7 @@ Status run_build(const BuildArguments& arguments) {
   editions::BuildOptions options;
   options.source = source;
   options.allow_empty = arguments.allow_empty;
+  options.empty_advice = "give --allow-empty to build an empty one";
   options.password = std::move(*password);
   return editions::build_edition(*bytes, source_name, options, arguments.output);
 }
