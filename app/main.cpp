@@ -7,6 +7,7 @@
 #include <future>
 
 #include "app/application.h"
+#include "app/edit_menu.h"
 #include "app/fonts.h"
 #include "app/help_menu.h"
 #include "app/lazy_help_display.h"
@@ -39,6 +40,13 @@ int main(int /*argc*/, char* argv[]) {
   velkaro::app::MainWindow& window = *started->window;
   help_menu.connect_menu(&window, window.help_topics_action(), window.about_action(),
                          window.update_action());
+  // A new edition goes to the user's own place only, never beside the program.
+  const velkaro::app::Places places(*folder, velkaro::app::process_environment);
+  const bool user_place = places.dictionary_files().size() > 1;
+  velkaro::app::EditMenu edit_menu(window, started->dictionary_file, started->settings.password,
+                                   user_place ? places.own_dictionary_file()
+                                              : std::filesystem::path());
+  edit_menu.connect_menu(window.export_for_editing_action(), window.use_edited_table_action());
 
   return QApplication::exec();
 }

@@ -278,6 +278,16 @@ void MainWindow::build_menu() {
   find_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   find_->setMenuRole(QAction::NoRole);
 
+  // 编辑: for the dictionary's editors (app/edit_menu.h).
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑"));
+  edit->setObjectName(QStringLiteral("编辑"));
+  for (QAction** action : {&export_for_editing_, &use_edited_table_}) {
+    const QString caption = action == &export_for_editing_ ? QStringLiteral("导出以便编辑…")
+                                                           : QStringLiteral("使用编辑后的表…");
+    *action = edit->addAction(caption);
+    (*action)->setObjectName(caption);
+    (*action)->setMenuRole(QAction::NoRole);
+  }
   QMenu* help = menuBar()->addMenu(QStringLiteral("帮助"));
   help->setObjectName(QStringLiteral("帮助"));
   const auto item = [help](const QString& caption) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Form1, the main window: two input boxes and their buttons, the candidates list, three details
-// boxes with their headings, the hidden readings list, and the menus 查找 and 帮助.
+// boxes with their headings, the hidden readings list, and the menus 查找, 编辑 and 帮助.
 
 #include <QMainWindow>
 #include <filesystem>
@@ -67,6 +67,9 @@ class MainWindow final : public QMainWindow {
   QAction* help_topics_action() const noexcept { return help_topics_; }
   QAction* about_action() const noexcept { return about_; }
   QAction* update_action() const noexcept { return update_; }
+  // The items of the menu 编辑, for the editor's actions (app/edit_menu.h).
+  QAction* export_for_editing_action() const noexcept { return export_for_editing_; }
+  QAction* use_edited_table_action() const noexcept { return use_edited_table_; }
 
  private:
   class ShownWindow;
@@ -92,6 +95,8 @@ class MainWindow final : public QMainWindow {
   QAction* help_topics_ = nullptr;
   QAction* about_ = nullptr;
   QAction* update_ = nullptr;
+  QAction* export_for_editing_ = nullptr;
+  QAction* use_edited_table_ = nullptr;
   // Where the recordings are looked for, the user's own folder first (app/places.h).
   std::vector<std::filesystem::path> sound_folders_;
   // Where the find window keeps the recent lookups and favourites; none without a home.

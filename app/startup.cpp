@@ -84,7 +84,7 @@ Result<Started> start(Opening opening) {
     give_windows_their_icon();
     new GlyphCacheWarmer(window, song_font(kNotesPoints));
   });
-  return Started{std::move(window), std::move(settings)};
+  return Started{std::move(window), std::move(settings), opened.dictionary_file};
 }
 
 }  // namespace velkaro::app

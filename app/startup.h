@@ -21,6 +21,7 @@ namespace velkaro::app {
 struct Started {
   std::unique_ptr<MainWindow> window;  // shown, the focus on Command1
   Settings settings;
+  std::filesystem::path dictionary_file;  // the dictionary the window uses
 };
 
 // What the start-up thread found: the settings, then the dictionary opened with their password,

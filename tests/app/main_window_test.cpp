@@ -164,10 +164,18 @@ TEST_F(MainWindowTest, LabelsAccessibleNamesAndMenuAreAsGiven) {
     EXPECT_EQ(shown->text(QAccessible::Name), accessible_name) << name;
   }
 
-  // 帮助 is the last menu.
+  // 帮助 last, 编辑 just before it.
   const QList<QAction*> menus = form_->menuBar()->actions();
-  ASSERT_FALSE(menus.isEmpty());
+  ASSERT_GE(menus.size(), 2);
   EXPECT_EQ(menus.back()->text(), QStringLiteral("帮助"));
+  const QAction* edit = menus[menus.size() - 2];
+  EXPECT_EQ(edit->text(), QStringLiteral("编辑"));
+  const QList<QAction*> edit_items = edit->menu()->actions();
+  ASSERT_EQ(edit_items.size(), 2);
+  EXPECT_EQ(edit_items[0], form_->export_for_editing_action());
+  EXPECT_EQ(edit_items[0]->text(), QStringLiteral("导出以便编辑…"));
+  EXPECT_EQ(edit_items[1], form_->use_edited_table_action());
+  EXPECT_EQ(edit_items[1]->text(), QStringLiteral("使用编辑后的表…"));
   const QList<QAction*> items = menus.back()->menu()->actions();
   const QAction* expected[] = {form_->help_topics_action(), form_->about_action(),
                                form_->update_action()};

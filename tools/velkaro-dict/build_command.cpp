@@ -8,8 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "dictionary/dictionary_table_spec.h"
-#include "jet/writer.h"
+#include "editions/build.h"
 #include "tools/velkaro-dict/byte_source.h"
 #include "tools/velkaro-dict/commands.h"
 #include "tools/velkaro-dict/encoding.h"
@@ -132,28 +131,12 @@ Status run_build(const BuildArguments& arguments) {
     if (arguments.format == "tsv-literal") source.escapes = TsvEscapes::Literal;
   }
   source.encoding = arguments.encoding;
-  // The writer reads the table twice: to check it and its size, then to write it.
-  const jet::RowSource rows = [&](const jet::AddRow& add) -> Status {
-    if (Status rewound = bytes->rewind(); !rewound) return rewound;
-    auto table = SourceTableReader::open(*bytes, source_name, source);
-    if (!table) return std::move(table).error();
-    for (std::size_t count = 0;; ++count) {
-      Result<bool> row = table->next();
-      if (!row) return std::move(row).error();
-      if (!*row) {
-        if (count > 0 || arguments.allow_empty) return Done{};
-        return Error{ErrorCode::InvalidInput,
-                     source_name +
-                         ": no rows, only the header: the dictionary would be empty (give "
-                         "--allow-empty to build an empty one)"};
-      }
-      if (Status added = add(table->row()); !added) return added;
-    }
-  };
-  jet::WriteOptions options;
+  editions::BuildOptions options;
+  options.source = source;
+  options.allow_empty = arguments.allow_empty;
+  options.empty_advice = "give --allow-empty to build an empty one";
   options.password = std::move(*password);
-  return jet::stream_database_file(arguments.output, dictionary::dictionary_table_spec(), rows,
-                                   options);
+  return editions::build_edition(*bytes, source_name, options, arguments.output);
 }
 
 }  // namespace
