@@ -627,7 +627,7 @@ class SampleSite(SampleCase):
         metrics = self.driver.execute_script(
             'return {scroll: document.documentElement.scrollWidth, width: innerWidth,'
             ' fonts: performance.getEntriesByType("resource").filter(e => e.name.endsWith(".woff2")).length,'
-            ' small: [...document.querySelectorAll("header a, header button, header input, main a, main button, #own-file button")]'
+            ' small: [...document.querySelectorAll("header a, header button, header input, main a, main button, #own-file-pick")]'
             '   .map(e => e.getBoundingClientRect()).filter(r => r.height < 44 || r.width < 44).length}')
         self.assertLessEqual(metrics['scroll'], metrics['width'], 'no sideways scrolling')
         self.assertEqual(metrics['small'], 0, 'every touch target at least 44 px')
