@@ -225,6 +225,58 @@ const answer = (nodes, words, fields) => ({nodes, words, count: false, title: se
 const promptAnswer = (text, ...prompts) =>
   answer(prompts.map(promptBox), prompts.join('；'), {title: text === '' ? settings.title : titled(text), box: text});
 
+// This browser's storage for the page, when it allows one.
+function storage(work) {
+  try {
+    return work(window.localStorage);
+  } catch {
+    return null;  // storage turned off: nothing is kept
+  }
+}
+
+// The reader's recent lookups and favourites, each a list of {hash, label} in this browser's
+// storage, newest first.
+const HISTORY = {key: 'velkaro-history', title: '最近查过', clear: '清除最近查过', most: 20};
+const FAVOURITES = {key: 'velkaro-favourites', title: '收藏', clear: '清除收藏', most: 500};
+function kept(list) {
+  const items = storage(store => JSON.parse(store.getItem(list.key) ?? '[]'));
+  return Array.isArray(items) ? items.filter(item => isTable(item) && typeof item.hash === 'string' &&
+                                             typeof item.label === 'string') : [];
+}
+const keep = (list, items) => storage(store => items.length ? store.setItem(list.key, JSON.stringify(items))
+                                                             : store.removeItem(list.key));
+const without = (list, hash) => kept(list).filter(item => item.hash !== hash);
+const rememberIn = (list, item) => keep(list, [item, ...without(list, item.hash)].slice(0, list.most));
+
+function memorySection(list) {
+  const items = kept(list);
+  if (!items.length) return null;
+  const clear = element('button', {type: 'button', class: 'secondary'}, list.clear);
+  clear.addEventListener('click', () => {
+    keep(list, []);
+    route(location.hash);
+  });
+  return element('section', {class: 'memory', 'data-memory': list.key, 'aria-label': list.title},
+    element('h2', {}, list.title),
+    element('ul', {}, ...items.map(({hash, label}) => element('li', {}, element('a', {href: hash}, label)))),
+    clear);
+}
+
+// The ★ of the answer shown: whether its route is among the favourites, and a way to change it.
+const favourite = document.getElementById('favourite');
+let shownAnswer = null;  // {hash, label} of the answer that ★ would keep
+function drawFavourite() {
+  favourite.hidden = !shownAnswer;
+  const on = shownAnswer !== null && kept(FAVOURITES).some(item => item.hash === shownAnswer.hash);
+  favourite.setAttribute('aria-pressed', String(on));
+  favourite.textContent = on ? '★ 已收藏' : '☆ 收藏';
+}
+favourite.addEventListener('click', () => {
+  if (favourite.getAttribute('aria-pressed') === 'true') keep(FAVOURITES, without(FAVOURITES, shownAnswer.hash));
+  else rememberIn(FAVOURITES, shownAnswer);
+  drawFavourite();
+});
+
 let shown = 0;
 function show({nodes, words, count, title, box, focus}) {
   results.replaceChildren(...nodes);
@@ -265,7 +317,7 @@ const badLink = hash => answer([promptBox('链接有误：这个链接（' + has
 // The answer to the route `hash`.
 async function answerOf(hash) {
   const route = parseRoute(hash);
-  if (!route) return answer([], '', {focus: null});
+  if (!route) return answer([memorySection(HISTORY), memorySection(FAVOURITES)].filter(Boolean), '', {focus: null});
   if (settings.ownFileOnly && !ownFile) {
     return answer([promptBox('请先打开自己的字库文件。')], '请先打开自己的字库文件', {focus: null, box: route.text ?? ''});
   }
@@ -287,7 +339,13 @@ let routes = 0;
 async function route(hash) {
   const mine = ++routes;
   const drawn = await answerOf(hash);
-  if (mine === routes) show(drawn);
+  if (mine !== routes) return;
+  show(drawn);
+  // A lookup that found something, in the edition's data, is remembered under its title.
+  const label = drawn.title.slice(0, -(' · ' + settings.title).length);
+  shownAnswer = drawn.count && !ownFile ? {hash, label} : null;
+  if (shownAnswer) rememberIn(HISTORY, shownAnswer);
+  drawFavourite();
 }
 
 async function searchAnswer(text) {
@@ -350,13 +408,6 @@ const passwordForm = document.getElementById('own-file-password');
 const passwordText = document.getElementById('own-file-password-text');
 const remember = document.getElementById('own-file-remember');
 const passwordKey = name => 'velkaro-password:' + name;
-function storage(work) {
-  try {
-    return work(window.localStorage);
-  } catch {
-    return null;  // storage turned off: nothing is kept
-  }
-}
 
 function tell(words, error) {
   ownStatus.textContent = words;

@@ -497,8 +497,9 @@ class FixtureSite(SiteCase):
 
     def test_no_accessibility_violations_light_or_dark(self):
         axe = axe_source()
-        routes = ['', link('查', '日'), link('查', 'a'), link('选', '日') + '/jat6', link('查', '无此字'),
-                  '#%E0/x']
+        # The page with no route last, when it lists the lookups before.
+        routes = [link('查', '日'), link('查', 'a'), link('选', '日') + '/jat6', link('查', '无此字'),
+                  '#%E0/x', '']
         try:
             for scheme in ('light', 'dark'):
                 self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {
@@ -537,6 +538,27 @@ class FixtureSite(SiteCase):
         self.assertEqual(drawn['lines'], 1, '查询 on one line')
         self.assertLessEqual(drawn['scroll'], drawn['width'], 'no sideways scrolling')
         self.assertEqual(drawn['shift'], 0, 'nothing moved once drawn')
+
+    def test_history_and_favourites_when_the_box_is_empty(self):
+        memory = '''return Object.fromEntries([...document.querySelectorAll('#results [data-memory]')].map(
+            s => [s.dataset.memory, [...s.querySelectorAll('a')].map(a => [a.textContent, a.getAttribute('href')])]));'''
+        self.open('')
+        self.driver.execute_script('localStorage.clear()')
+        self.open('')
+        self.assertEqual(self.driver.execute_script(memory), {})
+        self.drive([link('字', '日'), link('音', 'jat6'), link('查', '无此字'), link('字', '日')])
+        self.driver.find_element(By.ID, 'favourite').click()
+        self.assertEqual(self.driver.find_element(By.ID, 'favourite').get_attribute('aria-pressed'), 'true')
+        self.open('')
+        self.assertEqual(self.driver.execute_script(memory), {
+            'velkaro-history': [['日 · 粤拼 jat6 / JAT6', link('字', '日')], ['粤拼 jat6', link('音', 'jat6')]],
+            'velkaro-favourites': [['日 · 粤拼 jat6 / JAT6', link('字', '日')]]})
+        self.after(self.driver.find_element(By.CSS_SELECTOR, '[data-memory=velkaro-history] button').click)
+        self.assertEqual(self.driver.execute_script(memory),
+                         {'velkaro-favourites': [['日 · 粤拼 jat6 / JAT6', link('字', '日')]]})
+        self.assertIsNone(self.driver.execute_script('return localStorage.getItem("velkaro-history")'))
+        self.after(self.driver.find_element(By.CSS_SELECTOR, '[data-memory=velkaro-favourites] button').click)
+        self.assertEqual(self.driver.execute_script(memory), {})
 
     def test_landmarks_and_labels(self):
         self.open('')
