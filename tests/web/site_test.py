@@ -560,6 +560,17 @@ class FixtureSite(SiteCase):
         self.after(self.driver.find_element(By.CSS_SELECTOR, '[data-memory=velkaro-favourites] button').click)
         self.assertEqual(self.driver.execute_script(memory), {})
 
+    def test_printed_the_answer_alone(self):
+        self.open(link('字', '日'))
+        self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'media': 'print'})
+        try:
+            drawn = self.driver.execute_script(
+                'const shown = s => [...document.querySelectorAll(s)].filter(e => e.checkVisibility()).length;'
+                'return {hits: shown("#results article.hit"), rest: shown("header, #own-file, footer, #favourite")};')
+        finally:
+            self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'media': ''})
+        self.assertEqual(drawn, {'hits': 3, 'rest': 0})
+
     def test_landmarks_and_labels(self):
         self.open('')
         for selector in ('header', 'main', 'footer', 'form[role=search]', '[role=status][aria-live]',
