@@ -516,6 +516,11 @@ class FixtureSite(SiteCase):
         self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
             'width': 320, 'height': 640, 'deviceScaleFactor': 2, 'mobile': True})
         server = Server(self.site, SlowData)
+        # Every layout shift from the page's start, before any of its scripts.
+        watch = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': '''
+            window.layoutShifts = [];
+            window.shiftWatch = new PerformanceObserver(list => layoutShifts.push(...list.getEntries()));
+            shiftWatch.observe({type: 'layout-shift', buffered: true});'''})
         try:
             self.driver.get('about:blank')
             self.driver.get(server.url + link('字', '日'))
@@ -523,8 +528,7 @@ class FixtureSite(SiteCase):
             drawn = self.driver.execute_async_script('''
                 const done = arguments[0];
                 requestAnimationFrame(() => requestAnimationFrame(() => {
-                  new PerformanceObserver(() => {}).observe({type: 'layout-shift', buffered: true});
-                  const shifts = performance.getEntriesByType('layout-shift');
+                  const shifts = [...layoutShifts, ...shiftWatch.takeRecords()];
                   const button = document.querySelector('#search button');
                   const words = document.createRange();
                   words.selectNodeContents(button);
@@ -534,10 +538,11 @@ class FixtureSite(SiteCase):
                 }));''')
         finally:
             server.stop()
+            self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', watch)
             self.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+        self.assertEqual(drawn['shift'], 0, 'nothing moved once drawn')
         self.assertEqual(drawn['lines'], 1, '查询 on one line')
         self.assertLessEqual(drawn['scroll'], drawn['width'], 'no sideways scrolling')
-        self.assertEqual(drawn['shift'], 0, 'nothing moved once drawn')
 
     def test_history_and_favourites_when_the_box_is_empty(self):
         memory = '''return Object.fromEntries([...document.querySelectorAll('#results [data-memory]')].map(
