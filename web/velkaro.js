@@ -284,12 +284,14 @@ function show({nodes, words, count, title, box, focus}) {
   status.toggleAttribute('data-count', count);
   document.title = title;
   if (query.value !== box) query.value = box;
-  // The reader is taken to the answer's heading (or its prompt), as a screen reader is.
+  // The reader is taken to the answer's heading (or its prompt), as a screen reader is; the page
+  // scrolls only when the heading is not in view.
   const heading = focus && (focus.querySelector('h2') ?? focus);
   if (heading) {
     heading.setAttribute('tabindex', '-1');
     heading.focus({preventScroll: true});
-    heading.scrollIntoView({block: 'start'});
+    const {top, bottom} = heading.getBoundingClientRect();
+    if (top < 0 || bottom > window.innerHeight) heading.scrollIntoView({block: 'start'});
   }
   document.body.dataset.ready = '';
   // Counts the answers drawn, for whoever waits for the next one.
