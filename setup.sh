@@ -33,6 +33,8 @@ packages=(
   libreoffice-calc gnumeric
   # velkaro-dict site: the subset web font; its browser tests
   fonttools python3-fonttools python3-brotli chromium chromium-driver python3-selenium
+  # the same flows in Firefox ESR (tests/web/firefox_test.mjs), driven by puppeteer-core from the npm registry (npm comes with nodejs)
+  firefox-esr nodejs
   # the core for WebAssembly (web/wasm): clang 16 for wasm32-wasi, its libc++ and runtime, wasm-opt
   clang-16 lld-16 libc++-16-dev-wasm32 libclang-rt-16-dev-wasm32 wasi-libc binaryen
 )

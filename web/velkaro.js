@@ -60,20 +60,50 @@ export function decodePart(part) {
 }
 
 const link = (kind, text) => '#' + kind + '/' + encodePart(text);
+// A candidate chosen from the list of `reading`: the list stays above its rows.
+const candidateLink = (glyph, reading) => link('选', glyph) + '/' + encodePart(reading);
+
+// A failure the reader is told of in these words.
+class PageError extends Error {}
+
+const has = (object, key) => Object.prototype.hasOwnProperty.call(object, key);
+const isTable = value => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 const files = new Map();
-// The data file `name` of this edition, fetched once.
+// The data file `name` of this edition (a table of keys), fetched once.
 function dataFile(name) {
   if (!files.has(name)) {
-    const loading = fetch(settings.data + name).then(response => {
-      if (!response.ok) throw new Error(response.status + ' ' + name);
-      return response.json();
-    });
+    const loading = fetchTable(name);
     loading.catch(() => files.delete(name));
     files.set(name, loading);
   }
   return files.get(name);
 }
+
+async function fetchTable(name) {
+  let response;
+  let body;
+  try {
+    response = await fetch(settings.data + name);
+    if (response.ok) body = await response.text();
+  } catch {
+    throw new PageError('无法取得字库数据：请连上网络再查。');
+  }
+  if (!response.ok) {
+    throw new PageError(`网站没有送来字库数据文件 ${name}（HTTP ${response.status}）：请刷新页面再查。`);
+  }
+  try {
+    const table = JSON.parse(body);
+    if (isTable(table)) return table;
+  } catch {
+    // told below
+  }
+  throw damaged(name);
+}
+
+const damaged = name =>
+  new PageError(`字库数据文件 ${name} 已损坏：请刷新页面再查；仍是如此，请告诉网站的管理者。`);
+const isHits = value => Array.isArray(value) && value.every(hit => Array.isArray(hit));
 
 // The program's core, in a worker (velkaro-worker.js): call(message) → its answer.
 let coreWorker = null;
@@ -108,8 +138,12 @@ async function entryOf(glyph) {
   if (ownFile) return core({op: 'entry', text: glyph});
   const index = fileOf(glyph, settings.glyphFiles);
   if (index < 0) return null;
-  const file = await dataFile('g/' + index + '.json');
-  return Object.hasOwn(file, glyph) ? file[glyph] : null;
+  const name = 'g/' + index + '.json';
+  const file = await dataFile(name);
+  if (!has(file, glyph)) return null;
+  const entry = file[glyph];
+  if (!isTable(entry) || !isHits(entry.g) || (has(entry, 's') && !isHits(entry.s))) throw damaged(name);
+  return entry;
 }
 
 async function candidatesOf(reading) {
@@ -117,8 +151,11 @@ async function candidatesOf(reading) {
   const key = readingKey(reading);
   const index = fileOf(key, settings.readingFiles);
   if (index < 0) return [];
-  const file = await dataFile('r/' + index + '.json');
-  return Object.hasOwn(file, key) ? file[key] : [];
+  const name = 'r/' + index + '.json';
+  const file = await dataFile(name);
+  if (!has(file, key)) return [];
+  if (!Array.isArray(file[key])) throw damaged(name);
+  return file[key];
 }
 
 function element(name, attributes = {}, ...children) {
@@ -162,7 +199,7 @@ function hitView([reading, ...rest]) {
 function hitsSection(kind, glyph, hits) {
   const title = kind === 'g' ? '汉字' : '候选';
   const section = element('section', {'data-lookup': kind === 'g' ? 'glyph' : 'candidate', 'aria-label': title + ' ' + glyph},
-    element('h2', {}, title + ' ', element('a', {href: link(kind === 'g' ? '字' : '选', glyph), class: 'glyph'}, glyph)));
+    element('h2', {tabindex: '-1'}, title + ' ', element('a', {href: link(kind === 'g' ? '字' : '选', glyph), class: 'glyph'}, glyph)));
   for (const hit of hits) section.append(hitView(hit));
   return section;
 }
@@ -170,91 +207,188 @@ function hitsSection(kind, glyph, hits) {
 function candidatesSection(reading, candidates, chosen) {
   const list = element('ul', {class: 'candidates'});
   for (const glyph of candidates) {
-    const attributes = {href: link('选', glyph), class: 'candidate'};
+    const attributes = {href: candidateLink(glyph, reading), class: 'candidate'};
     if (glyph === chosen) attributes['aria-current'] = 'true';
     list.append(element('li', {}, element('a', attributes, glyph)));
   }
   return element('section', {'data-lookup': 'reading', 'aria-label': '读音 ' + reading},
-    element('h2', {}, '读音 ', element('a', {href: link('音', reading), class: 'reading'}, reading)), list);
+    element('h2', {tabindex: '-1'}, '读音 ', element('a', {href: link('音', reading), class: 'reading'}, reading)), list);
 }
 
+// The page's title for an answer: what it shows, then the site's.
+const titled = (...parts) => [...parts, settings.title].join(' · ');
+const readingsTitle = hits => '粤拼 ' + [...new Set(hits.map(([reading]) => reading))].join(' / ');
+
+// An answer: what `results` shows, the words the status gives (`count` when they are a count to
+// show), the page's title, the box's text, and the node the reader is taken to.
+const answer = (nodes, words, fields) => ({nodes, words, count: false, title: settings.title, box: '', focus: nodes[0], ...fields});
+const promptAnswer = (text, ...prompts) =>
+  answer(prompts.map(promptBox), prompts.join('；'), {title: text === '' ? settings.title : titled(text), box: text});
+
+// This browser's storage for the page, when it allows one.
+function storage(work) {
+  try {
+    return work(window.localStorage);
+  } catch {
+    return null;  // storage turned off: nothing is kept
+  }
+}
+
+// The reader's recent lookups and favourites, each a list of {hash, label} in this browser's
+// storage, newest first.
+const HISTORY = {key: 'velkaro-history', title: '最近查过', clear: '清除最近查过', most: 20};
+const FAVOURITES = {key: 'velkaro-favourites', title: '收藏', clear: '清除收藏', most: 500};
+function kept(list) {
+  const items = storage(store => JSON.parse(store.getItem(list.key) ?? '[]'));
+  return Array.isArray(items) ? items.filter(item => isTable(item) && typeof item.hash === 'string' &&
+                                             typeof item.label === 'string') : [];
+}
+const keep = (list, items) => storage(store => items.length ? store.setItem(list.key, JSON.stringify(items))
+                                                             : store.removeItem(list.key));
+const without = (list, hash) => kept(list).filter(item => item.hash !== hash);
+const rememberIn = (list, item) => keep(list, [item, ...without(list, item.hash)].slice(0, list.most));
+
+function memorySection(list) {
+  const items = kept(list);
+  if (!items.length) return null;
+  const clear = element('button', {type: 'button', class: 'secondary'}, list.clear);
+  clear.addEventListener('click', () => {
+    keep(list, []);
+    route(location.hash);
+  });
+  return element('section', {class: 'memory', 'data-memory': list.key, 'aria-label': list.title},
+    element('h2', {}, list.title),
+    element('ul', {}, ...items.map(({hash, label}) => element('li', {}, element('a', {href: hash}, label)))),
+    clear);
+}
+
+// The ★ of the answer shown: whether its route is among the favourites, and a way to change it.
+const favourite = document.getElementById('favourite');
+let shownAnswer = null;  // {hash, label} of the answer that ★ would keep
+function drawFavourite() {
+  favourite.hidden = !shownAnswer;
+  const on = shownAnswer !== null && kept(FAVOURITES).some(item => item.hash === shownAnswer.hash);
+  favourite.setAttribute('aria-pressed', String(on));
+  favourite.textContent = on ? '★ 已收藏' : '☆ 收藏';
+}
+favourite.addEventListener('click', () => {
+  if (favourite.getAttribute('aria-pressed') === 'true') keep(FAVOURITES, without(FAVOURITES, shownAnswer.hash));
+  else rememberIn(FAVOURITES, shownAnswer);
+  drawFavourite();
+});
+
 let shown = 0;
-function show(nodes, announcement) {
+function show({nodes, words, count, title, box, focus}) {
   results.replaceChildren(...nodes);
-  status.textContent = announcement;
+  status.textContent = words;
+  status.toggleAttribute('data-count', count);
+  document.title = title;
+  if (query.value !== box) query.value = box;
+  // The reader is taken to the answer's heading (or its prompt), as a screen reader is; the page
+  // scrolls only when the heading is not in view.
+  const heading = focus && (focus.querySelector('h2') ?? focus);
+  if (heading) {
+    heading.setAttribute('tabindex', '-1');
+    heading.focus({preventScroll: true});
+    const {top, bottom} = heading.getBoundingClientRect();
+    if (top < 0 || bottom > window.innerHeight) heading.scrollIntoView({block: 'start'});
+  }
+  document.body.dataset.ready = '';
   // Counts the answers drawn, for whoever waits for the next one.
   results.dataset.shown = String(++shown);
 }
 
-// Draws what the route `hash` asks for.
-async function route(hash) {
+// A route: its kind and its parts' texts, each decoded. A candidate's route may name the reading
+// whose list it was chosen from.
+function parseRoute(hash) {
   const slash = hash.indexOf('/');
-  if (!hash.startsWith('#') || slash < 0) {
-    show([], '');
-    return;
-  }
-  const kind = decodeURIComponent(hash.slice(1, slash));
-  let text;
+  if (!hash.startsWith('#') || slash < 0) return null;
   try {
-    text = decodePart(hash.slice(slash + 1));
+    const kind = decodeURIComponent(hash.slice(1, slash));
+    const parts = hash.slice(slash + 1).split('/');
+    if (kind === '选' && parts.length === 2) return {kind, text: decodePart(parts[0]), reading: decodePart(parts[1])};
+    return {kind, text: decodePart(parts.join('/'))};
   } catch {
-    show([promptBox('链接有误')], '链接有误');
-    return;
-  }
-  if (kind === '查' && query.value !== text) query.value = text;
-  if (settings.ownFileOnly && !ownFile) {
-    show([promptBox('请先打开自己的字库文件。')], '请先打开自己的字库文件');
-    return;
-  }
-  try {
-    if (kind === '查') await showSearch(text);
-    else if (kind === '字') await showGlyph(text);
-    else if (kind === '音') await showReading(text);
-    else if (kind === '选') await showCandidate(text);
-    else show([promptBox('链接有误')], '链接有误');
-  } catch {
-    show([promptBox('无法取得字库数据：请连上网络再查。')], '无法取得字库数据');
+    return {kind: ''};
   }
 }
 
-async function showSearch(text) {
-  if (text === '') {
-    show([promptBox(settings.prompts.glyphEmpty), promptBox(settings.prompts.readingEmpty)],
-         settings.prompts.glyphEmpty + '；' + settings.prompts.readingEmpty);
-    return;
+const badLink = hash => answer([promptBox('链接有误：这个链接（' + hash + '）不是本词典的查询。')], '链接有误',
+                               {title: titled('链接有误')});
+
+// The answer to the route `hash`.
+async function answerOf(hash) {
+  const route = parseRoute(hash);
+  if (!route) return answer([memorySection(HISTORY), memorySection(FAVOURITES)].filter(Boolean), '', {focus: null});
+  if (settings.ownFileOnly && !ownFile) {
+    return answer([promptBox('请先打开自己的字库文件。')], '请先打开自己的字库文件', {focus: null, box: route.text ?? ''});
   }
+  try {
+    if (route.kind === '查') return await searchAnswer(route.text);
+    if (route.kind === '字') return await glyphAnswer(route.text);
+    if (route.kind === '音') return await readingAnswer(route.text);
+    if (route.kind === '选') return await candidateAnswer(route.text, route.reading);
+    return badLink(hash);
+  } catch (failure) {
+    // The core's own words for the reader's file, ours for the edition's data.
+    const words = failure instanceof PageError ? failure.message : failure.error ?? String(failure);
+    return answer([promptBox(words)], words, {title: titled(words), box: query.value});
+  }
+}
+
+let routes = 0;
+// Draws what the route `hash` asks for, unless another route came since.
+async function route(hash) {
+  const mine = ++routes;
+  const drawn = await answerOf(hash);
+  if (mine !== routes) return;
+  show(drawn);
+  // A lookup that found something, in the edition's data, is remembered under its title.
+  const label = drawn.title.slice(0, -(' · ' + settings.title).length);
+  shownAnswer = drawn.count && !ownFile ? {hash, label} : null;
+  if (shownAnswer) rememberIn(HISTORY, shownAnswer);
+  drawFavourite();
+}
+
+async function searchAnswer(text) {
+  if (text === '') return promptAnswer(text, settings.prompts.glyphEmpty, settings.prompts.readingEmpty);
   const [entry, candidates] = await Promise.all([entryOf(text), candidatesOf(text)]);
   const hits = entry ? entry.g : [];
   const nodes = [];
   if (hits.length) nodes.push(hitsSection('g', text, hits));
   if (candidates.length) nodes.push(candidatesSection(text, candidates));
-  if (!nodes.length) {
-    show([promptBox(settings.prompts.glyphNone), promptBox(settings.prompts.readingNone)],
-         settings.prompts.glyphNone + '；' + settings.prompts.readingNone);
-    return;
-  }
-  show(nodes, `找到 ${hits.length} 条字义、${candidates.length} 个候选字`);
+  if (!nodes.length) return promptAnswer(text, settings.prompts.glyphNone, settings.prompts.readingNone);
+  return answer(nodes, `找到 ${hits.length} 条字义、${candidates.length} 个候选字`, {
+    count: true, box: text,
+    title: hits.length ? titled(text, readingsTitle(hits)) : titled('粤拼 ' + text)});
 }
 
-async function showGlyph(text) {
-  if (text === '') return show([promptBox(settings.prompts.glyphEmpty)], settings.prompts.glyphEmpty);
+async function glyphAnswer(text) {
+  if (text === '') return promptAnswer(text, settings.prompts.glyphEmpty);
   const entry = await entryOf(text);
   const hits = entry ? entry.g : [];
-  if (!hits.length) return show([promptBox(settings.prompts.glyphNone)], settings.prompts.glyphNone);
-  show([hitsSection('g', text, hits)], `找到 ${hits.length} 条字义`);
+  if (!hits.length) return promptAnswer(text, settings.prompts.glyphNone);
+  return answer([hitsSection('g', text, hits)], `找到 ${hits.length} 条字义`,
+                {count: true, box: text, title: titled(text, readingsTitle(hits))});
 }
 
-async function showReading(text) {
-  if (text === '') return show([promptBox(settings.prompts.readingEmpty)], settings.prompts.readingEmpty);
+async function readingAnswer(text) {
+  if (text === '') return promptAnswer(text, settings.prompts.readingEmpty);
   const candidates = await candidatesOf(text);
-  if (!candidates.length) return show([promptBox(settings.prompts.readingNone)], settings.prompts.readingNone);
-  show([candidatesSection(text, candidates)], `找到 ${candidates.length} 个候选字`);
+  if (!candidates.length) return promptAnswer(text, settings.prompts.readingNone);
+  return answer([candidatesSection(text, candidates)], `找到 ${candidates.length} 个候选字`,
+                {count: true, box: text, title: titled('粤拼 ' + text)});
 }
 
-async function showCandidate(text) {
-  const entry = await entryOf(text);
+async function candidateAnswer(text, reading) {
+  const [entry, candidates] = await Promise.all([entryOf(text), reading ? candidatesOf(reading) : []]);
   const hits = entry ? (entry.s ?? entry.g) : [];
-  show([hitsSection('s', text, hits)], `找到 ${hits.length} 条`);
+  if (!hits.length) return promptAnswer(text, settings.prompts.glyphNone);
+  const rows = hitsSection('s', text, hits);
+  const nodes = candidates.includes(text) ? [candidatesSection(reading, candidates, text), rows] : [rows];
+  return answer(nodes, `找到 ${hits.length} 条`, {
+    count: true, box: nodes.length === 2 ? reading : text, focus: rows.querySelector('h2'),
+    title: titled(text, readingsTitle(hits))});
 }
 
 const edition = document.getElementById('edition');
@@ -276,13 +410,6 @@ const passwordForm = document.getElementById('own-file-password');
 const passwordText = document.getElementById('own-file-password-text');
 const remember = document.getElementById('own-file-remember');
 const passwordKey = name => 'velkaro-password:' + name;
-function storage(work) {
-  try {
-    return work(window.localStorage);
-  } catch {
-    return null;  // storage turned off: nothing is kept
-  }
-}
 
 function tell(words, error) {
   ownStatus.textContent = words;

@@ -19,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import urllib.parse
 
@@ -112,8 +113,8 @@ def drawn_hits(hits):
 class Server:
     """A static server of `folder` on 127.0.0.1, on a port the system picks."""
 
-    def __init__(self, folder):
-        handler = functools.partial(Quiet, directory=folder)
+    def __init__(self, folder, handler_class=None):
+        handler = functools.partial(handler_class or Quiet, directory=folder)
         self.httpd = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
         self.url = 'http://127.0.0.1:%d/' % self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
@@ -134,6 +135,55 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *arguments):
         pass
+
+
+class SlowData(Quiet):
+    """Sends each data file as a distant host would: a while after it was asked for."""
+
+    def do_GET(self):
+        if '/data/' in self.path:
+            time.sleep(0.5)
+        super().do_GET()
+
+
+# What the reader sees of the page: the box, the title, the visible count, where the answer's
+# heading is and whether it has the focus.
+READ_PLACE = '''
+const heading = document.querySelector('#results [data-lookup=candidate] h2') ??
+                document.querySelector('#results h2');
+const status = document.getElementById('status');
+return {box: document.getElementById('query').value, title: document.title,
+        count: status.getBoundingClientRect().width > 1 ? status.textContent : null,
+        top: heading ? heading.getBoundingClientRect().top : null, height: innerHeight,
+        focused: heading !== null && document.activeElement === heading,
+        lists: [...document.querySelectorAll('#results [data-lookup]')].map(s => s.dataset.lookup)};
+'''
+
+WAIT_FOR_ANSWER = '''
+const [before, done] = arguments;
+const results = document.getElementById('results');
+const start = performance.now();
+const wait = () => results.dataset.shown && results.dataset.shown !== before ? done()
+  : performance.now() - start > 60000 ? done('no answer within 60 s') : setTimeout(wait, 5);
+wait();
+'''
+
+# Runs axe-core on the page as it is: the rules' ids and the nodes that break them.
+RUN_AXE = '''
+const done = arguments[arguments.length - 1];
+axe.run(document, {resultTypes: ['violations']}).then(result => done(result.violations.map(
+  violation => ({id: violation.id, nodes: violation.nodes.map(node => node.target.join(' '))}))));
+'''
+
+
+def axe_source():
+    """axe-core from the npm registry, installed into the build tree on first use."""
+    script = os.path.join(WORK, 'node_modules', 'axe-core', 'axe.min.js')
+    if not os.path.exists(script):
+        subprocess.run(['npm', 'install', '--prefix', WORK, '--no-save', '--no-audit', '--no-fund',
+                        'axe-core@4.10.3'], check=True, capture_output=True)
+    with open(script, encoding='utf-8') as source:
+        return source.read()
 
 
 def browser(profile, width=1280, height=900):
@@ -206,6 +256,13 @@ class SiteCase(unittest.TestCase):
         self.driver.execute_async_script(
             'const done = arguments[0]; const wait = () => document.getElementById("results")'
             '.dataset.shown ? done() : setTimeout(wait, 5); wait();')
+
+    def after(self, action):
+        """Does `action` (a browser step that changes the route) and waits for the answer."""
+        before = self.driver.find_element(By.ID, 'results').get_attribute('data-shown')
+        action()
+        self.assertIsNone(self.driver.execute_async_script(WAIT_FOR_ANSWER, before))
+        return self.driver.execute_script(READ_PLACE)
 
     def drive(self, routes):
         pages = []
@@ -330,7 +387,7 @@ class FixtureSite(SiteCase):
         hrefs = [a.get_attribute('href') for a in self.driver.find_elements(By.CSS_SELECTOR, '#results a')]
         self.assertTrue(all(h.startswith(self.server.url + '#') for h in hrefs), hrefs)
         self.assertIsNone(self.driver.execute_script('return window.pwned'))
-        self.assertEqual(self.driver.title, '测试 <b>&</b>')
+        self.assertEqual(self.driver.title, '坏 · 粤拼 waai6 · 测试 <b>&</b>')
         policy = self.driver.find_element(
             By.CSS_SELECTOR, 'meta[http-equiv="Content-Security-Policy"]').get_attribute('content')
         self.assertIn("script-src 'self'", policy)
@@ -357,8 +414,9 @@ class FixtureSite(SiteCase):
             before)
         self.assertIn('月', self.driver.find_element(By.ID, 'results').text)
         self.assertIn('找到', self.driver.find_element(By.ID, 'status').text)
-        # On to the first link of the answer, and along it with Enter.
-        ActionChains(self.driver).send_keys(Keys.TAB, Keys.TAB).perform()
+        # The answer's heading has the focus; on to its first link, and along it with Enter.
+        self.assertEqual(self.driver.switch_to.active_element.tag_name, 'h2')
+        ActionChains(self.driver).send_keys(Keys.TAB).perform()
         focused = self.driver.switch_to.active_element
         self.assertEqual(focused.get_attribute('class'), 'glyph')
         ActionChains(self.driver).send_keys(Keys.TAB, Keys.ENTER).perform()
@@ -367,6 +425,156 @@ class FixtureSite(SiteCase):
             '"#results [data-lookup=reading]") ? done() : setTimeout(wait, 5); wait();')
         self.assertEqual(urllib.parse.unquote(self.driver.execute_script('return location.hash')),
                          '#音/jyut6')
+
+    def test_the_box_title_and_count_follow_the_link(self):
+        self.open('#')
+        self.drive([link('字', '日'), link('音', 'jat6')])
+        back = self.after(self.driver.back)
+        self.assertEqual((back['box'], back['title'], back['count']),
+                         ('日', '日 · 粤拼 jat6 / JAT6 · 测试 <b>&</b>', '找到 3 条字义'))
+        self.assertTrue(back['focused'])
+        forward = self.after(self.driver.forward)
+        self.assertEqual((forward['box'], forward['title'], forward['count']),
+                         ('jat6', '粤拼 jat6 · 测试 <b>&</b>', '找到 5 个候选字'))
+        [none] = self.drive([link('查', '无此字')])
+        place = self.driver.execute_script(READ_PLACE)
+        self.assertEqual((place['box'], place['title'], place['count']),
+                         ('无此字', '无此字 · 测试 <b>&</b>', None))
+
+    def test_a_candidate_keeps_its_list(self):
+        self.open(link('音', 'jat6'))
+        [wide] = [a for a in self.driver.find_elements(By.CSS_SELECTOR, '#results a.candidate')
+                  if a.text == '\U00020000']
+        place = self.after(wide.click)
+        self.assertEqual(place['lists'], ['reading', 'candidate'])
+        self.assertEqual(place['box'], 'jat6')
+        current = [a.text for a in self.driver.find_elements(By.CSS_SELECTOR, 'a.candidate[aria-current=true]')]
+        self.assertEqual(current, ['\U00020000'])
+        self.assertTrue(place['focused'])
+
+    def test_a_character_the_dictionary_lacks(self):
+        self.open('#')
+        for glyph in ('无', '\U00020001', '日日'):
+            with self.subTest(glyph=glyph):
+                [page] = self.drive([link('选', glyph)])
+                self.assertEqual(page['prompts'], ['未收录此汉字'])
+                self.assertEqual(page['sections'], [])
+
+    def test_bad_links_say_so(self):
+        self.open(link('字', '日'))
+        self.driver.execute_script(
+            'window.uncaught = [];'
+            'addEventListener("error", e => uncaught.push(String(e.message)));'
+            'addEventListener("unhandledrejection", e => uncaught.push(String(e.reason)));')
+        for route in ('#%E0/x', '#%E5%AD%97/%E0', '#%E5%AD%97/%ZZ', '#' + urllib.parse.quote('怪') + '/日'):
+            with self.subTest(route=route):
+                [page] = self.drive([route])
+                self.assertEqual(page['sections'], [], 'the answer before is gone')
+                self.assertEqual(len(page['prompts']), 1)
+                self.assertTrue(page['prompts'][0].startswith('链接有误'), page['prompts'])
+        self.assertEqual(self.driver.execute_script('return uncaught'), [])
+
+    def test_each_failure_says_what_happened(self):
+        broken = os.path.join(self.folder, 'broken')
+        shutil.copytree(self.site, broken)
+        [data] = os.listdir(os.path.join(broken, 'data'))
+        for name in os.listdir(os.path.join(broken, 'data', data, 'g')):
+            os.remove(os.path.join(broken, 'data', data, 'g', name))
+        for name in os.listdir(os.path.join(broken, 'data', data, 'r')):
+            with open(os.path.join(broken, 'data', data, 'r', name), 'w', encoding='utf-8') as out:
+                out.write('{"JAT6":["')
+        server = Server(broken)
+        try:
+            self.driver.get(server.url + '#')
+            missing, damaged = self.drive([link('字', '日'), link('音', 'jat6')])
+            server.stop()
+            [offline] = self.drive([link('字', '月')])
+        finally:
+            server.stop()
+        self.assertRegex(missing['prompts'][0], r'^网站没有送来字库数据文件 g/0\.json（HTTP 404）')
+        self.assertRegex(damaged['prompts'][0], r'^字库数据文件 r/\d+\.json 已损坏')
+        self.assertEqual(offline['prompts'], ['无法取得字库数据：请连上网络再查。'])
+
+    def test_no_accessibility_violations_light_or_dark(self):
+        axe = axe_source()
+        # The page with no route last, when it lists the lookups before.
+        routes = [link('查', '日'), link('查', 'a'), link('选', '日') + '/jat6', link('查', '无此字'),
+                  '#%E0/x', '']
+        try:
+            for scheme in ('light', 'dark'):
+                self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {
+                    'features': [{'name': 'prefers-color-scheme', 'value': scheme}]})
+                for route in routes:
+                    self.open(route)
+                    self.driver.execute_script(axe)
+                    with self.subTest(scheme=scheme, route=route):
+                        self.assertEqual(self.driver.execute_async_script(RUN_AXE), [])
+        finally:
+            self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'features': []})
+
+    def test_narrow_phone_and_a_shared_link_that_does_not_jump(self):
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': 320, 'height': 640, 'deviceScaleFactor': 2, 'mobile': True})
+        server = Server(self.site, SlowData)
+        # Every layout shift from the page's start, before any of its scripts.
+        watch = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': '''
+            window.layoutShifts = [];
+            window.shiftWatch = new PerformanceObserver(list => layoutShifts.push(...list.getEntries()));
+            shiftWatch.observe({type: 'layout-shift', buffered: true});'''})
+        try:
+            self.driver.get('about:blank')
+            self.driver.get(server.url + link('字', '日'))
+            self.assertIsNone(self.driver.execute_async_script(WAIT_FOR_ANSWER, ''))
+            drawn = self.driver.execute_async_script('''
+                const done = arguments[0];
+                requestAnimationFrame(() => requestAnimationFrame(() => {
+                  const shifts = [...layoutShifts, ...shiftWatch.takeRecords()];
+                  const button = document.querySelector('#search button');
+                  const words = document.createRange();
+                  words.selectNodeContents(button);
+                  done({shift: shifts.reduce((sum, shift) => sum + shift.value, 0),
+                        lines: new Set([...words.getClientRects()].map(r => r.top)).size,
+                        scroll: document.documentElement.scrollWidth, width: innerWidth});
+                }));''')
+        finally:
+            server.stop()
+            self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', watch)
+            self.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+        self.assertEqual(drawn['shift'], 0, 'nothing moved once drawn')
+        self.assertEqual(drawn['lines'], 1, '查询 on one line')
+        self.assertLessEqual(drawn['scroll'], drawn['width'], 'no sideways scrolling')
+
+    def test_history_and_favourites_when_the_box_is_empty(self):
+        memory = '''return Object.fromEntries([...document.querySelectorAll('#results [data-memory]')].map(
+            s => [s.dataset.memory, [...s.querySelectorAll('a')].map(a => [a.textContent, a.getAttribute('href')])]));'''
+        self.open('')
+        self.driver.execute_script('localStorage.clear()')
+        self.open('')
+        self.assertEqual(self.driver.execute_script(memory), {})
+        self.drive([link('字', '日'), link('音', 'jat6'), link('查', '无此字'), link('字', '日')])
+        self.driver.find_element(By.ID, 'favourite').click()
+        self.assertEqual(self.driver.find_element(By.ID, 'favourite').get_attribute('aria-pressed'), 'true')
+        self.open('')
+        self.assertEqual(self.driver.execute_script(memory), {
+            'velkaro-history': [['日 · 粤拼 jat6 / JAT6', link('字', '日')], ['粤拼 jat6', link('音', 'jat6')]],
+            'velkaro-favourites': [['日 · 粤拼 jat6 / JAT6', link('字', '日')]]})
+        self.after(self.driver.find_element(By.CSS_SELECTOR, '[data-memory=velkaro-history] button').click)
+        self.assertEqual(self.driver.execute_script(memory),
+                         {'velkaro-favourites': [['日 · 粤拼 jat6 / JAT6', link('字', '日')]]})
+        self.assertIsNone(self.driver.execute_script('return localStorage.getItem("velkaro-history")'))
+        self.after(self.driver.find_element(By.CSS_SELECTOR, '[data-memory=velkaro-favourites] button').click)
+        self.assertEqual(self.driver.execute_script(memory), {})
+
+    def test_printed_the_answer_alone(self):
+        self.open(link('字', '日'))
+        self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'media': 'print'})
+        try:
+            drawn = self.driver.execute_script(
+                'const shown = s => [...document.querySelectorAll(s)].filter(e => e.checkVisibility()).length;'
+                'return {hits: shown("#results article.hit"), rest: shown("header, #own-file, footer, #favourite")};')
+        finally:
+            self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'media': ''})
+        self.assertEqual(drawn, {'hits': 3, 'rest': 0})
 
     def test_landmarks_and_labels(self):
         self.open('')
@@ -416,6 +624,38 @@ class SampleSite(SampleCase):
         readings = pick.sample(sorted({r['拼音'] for r in rows if r['拼音'] is not None}), 40)
         self.assert_same_answers(glyphs, readings)
 
+    def test_a_pick_from_a_long_list_shows_its_rows(self):
+        rows = [json.loads(line) for line in velkaro_dict(
+            'export', SAMPLE, '--password', SAMPLE_PASSWORD).splitlines()]
+        counts = {}
+        for row in rows:
+            if row['拼音'] is not None and row['字形'] is not None:
+                counts[row['拼音']] = counts.get(row['拼音'], 0) + 1
+        reading = max(sorted(counts), key=counts.get)
+        self.open('')
+        site_title = self.driver.execute_script(
+            'return JSON.parse(document.getElementById("settings").textContent).title')
+        for width, height in ((390, 844), (1280, 800)):
+            self.driver.set_window_size(width, height)
+            with self.subTest(width=width):
+                self.open(link('音', reading))
+                candidates = self.driver.find_elements(By.CSS_SELECTOR, '#results a.candidate')
+                self.assertGreater(len(candidates), 40)
+                last = candidates[-1]
+                glyph = last.text
+                self.driver.execute_script('arguments[0].scrollIntoView()', last)
+                picked = self.after(last.click)
+                back = self.after(self.driver.back)
+                self.assertEqual((back['lists'], back['box'], back['title']),
+                                 (['reading'], reading, '粤拼 %s · %s' % (reading, site_title)))
+                for place in (picked, self.after(self.driver.forward)):
+                    self.assertEqual(place['lists'], ['reading', 'candidate'])
+                    self.assertTrue(0 <= place['top'] < place['height'] / 2, place)
+                    self.assertTrue(place['focused'])
+                    self.assertEqual(place['box'], reading)
+                    self.assertTrue(place['title'].startswith(glyph + ' · 粤拼 '), place['title'])
+                    self.assertTrue(place['title'].endswith(' · ' + site_title), place['title'])
+
     def screenshot(self, name, width, height, mobile):
         self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
             'width': width, 'height': height, 'deviceScaleFactor': 2 if mobile else 1,
@@ -425,7 +665,7 @@ class SampleSite(SampleCase):
         metrics = self.driver.execute_script(
             'return {scroll: document.documentElement.scrollWidth, width: innerWidth,'
             ' fonts: performance.getEntriesByType("resource").filter(e => e.name.endsWith(".woff2")).length,'
-            ' small: [...document.querySelectorAll("header a, header button, header input, main a, main button")]'
+            ' small: [...document.querySelectorAll("header a, header button, header input, main a, main button, #own-file-pick")]'
             '   .map(e => e.getBoundingClientRect()).filter(r => r.height < 44 || r.width < 44).length}')
         self.assertLessEqual(metrics['scroll'], metrics['width'], 'no sideways scrolling')
         self.assertEqual(metrics['small'], 0, 'every touch target at least 44 px')
