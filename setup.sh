@@ -33,11 +33,15 @@ packages=(
   libreoffice-calc gnumeric
   # velkaro-dict site: the subset web font; its browser tests
   fonttools python3-fonttools python3-brotli chromium chromium-driver python3-selenium
-  # the same flows in Firefox ESR (tests/web/firefox_test.mjs), driven by puppeteer-core from the npm registry (npm comes with nodejs)
+  # the same flows in Firefox ESR (tests/web/firefox_test.mjs), driven by puppeteer-core from the
+  # npm registry
   firefox-esr nodejs
   # the core for WebAssembly (web/wasm): clang 16 for wasm32-wasi, its libc++ and runtime, wasm-opt
   clang-16 lld-16 libc++-16-dev-wasm32 libclang-rt-16-dev-wasm32 wasi-libc binaryen
 )
+# npm: Debian's nodejs comes without it; a nodejs of another origin brings its own, which
+# Debian's npm would conflict with.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
