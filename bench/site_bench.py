@@ -117,6 +117,32 @@ document.addEventListener('keydown', event => {
 '''
 
 
+# From a key typed into the box (its input event) to the frame after the suggestions are drawn.
+SUGGEST_WATCH = '''
+window.suggestTimes = [];
+document.getElementById('query').addEventListener('input', () => {
+  const start = performance.now();
+  const list = () => document.getElementById('suggestions');
+  const before = list() ? list().dataset.shown : undefined;
+  const observer = new MutationObserver(() => {
+    if (!list() || list().dataset.shown === before) return;
+    observer.disconnect();
+    requestAnimationFrame(() => setTimeout(() => window.suggestTimes.push(performance.now() - start)));
+  });
+  observer.observe(document.body, {attributes: true, subtree: true, childList: true});
+}, true);
+'''
+
+
+def type_key_in(driver, key):
+    """Types one more key into the page's box; the ms to its suggestions painted."""
+    count = driver.execute_script('return window.suggestTimes.length')
+    driver.execute_cdp_cmd('Input.insertText', {'text': key})
+    while driver.execute_script('return window.suggestTimes.length') == count:
+        time.sleep(0.002)
+    return driver.execute_script('return window.suggestTimes[window.suggestTimes.length - 1]')
+
+
 def type_and_enter_in(driver, text):
     """Types `text` into the page's box and sends Enter; the ms to painted (WATCH's)."""
     query = driver.find_element(By.ID, 'query')
@@ -168,6 +194,25 @@ def reading(site, folder):
               f'largest {max(further) / 1e3:.1f} KB gzipped')
         print(f'  Enter to the answer painted: cold median {statistics.median(cold):.1f} ms, '
               f'warm median {statistics.median(warm):.1f} ms ({len(glyphs)} lookups)')
+        # Suggestions: readings typed key by key (the first key also loads the search).
+        driver.get(server.url)
+        driver.find_element(site_test.By.ID, 'results')
+        driver.execute_script(SUGGEST_WATCH)
+        query = driver.find_element(site_test.By.ID, 'query')
+        words = sorted({key.lower().rstrip('0123456789') for key in settings['readingFiles'][1:]})[:50]
+        first_key = None
+        keys = []
+        for word in words:
+            driver.execute_script('arguments[0].value = ""; arguments[0].focus()', query)
+            for letter in word:
+                spent = type_key_in(driver, letter)
+                if first_key is None:
+                    first_key = spent
+                else:
+                    keys.append(spent)
+        print(f'  a key to its suggestions painted: median {statistics.median(keys):.1f} ms, '
+              f'largest {max(keys):.1f} ms ({len(keys)} keys, {len(words)} readings); the first '
+              f'key, which loads the search, {first_key:.1f} ms')
     finally:
         driver.quit()
         server.stop()

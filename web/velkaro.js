@@ -229,6 +229,8 @@ async function showSearch(text) {
   if (hits.length) nodes.push(hitsSection('g', text, hits));
   if (candidates.length) nodes.push(candidatesSection(text, candidates));
   if (!nodes.length) {
+    const found = await searchAnswer(text);
+    if (found) return show(found.nodes, found.announcement);
     show([promptBox(settings.prompts.glyphNone), promptBox(settings.prompts.readingNone)],
          settings.prompts.glyphNone + '；' + settings.prompts.readingNone);
     return;
@@ -256,6 +258,31 @@ async function showCandidate(text) {
   const hits = entry ? (entry.s ?? entry.g) : [];
   show([hitsSection('s', text, hits)], `找到 ${hits.length} 条`);
 }
+
+// ---- The search (search.js): loaded on first use, for the site's own dictionary only. ----
+let searching = null;
+function searchModule() {
+  if (!settings.search || ownFile) return Promise.resolve(null);
+  searching ??= import(settings.search.script).then(module => module.start(
+    {element, link, fileOf, dataFile, box: query}));
+  searching.catch(() => { searching = null; });
+  return searching;
+}
+// The grouped hits of the search for a text that is no exact key; null when none.
+const searchAnswer = text => searchModule().then(search => search && search.answer(text));
+let typed = 0;  // keys typed; an answer asked for ends the suggestions of those before
+query.addEventListener('input', () => {
+  const key = ++typed;
+  searchModule().then(search => search && key === typed && search.suggest(query.value))
+    .catch(() => {});
+});
+const endSuggestions = () => {
+  ++typed;
+  if (searching) searching.then(search => search && search.clear()).catch(() => {});
+};
+document.getElementById('search').addEventListener('submit', endSuggestions);
+window.addEventListener('hashchange', endSuggestions);
+// ---- End of the search. ----
 
 const edition = document.getElementById('edition');
 edition.textContent = settings.edition;
