@@ -61,7 +61,7 @@ def sizes(site):
     return raw, packed
 
 
-def writing(tool, dictionary, runs, folder):
+def writing(tool, dictionary, runs, folder, *options):
     export = subprocess.run([tool, 'export', dictionary, '--password', PASSWORD, '--format', 'tsv'],
                             check=True, capture_output=True).stdout
     no_font = dict(os.environ, PATH=str(Path(folder, 'no-font-path')))
@@ -71,15 +71,17 @@ def writing(tool, dictionary, runs, folder):
     site = Path(folder, 'site')
     for _ in range(runs):
         shutil.rmtree(site, ignore_errors=True)
-        figures['site'].append(run([tool, 'site', dictionary, str(site), '--password', PASSWORD]))
+        figures['site'].append(run([tool, 'site', dictionary, str(site), '--password', PASSWORD,
+                                    *options]))
         figures['export tsv'].append(run([tool, 'export', dictionary, '--password', PASSWORD,
                                           '--format', 'tsv']))
         figures['site again'].append(run([tool, 'site', dictionary, str(site), '--password',
-                                          PASSWORD]))
+                                          PASSWORD, *options]))
         data_site = Path(folder, 'data-site')
         shutil.rmtree(data_site, ignore_errors=True)
         figures['site, data'].append(run([tool, 'site', dictionary,
-                                          str(data_site), '--password', PASSWORD], env=no_font))
+                                          str(data_site), '--password', PASSWORD, *options],
+                                         env=no_font))
     size = Path(dictionary).stat().st_size
     print(f'  dictionary file {size / 1e6:.1f} MB')
     for name, values in figures.items():
@@ -235,8 +237,8 @@ def main():
         large.mkdir()
         dictionary = str(large / 'dictionary.mdb')
         subprocess.run([str(build / 'bin' / 'open_bench'), '--write', dictionary], check=True)
-        print('100,000 rows')
-        writing(tool, dictionary, runs, large)
+        print('100,000 rows, without the search (its answers take more than 10 minutes there)')
+        writing(tool, dictionary, runs, large, '--without-search')
     return 0
 
 

@@ -458,6 +458,15 @@ class FixtureSite(SearchCase, SiteCase):
             '"#results [data-lookup=reading]") ? done() : setTimeout(wait, 5); wait();')
         self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, '#results a.candidate')[0].text, '日')
 
+    def test_without_search_the_site_carries_none_of_it(self):
+        bare = os.path.join(self.folder, 'bare')
+        velkaro_dict('site', self.dictionary, bare, '--password', self.password, '--without-search')
+        names = marker_files(bare)
+        self.assertFalse([n for n in names if n.startswith('search.') or '/s/' in n or
+                          n.endswith('/s.json') or '/t/' in n], names)
+        self.assertTrue([n for n in marker_files(self.site) if n.startswith('search.')])
+        shutil.rmtree(bare)
+
     def test_rebuild_replaces_the_site_whole(self):
         before = marker_files(self.site)
         again = os.path.join(self.folder, 'again')

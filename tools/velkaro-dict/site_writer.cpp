@@ -421,7 +421,8 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
 
   // The search's answers (site_search.h), fetched only when a text is no exact key; the page's
   // settings for them in s.json, fetched with the first.
-  const SiteSearch search = site_search(store, lookup::SimilarSounds::standard());
+  const SiteSearch search =
+      options.search ? site_search(store, lookup::SimilarSounds::standard()) : SiteSearch{};
   const std::vector<SearchAnswer>& answers = search.answers;
   if (!answers.empty()) {
     DataWriter search_files(folder, "s", kSearchFileBytes, edition);
