@@ -56,8 +56,10 @@ export async function start(page) {
     if (index < 0) return null;
     const file = await answerFile(index);
     if (!Object.hasOwn(file, key)) return null;
-    const groups = await Promise.all(file[key].map(async ([match, count, rows]) =>
-      [match, count, await Promise.all(rows.map(rowOf))]));
+    // Each row after the first is given as its difference from the row before.
+    const rowsOf = steps => { let row = 0; return steps.map(step => (row += step)); };
+    const groups = await Promise.all(file[key].map(async ([match, count, steps]) =>
+      [match, count, await Promise.all(rowsOf(steps).map(rowOf))]));
     const nodes = groups.map(([match, count, hits]) => {
       const list = page.element('ul', {class: 'search-hits'});
       for (const [glyph, reading, firstLine] of hits) {

@@ -82,10 +82,13 @@ std::string answer_json(const std::vector<lookup::HitGroup>& groups,
     const std::size_t shown = group.kind == lookup::MatchKind::Notes
                                   ? std::min(group.hits.size(), kShownNoteHits)
                                   : group.hits.size();
+    std::size_t previous = 0;
     for (std::size_t i = 0; i < shown; ++i) {
       const lookup::Hit& hit = group.hits[i];
       if (i != 0) out += ',';
-      out += std::to_string(hit.row);
+      // Rows mostly in table order: each after the one before, as the difference.
+      out += std::to_string(static_cast<long long>(hit.row) - static_cast<long long>(previous));
+      previous = hit.row;
       if (!claimed[hit.row].exchange(true)) {
         rows[hit.row] = DrawnRow{hit.glyph, hit.reading, hit.notes_first_line};
       }

@@ -5,10 +5,11 @@
 // tone, a character, a Latin word of the notes), computed here by the search itself, so that the
 // page only finds and draws them. An answer is the JSON value
 //   [[match name, hit count, [row, …]], …]
-// of the search's groups in their order, each hit by its row's place in the table; a group of
-// notes lists its first kShownNoteHits rows only (a broad word finds thousands). The rows that
-// hits name are in the row files, kRowsPerFile rows each: [[字形, 拼音, first line of 形音义], …],
-// [] for a row no answer names.
+// of the search's groups in their order, each hit by its row's place in the table (the first as
+// it is, each other as its difference from the row before); a group of notes lists its first
+// kShownNoteHits rows only (a broad word finds thousands). The rows that hits name are in the
+// row files, kRowsPerFile rows each: [[字形, 拼音, first line of 形音义], …], [] for a row no
+// answer names.
 
 #include <cstddef>
 #include <set>
