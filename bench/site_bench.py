@@ -237,8 +237,8 @@ def main():
         large.mkdir()
         dictionary = str(large / 'dictionary.mdb')
         subprocess.run([str(build / 'bin' / 'open_bench'), '--write', dictionary], check=True)
-        print('100,000 rows, without the search (its answers take more than 10 minutes there)')
-        writing(tool, dictionary, runs, large, '--without-search')
+        print('100,000 rows (without --search: its answers take more than 10 minutes there)')
+        writing(tool, dictionary, runs, large)
     return 0
 
 

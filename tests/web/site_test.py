@@ -195,7 +195,7 @@ class SiteCase(unittest.TestCase):
 
     @classmethod
     def site_arguments(cls):
-        return []
+        return ['--search']
 
     @classmethod
     def tearDownClass(cls):
@@ -351,7 +351,7 @@ class FixtureSite(SearchCase, SiteCase):
 
     @classmethod
     def site_arguments(cls):
-        return ['--sound', cls.sound, '--title', '测试 <b>&</b>']
+        return ['--search', '--sound', cls.sound, '--title', '测试 <b>&</b>']
 
     @classmethod
     def tearDownClass(cls):
@@ -460,7 +460,7 @@ class FixtureSite(SearchCase, SiteCase):
 
     def test_without_search_the_site_carries_none_of_it(self):
         bare = os.path.join(self.folder, 'bare')
-        velkaro_dict('site', self.dictionary, bare, '--password', self.password, '--without-search')
+        velkaro_dict('site', self.dictionary, bare, '--password', self.password)
         names = marker_files(bare)
         self.assertFalse([n for n in names if n.startswith('search.') or '/s/' in n or
                           n.endswith('/s.json') or '/t/' in n], names)

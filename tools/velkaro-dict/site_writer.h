@@ -37,7 +37,7 @@ struct SiteOptions {
   std::string edition;                         // the dictionary's date, YYYY-MM-DD
   std::optional<std::filesystem::path> sound;  // the recordings folder
   bool own_file_only = false;                  // a page for the reader's own file alone
-  bool search = true;                          // the search's answers (site_search.h)
+  bool search = false;                         // the search's answers (site_search.h)
 };
 
 struct SiteSummary {
