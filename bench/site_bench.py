@@ -63,7 +63,7 @@ def sizes(site):
     return raw, packed
 
 
-def writing(tool, dictionary, runs, folder):
+def writing(tool, dictionary, runs, folder, *options):
     export = subprocess.run([tool, 'export', dictionary, '--password', PASSWORD, '--format', 'tsv'],
                             check=True, capture_output=True).stdout
     no_font = dict(os.environ, PATH=str(Path(folder, 'no-font-path')))
@@ -79,19 +79,20 @@ def writing(tool, dictionary, runs, folder):
         shutil.rmtree(site, ignore_errors=True)
         shutil.rmtree(cache, ignore_errors=True)
         cache.mkdir()
-        figures['site'].append(run([tool, 'site', dictionary, str(site), '--password', PASSWORD],
+        figures['site'].append(run([tool, 'site', dictionary, str(site), '--password', PASSWORD, *options],
                                    env=cached))
         shutil.rmtree(site)
         figures['site, cached'].append(run([tool, 'site', dictionary, str(site), '--password',
-                                            PASSWORD], env=cached))
+                                            PASSWORD, *options], env=cached))
         figures['export tsv'].append(run([tool, 'export', dictionary, '--password', PASSWORD,
                                           '--format', 'tsv']))
         figures['site again'].append(run([tool, 'site', dictionary, str(site), '--password',
-                                          PASSWORD], env=cached))
+                                          PASSWORD, *options], env=cached))
         data_site = Path(folder, 'data-site')
         shutil.rmtree(data_site, ignore_errors=True)
         figures['site, data'].append(run([tool, 'site', dictionary,
-                                          str(data_site), '--password', PASSWORD], env=no_font))
+                                          str(data_site), '--password', PASSWORD, *options],
+                                         env=no_font))
     size = Path(dictionary).stat().st_size
     print(f'  dictionary file {size / 1e6:.1f} MB')
     for name, values in figures.items():
@@ -127,6 +128,32 @@ document.addEventListener('keydown', event => {
   observer.observe(results, {attributes: true});
 }, true);
 '''
+
+
+# From a key typed into the box (its input event) to the frame after the suggestions are drawn.
+SUGGEST_WATCH = '''
+window.suggestTimes = [];
+document.getElementById('query').addEventListener('input', () => {
+  const start = performance.now();
+  const list = () => document.getElementById('suggestions');
+  const before = list() ? list().dataset.shown : undefined;
+  const observer = new MutationObserver(() => {
+    if (!list() || list().dataset.shown === before) return;
+    observer.disconnect();
+    requestAnimationFrame(() => setTimeout(() => window.suggestTimes.push(performance.now() - start)));
+  });
+  observer.observe(document.body, {attributes: true, subtree: true, childList: true});
+}, true);
+'''
+
+
+def type_key_in(driver, key):
+    """Types one more key into the page's box; the ms to its suggestions painted."""
+    count = driver.execute_script('return window.suggestTimes.length')
+    driver.execute_cdp_cmd('Input.insertText', {'text': key})
+    while driver.execute_script('return window.suggestTimes.length') == count:
+        time.sleep(0.002)
+    return driver.execute_script('return window.suggestTimes[window.suggestTimes.length - 1]')
 
 
 def type_and_enter_in(driver, text):
@@ -180,6 +207,25 @@ def reading(site, folder):
               f'largest {max(further) / 1e3:.1f} KB gzipped')
         print(f'  Enter to the answer painted: cold median {statistics.median(cold):.1f} ms, '
               f'warm median {statistics.median(warm):.1f} ms ({len(glyphs)} lookups)')
+        # Suggestions: readings typed key by key (the first key also loads the search).
+        driver.get(server.url)
+        driver.find_element(site_test.By.ID, 'results')
+        driver.execute_script(SUGGEST_WATCH)
+        query = driver.find_element(site_test.By.ID, 'query')
+        words = sorted({key.lower().rstrip('0123456789') for key in settings['readingFiles'][1:]})[:50]
+        first_key = None
+        keys = []
+        for word in words:
+            driver.execute_script('arguments[0].value = ""; arguments[0].focus()', query)
+            for letter in word:
+                spent = type_key_in(driver, letter)
+                if first_key is None:
+                    first_key = spent
+                else:
+                    keys.append(spent)
+        print(f'  a key to its suggestions painted: median {statistics.median(keys):.1f} ms, '
+              f'largest {max(keys):.1f} ms ({len(keys)} keys, {len(words)} readings); the first '
+              f'key, which loads the search, {first_key:.1f} ms')
     finally:
         driver.quit()
         server.stop()
@@ -208,7 +254,7 @@ def main():
         large.mkdir()
         dictionary = str(large / 'dictionary.mdb')
         subprocess.run([str(build / 'bin' / 'open_bench'), '--write', dictionary], check=True)
-        print('100,000 rows')
+        print('100,000 rows (without --search: its answers take more than 10 minutes there)')
         writing(tool, dictionary, runs, large)
     return 0
 

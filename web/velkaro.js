@@ -70,17 +70,17 @@ const has = (object, key) => Object.prototype.hasOwnProperty.call(object, key);
 const isTable = value => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 const files = new Map();
-// The data file `name` of this edition (a table of keys), fetched once.
-function dataFile(name) {
+// The data file `name` of this edition, fetched once: a table of keys, or what `isShape` takes.
+function dataFile(name, isShape = isTable) {
   if (!files.has(name)) {
-    const loading = fetchTable(name);
+    const loading = fetchTable(name, isShape);
     loading.catch(() => files.delete(name));
     files.set(name, loading);
   }
   return files.get(name);
 }
 
-async function fetchTable(name) {
+async function fetchTable(name, isShape) {
   let response;
   let body;
   try {
@@ -94,7 +94,7 @@ async function fetchTable(name) {
   }
   try {
     const table = JSON.parse(body);
-    if (isTable(table)) return table;
+    if (isShape(table)) return table;
   } catch {
     // told below
   }
@@ -357,7 +357,11 @@ async function searchAnswer(text) {
   const nodes = [];
   if (hits.length) nodes.push(hitsSection('g', text, hits));
   if (candidates.length) nodes.push(candidatesSection(text, candidates));
-  if (!nodes.length) return promptAnswer(text, settings.prompts.glyphNone, settings.prompts.readingNone);
+  if (!nodes.length) {
+    const found = await foundBySearch(text);
+    if (found) return answer(found.nodes, found.announcement, {count: true, box: text, title: titled(text)});
+    return promptAnswer(text, settings.prompts.glyphNone, settings.prompts.readingNone);
+  }
   return answer(nodes, `找到 ${hits.length} 条字义、${candidates.length} 个候选字`, {
     count: true, box: text,
     title: hits.length ? titled(text, readingsTitle(hits)) : titled('粤拼 ' + text)});
@@ -390,6 +394,33 @@ async function candidateAnswer(text, reading) {
     count: true, box: nodes.length === 2 ? reading : text, focus: rows.querySelector('h2'),
     title: titled(text, readingsTitle(hits))});
 }
+
+// ---- The search (search.js): loaded on first use, for the site's own dictionary only. ----
+let searching = null;
+function searchModule() {
+  if (!settings.search || ownFile) return Promise.resolve(null);
+  if (!searching) {
+    searching = import(settings.search.script).then(module => module.start(
+      {element, link, fileOf, dataFile, has, box: query}));
+    searching.catch(() => { searching = null; });
+  }
+  return searching;
+}
+// The grouped hits of the search for a text that is no exact key; null when none.
+const foundBySearch = text => searchModule().then(search => search && search.answer(text));
+let typed = 0;  // keys typed; an answer asked for ends the suggestions of those before
+query.addEventListener('input', () => {
+  const key = ++typed;
+  searchModule().then(search => search && key === typed && search.suggest(query.value))
+    .catch(() => {});
+});
+const endSuggestions = () => {
+  ++typed;
+  if (searching) searching.then(search => search && search.clear()).catch(() => {});
+};
+document.getElementById('search').addEventListener('submit', endSuggestions);
+window.addEventListener('hashchange', endSuggestions);
+// ---- End of the search. ----
 
 const edition = document.getElementById('edition');
 edition.textContent = settings.edition;

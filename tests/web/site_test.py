@@ -68,6 +68,11 @@ const read = () => ({
       sound: !!hit.querySelector('button.play'),
     })),
     candidates: [...section.querySelectorAll('a.candidate')].map(a => a.textContent),
+    match: section.dataset.match,
+    count: Number(section.querySelector('h2 .count')?.textContent),
+    found: [...section.querySelectorAll('li.search-hit')].map(li => [
+      li.querySelector('a.glyph').textContent, li.querySelector('a.reading')?.textContent ?? '',
+      li.querySelector('.first-line')?.textContent ?? '']),
   })),
   prompts: [...results.querySelectorAll('[data-prompt]')].map(p => p.textContent),
 });
@@ -240,7 +245,7 @@ class SiteCase(unittest.TestCase):
 
     @classmethod
     def site_arguments(cls):
-        return []
+        return ['--search']
 
     @classmethod
     def tearDownClass(cls):
@@ -313,7 +318,76 @@ class SiteCase(unittest.TestCase):
                                  drawn_hits(window['hits']))
 
 
-class FixtureSite(SiteCase):
+def searched(dictionary, password, query):
+    """The groups that velkaro-dict search prints for `query`, as the page draws them: each
+    group's match, count and hits (a group of notes shows its first ten)."""
+    done = subprocess.run([VELKARO_DICT, 'search', dictionary, query, '--password', password,
+                           '--format', 'jsonl'], capture_output=True, text=True)
+    assert done.returncode in (0, 1), done.stderr
+    groups = []
+    for line in done.stdout.splitlines():
+        hit = json.loads(line)
+        if not groups or groups[-1]['match'] != hit['match']:
+            groups.append({'match': hit['match'], 'count': 0, 'found': []})
+        groups[-1]['count'] += 1
+        if hit['match'] != 'notes' or len(groups[-1]['found']) < 10:
+            groups[-1]['found'].append([hit['字形'], hit['拼音'], hit['形音义']])
+    return groups
+
+
+def search_sections(page):
+    return [{k: section[k] for k in ('match', 'count', 'found')}
+            for section in page['sections'] if section['lookup'] == 'search']
+
+
+class SearchCase:
+    """The box's search on a site: for texts that are no exact key, the groups drawn are those
+    of velkaro-dict search; suggestions come as the reader types."""
+    queries = []
+
+    def assert_same_as_search_command(self, queries):
+        self.open('#')
+        pages = self.drive([link('查', q) for q in queries])
+        for query, page in zip(queries, pages):
+            with self.subTest(query=query):
+                expected = searched(self.dictionary, self.password, query)
+                self.assertEqual(search_sections(page), expected)
+                if not expected:
+                    self.assertEqual(page['prompts'], ['未收录此汉字', '无此读音'])
+
+    def test_search_answers_are_those_of_the_search_command(self):
+        self.assert_same_as_search_command(self.queries)
+
+    def test_suggestions_as_the_reader_types(self):
+        self.open('#')
+        box = self.driver.find_element(By.ID, 'query')
+        box.send_keys('jat')
+        self.driver.execute_async_script(
+            'const done = arguments[0]; const start = performance.now(); const wait = () => {'
+            ' const list = document.getElementById("suggestions");'
+            ' list && list.querySelector("a[data-key=JAT]") || performance.now() - start > 10000'
+            ' ? done() : setTimeout(wait, 5); }; wait();')
+        keys = [a.get_attribute('data-key') for a in
+                self.driver.find_elements(By.CSS_SELECTOR, '#suggestions a.suggestion')]
+        self.assertEqual(keys, sorted(keys))
+        self.assertIn('JAT', keys)
+        self.assertTrue(all(key.startswith('JAT') for key in keys), keys)
+        before = self.driver.find_element(By.ID, 'results').get_attribute('data-shown')
+        self.driver.find_element(By.CSS_SELECTOR, '#suggestions a[data-key=JAT]').click()
+        self.driver.execute_async_script(
+            'const [before, done] = arguments; const r = document.getElementById("results");'
+            'const wait = () => r.dataset.shown !== before ? done() : setTimeout(wait, 5); wait();',
+            before)
+        glyphs = [a.text for a in self.driver.find_elements(By.CSS_SELECTOR, '#results li.search-hit a.glyph')]
+        self.assertIn('日', glyphs)
+
+
+class FixtureSite(SearchCase, SiteCase):
+    # No exact key among them: a tone-free reading, a reading typed with blanks or full-width,
+    # a character with a blank, words of the notes in any case, a text that finds nothing.
+    queries = ['jat', 'jat6 ', 'ｊａｔ６', 'Ｊｙｕｔ', '日 ', '\u3000月', 'sCRIPT', 'pwned',
+               'onerror', 'IMG', 'hung', '无此字', 'zzzz']
+
     password = 'fixture'
 
     @classmethod
@@ -334,7 +408,7 @@ class FixtureSite(SiteCase):
 
     @classmethod
     def site_arguments(cls):
-        return ['--sound', cls.sound, '--title', '测试 <b>&</b>']
+        return ['--search', '--sound', cls.sound, '--title', '测试 <b>&</b>']
 
     @classmethod
     def tearDownClass(cls):
@@ -592,6 +666,15 @@ class FixtureSite(SiteCase):
             '"#results [data-lookup=reading]") ? done() : setTimeout(wait, 5); wait();')
         self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, '#results a.candidate')[0].text, '日')
 
+    def test_without_search_the_site_carries_none_of_it(self):
+        bare = os.path.join(self.folder, 'bare')
+        velkaro_dict('site', self.dictionary, bare, '--password', self.password)
+        names = marker_files(bare)
+        self.assertFalse([n for n in names if n.startswith('search.') or '/s/' in n or
+                          n.endswith('/s.json') or '/t/' in n], names)
+        self.assertTrue([n for n in marker_files(self.site) if n.startswith('search.')])
+        shutil.rmtree(bare)
+
     def test_rebuild_replaces_the_site_whole(self):
         before = marker_files(self.site)
         again = os.path.join(self.folder, 'again')
@@ -614,7 +697,19 @@ class SampleCase(SiteCase):
         super().setUpClass()
 
 
-class SampleSite(SampleCase):
+class SampleSite(SearchCase, SampleCase):
+    queries = ['jat', 'jat6 ', 'ｊａｔ６', 'nei', 'ｎｅｉ５', '日 ', 'obstruct', 'Sun', 'the']
+
+    def test_search_finds_what_a_new_reader_types(self):
+        self.open('#')
+        tone_free, blank, word = self.drive([link('查', 'jat'), link('查', '日 '), link('查', 'obstruct')])
+        glyphs = [hit[0] for group in search_sections(tone_free) for hit in group['found']]
+        self.assertIn('日', glyphs)
+        self.assertIn('一', glyphs)
+        self.assertEqual(search_sections(blank)[0]['match'], 'character')
+        self.assertEqual({hit[0] for hit in search_sections(blank)[0]['found']}, {'日'})
+        notes = [group for group in search_sections(word) if group['match'] == 'notes']
+        self.assertTrue(notes and notes[0]['found'], 'a word of the notes finds its character')
 
     def test_answers_are_those_of_the_lookups(self):
         rows = [json.loads(line) for line in velkaro_dict(

@@ -29,6 +29,7 @@
 #include "tools/velkaro-dict/json.h"
 #include "tools/velkaro-dict/site_font.h"
 #include "tools/velkaro-dict/site_hash.h"
+#include "tools/velkaro-dict/site_search.h"
 #include "tools/velkaro-dict/web_assets.h"
 
 namespace velkaro::tools {
@@ -86,6 +87,7 @@ class DataText {
 // share most of their words, compress best together.
 constexpr std::size_t kGlyphFileBytes = 24 * 1024;
 constexpr std::size_t kReadingFileBytes = 4 * 1024;
+constexpr std::size_t kSearchFileBytes = 32 * 1024;
 
 // The data files of one kind: the entries ("key":value), given in code unit order of their keys,
 // in files of about `bytes` each, written under data/next/KIND/ as each fills (the edition's hash
@@ -292,25 +294,12 @@ std::u16string prompt_words(bool glyph, std::u16string_view input) {
   return window.prompts().empty() ? std::u16string() : window.prompts().front();
 }
 
-// The page's mapping of typed code units to the reading lookup's upper-cased ones, for every
-// unit whose upper case differs from it and that either is or maps to a unit of some key: a
-// typed text with any other unit finds no reading whichever way it is cased.
-void put_upper_case_map(std::string& out, const std::vector<Group>& readings, DataText& text) {
+// The page's mapping of typed code units to the reading lookup's upper-cased ones, for the units
+// of the reading keys (site_search.h).
+void put_upper_case_map(std::string& out, const std::vector<Group>& readings) {
   std::set<char16_t> key_units;
   for (const Group& group : readings) key_units.insert(group.key.begin(), group.key.end());
-  out += '{';
-  bool first = true;
-  for (char32_t u = 0; u <= 0xFFFF; ++u) {
-    const char16_t unit = static_cast<char16_t>(u);
-    const char16_t upper = dictionary::upper_case(unit);
-    if (upper == unit || (!key_units.contains(unit) && !key_units.contains(upper))) continue;
-    if (!first) out += ',';
-    first = false;
-    text.put(out, std::u16string_view(&unit, 1));
-    out += ':';
-    text.put(out, std::u16string_view(&upper, 1));
-  }
-  out += '}';
+  tools::put_upper_case_map(out, key_units);
 }
 
 std::string html_escaped(std::string_view text) {
@@ -422,6 +411,33 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
   }
   if (Status done = reading_files.finish(); !done) return std::move(done).error();
 
+  // The search's answers (site_search.h), fetched only when a text is no exact key; the page's
+  // settings for them in s.json, fetched with the first.
+  const SiteSearch search =
+      options.search ? site_search(store, lookup::SimilarSounds::standard()) : SiteSearch{};
+  const std::vector<SearchAnswer>& answers = search.answers;
+  if (!answers.empty()) {
+    DataWriter search_files(folder, "s", kSearchFileBytes, edition);
+    for (const SearchAnswer& answer : answers) {
+      Result<std::string*> entry = search_files.next(answer.key, text);
+      if (!entry) return std::move(entry).error();
+      **entry += answer.json;
+    }
+    if (Status done = search_files.finish(); !done) return std::move(done).error();
+    for (std::size_t i = 0; i < search.row_files.size(); ++i) {
+      edition.add(search.row_files[i]);
+      const std::string name = "data/next/t/" + std::to_string(i) + ".json";
+      if (Status done = folder.write(name, search.row_files[i]); !done) {
+        return std::move(done).error();
+      }
+    }
+    const std::string page_settings = search_settings(answers, search_files.first_keys());
+    edition.add(page_settings);
+    if (Status done = folder.write("data/next/s.json", page_settings); !done) {
+      return std::move(done).error();
+    }
+  }
+
   const std::string data = "data/" + edition.hex() + "/";
   if (Status moved = folder.rename_folder("data/next", data.substr(0, data.size() - 1)); !moved) {
     return std::move(moved).error();
@@ -461,6 +477,13 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
     core += std::string("\"") + key + "\":\"" + names.back().second + '"';
   }
   core += '}';
+  // The search's page code, fetched with its first answer.
+  std::string search_script;
+  if (!answers.empty()) {
+    const std::string bytes = asset_text("search.js");
+    search_script = hashed_name("search.js", bytes);
+    if (Status done = folder.write(search_script, bytes); !done) return std::move(done).error();
+  }
   std::string title_json;
   append_json_string(title_json, options.title);
   const std::string manifest = replaced(asset_text("manifest.webmanifest"), names);
@@ -491,7 +514,10 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
     append_json_string(settings, words);
   }
   settings += "},\"upper\":";
-  put_upper_case_map(settings, readings, text);
+  put_upper_case_map(settings, readings);
+  if (!search_script.empty()) {
+    settings += ",\"search\":{\"script\":\"./" + search_script + "\"}";
+  }
   settings += ",\"core\":" + core + ",\"ownFileOnly\":" + (options.own_file_only ? "true" : "false") + '}';
 
   const std::string title = html_escaped(to_utf8(options.title));

@@ -12,6 +12,8 @@
 //                               lookup's hits, s the candidate selection's (left out when the
 //                               same); a hit is [reading, Text3, Text4, Text5(, sound file)]
 //   data/EDITION/r/N.json       upper-cased readings: {"JAT6": [List1's items]}
+//   data/EDITION/s/N.json, s.json   the search's answers and their settings (site_search.h),
+//                               with search.HASH.js, which draws them; none without rows
 //   sound/HASH.wav, fonts/      the recordings, the web font and its licences
 //
 // The data files hold runs of keys in code unit order; the settings in index.html list each
@@ -35,6 +37,7 @@ struct SiteOptions {
   std::string edition;                         // the dictionary's date, YYYY-MM-DD
   std::optional<std::filesystem::path> sound;  // the recordings folder
   bool own_file_only = false;                  // a page for the reader's own file alone
+  bool search = false;                         // the search's answers (site_search.h)
 };
 
 struct SiteSummary {

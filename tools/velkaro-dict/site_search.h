@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The search's answers for the web edition: the hits of lookup::search for every text a reader
+// is likely to type that is no exact key (a reading in its forgiving form, the same without its
+// tone, a character, a Latin word of the notes), computed here by the search itself, so that the
+// page only finds and draws them. An answer is the JSON value
+//   [[match name, hit count, [row, …]], …]
+// of the search's groups in their order, each hit by its row's place in the table (the first as
+// it is, each other as its difference from the row before); a group of notes lists its first
+// kShownNoteHits rows only (a broad word finds thousands). The rows that hits name are in the
+// row files, kRowsPerFile rows each: [[字形, 拼音, first line of 形音义], …], [] for a row no
+// answer names.
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dictionary/store.h"
+#include "lookup/similar_sounds.h"
+
+namespace velkaro::tools {
+
+constexpr std::size_t kShownNoteHits = 10;
+constexpr std::size_t kRowsPerFile = 4096;
+
+struct SearchAnswer {
+  std::u16string key;  // the query in lookup::forgiving_form
+  std::string json;
+};
+
+struct SiteSearch {
+  std::vector<SearchAnswer> answers;  // those with a hit, in code unit order of their keys
+  std::vector<std::string> row_files;
+};
+
+SiteSearch site_search(const dictionary::Store& store, const lookup::SimilarSounds& sounds);
+
+// The page's table of typed code units to upper-cased ones (dictionary::upper_case), as a JSON
+// object, for every unit whose upper case differs from it and that either is or maps to one of
+// `key_units`: a typed text with any other unit matches no key whichever way it is cased.
+void put_upper_case_map(std::string& out, const std::set<char16_t>& key_units);
+
+// The page's settings for the search, as a JSON object: the first key of each answer file
+// ("files"), the typed units whose upper case is in some key ("upper", as
+// dictionary::upper_case maps them, which the page's forgiving form needs beyond ASCII and the
+// full-width forms) and each match name's label for a reader ("labels").
+std::string search_settings(const std::vector<SearchAnswer>& answers,
+                            const std::vector<std::u16string>& first_keys);
+
+}  // namespace velkaro::tools

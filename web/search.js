@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The web edition's search, loaded when first used. velkaro-dict site computed the search's
+// grouped hits for every text a reader is likely to type (data/EDITION/s/N.json, keys in the
+// search's forgiving form, in code unit order); this module only brings the typed text to that
+// form, finds the file that holds it and draws what it holds. Texts reach the page only through
+// textContent.
+
+const SUGGESTIONS = 8;
+
+// The typed text in the search's forgiving form: spaces (ASCII and U+3000) trimmed at both
+// ends, full-width ASCII taken as ASCII, the ideographic space as a space, letters upper-cased.
+export function forgivingForm(text, upper) {
+  const space = unit => unit === ' ' || unit === '\t' || unit === '\n' || unit === '\r' ||
+                        unit === '\u3000';
+  let begin = 0;
+  let end = text.length;
+  while (begin < end && space(text[begin])) ++begin;
+  while (end > begin && space(text[end - 1])) --end;
+  let form = '';
+  for (let i = begin; i < end; ++i) {
+    let code = text.charCodeAt(i);
+    if (code >= 0xff01 && code <= 0xff5e) code -= 0xfee0;
+    else if (code === 0x3000) code = 0x20;
+    if (code < 0x80) {
+      form += String.fromCharCode(code >= 0x61 && code <= 0x7a ? code - 0x20 : code);
+    } else {
+      const unit = String.fromCharCode(code);
+      form += upper[unit] ?? unit;
+    }
+  }
+  return form;
+}
+
+// Starts the search on the page: `page` gives the page's own helpers (element, link, fileOf,
+// dataFile, has) and its search box. Returns {answer(text), suggest(text), clear()}.
+export async function start(page) {
+  const settings = await page.dataFile('s.json');
+  const answerFile = index => page.dataFile('s/' + index + '.json');
+
+  // The answers of the file that holds `key`, and of the next one (for keys after it).
+  async function answersNear(key) {
+    const index = Math.max(0, page.fileOf(key, settings.files));
+    const files = [await answerFile(index)];
+    if (index + 1 < settings.files.length) files.push(answerFile(index + 1));
+    return files;
+  }
+
+  // The drawn form of row `row`: [字形, 拼音, first line of 形音义].
+  const rowOf = async row =>
+    (await page.dataFile('t/' + Math.floor(row / settings.rowsPerFile) + '.json', Array.isArray))[
+      row % settings.rowsPerFile];
+
+  async function answer(text) {
+    const key = forgivingForm(text, settings.upper);
+    if (key === '') return null;
+    const index = page.fileOf(key, settings.files);
+    if (index < 0) return null;
+    const file = await answerFile(index);
+    if (!page.has(file, key)) return null;
+    // Each row after the first is given as its difference from the row before.
+    const rowsOf = steps => { let row = 0; return steps.map(step => (row += step)); };
+    const groups = await Promise.all(file[key].map(async ([match, count, steps]) =>
+      [match, count, await Promise.all(rowsOf(steps).map(rowOf))]));
+    const nodes = groups.map(([match, count, hits]) => {
+      const list = page.element('ul', {class: 'search-hits'});
+      for (const [glyph, reading, firstLine] of hits) {
+        const item = page.element('li', {class: 'search-hit'},
+          page.element('a', {href: page.link('字', glyph), class: 'glyph'}, glyph));
+        if (reading !== '') {
+          item.append(' ', page.element('a', {href: page.link('音', reading), class: 'reading'}, reading));
+        }
+        if (firstLine !== '') item.append(' ', page.element('span', {class: 'first-line'}, firstLine));
+        list.append(item);
+      }
+      const section = page.element('section', {'data-lookup': 'search', 'data-match': match,
+                                                'aria-label': settings.labels[match]},
+        page.element('h2', {}, settings.labels[match] + ' ', page.element('span', {class: 'count'}, String(count))),
+        list);
+      if (count > hits.length) {
+        section.append(page.element('p', {class: 'more', 'data-more': String(count - hits.length)},
+          `另有 ${count - hits.length} 条，请换一个更具体的词。`));
+      }
+      return section;
+    });
+    const count = groups.reduce((sum, [, groupCount]) => sum + groupCount, 0);
+    return {nodes, announcement: `找到 ${count} 条`};
+  }
+
+  // The list under the box: the keys that begin as the typed text, each with its count of hits.
+  const list = page.element('ul', {id: 'suggestions', class: 'suggestions', 'aria-label': '建议'});
+  page.box.form.after(list);
+  let painted = 0;
+  let latest = 0;
+  async function suggest(text) {
+    const call = ++latest;
+    const prefix = forgivingForm(text, settings.upper);
+    const items = [];
+    if (prefix !== '') {
+      for (const file of await answersNear(prefix)) {
+        const keys = Object.keys(await file).filter(key => key.startsWith(prefix)).sort();
+        for (const key of keys) {
+          if (items.length === SUGGESTIONS) break;
+          const count = (await file)[key].reduce((sum, [, groupCount]) => sum + groupCount, 0);
+          items.push(page.element('li', {},
+            page.element('a', {href: page.link('查', key), class: 'suggestion', 'data-key': key},
+              key.toLowerCase(), ' ', page.element('span', {class: 'count'}, String(count)))));
+        }
+      }
+    }
+    if (call !== latest) return;  // a later key has been typed
+    list.replaceChildren(...items);
+    list.dataset.shown = String(++painted);
+  }
+
+  function clear() {
+    ++latest;
+    list.replaceChildren();
+  }
+
+  return {answer, suggest, clear};
+}
