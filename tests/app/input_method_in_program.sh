@@ -54,7 +54,8 @@ PROFILE
 printf '字形\t形音义\t拼音\t例\t相关典籍\n牙\t牙齿\tngaa6\t\\N\t\\N\n' > "$XDG_RUNTIME_DIR/mine.tsv"
 "$build/bin/velkaro-dict" build "$XDG_RUNTIME_DIR/mine.tsv" "$XDG_DATA_HOME/velkaro/字库.mdb"
 
-fcitx5 > "$XDG_RUNTIME_DIR/fcitx5.log" 2>&1 &
+# Its engine writes its logs into TMPDIR: the test's own folder, removed at the end.
+TMPDIR=$XDG_RUNTIME_DIR fcitx5 > "$XDG_RUNTIME_DIR/fcitx5.log" 2>&1 &
 method=$!
 on_bus() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
