@@ -16,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+#ifndef VELKARO_BYTES_ONLY
 #include "base/parts.h"
+#endif
 #include "base/utf8.h"
 #include "dictionary/field_value.h"
 #include "lookup/strokes.h"
@@ -470,16 +472,20 @@ void search_rows(const ReadingMatcher* readings, const FoldedFinder* notes, Coll
       if (kind) marks[row] = static_cast<unsigned char>(static_cast<unsigned>(*kind) + 1);
     }
   };
-  constexpr std::size_t kRowsPerPart = 25'000;
-  constexpr std::size_t kMaxParts = 8;
   const std::size_t rows = store.row_count();
   std::vector<unsigned char> marks(rows, 0);
+#ifdef VELKARO_BYTES_ONLY
+  mark_rows(0, rows, marks);  // no threads there: the rows in one part
+#else
+  constexpr std::size_t kRowsPerPart = 25'000;
+  constexpr std::size_t kMaxParts = 8;
   const std::size_t parts = part_count(rows, kRowsPerPart, kMaxParts);
   // Marking rows cannot fail: the parts' Status is always Done.
   static_cast<void>(run_parts(parts, [&](std::size_t part, const PartsProgress&) -> Status {
     mark_rows(rows * part / parts, rows * (part + 1) / parts, marks);
     return Done{};
   }));
+#endif
   for (std::size_t row = 0; row < rows; ++row) {
     if (marks[row] != 0) hits.add_if_open(row, static_cast<MatchKind>(marks[row] - 1));
   }

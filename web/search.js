@@ -31,6 +31,36 @@ export function forgivingForm(text, upper) {
   return form;
 }
 
+// The search's groups drawn on the page, for the site's answers and the reader's own file alike:
+// `groups` as [match, label, count, [[字形, 拼音, first line of 形音义], …]] (fewer hits than the
+// count when only the first are shown); `page` gives element and link. Returns {nodes,
+// announcement}.
+export function drawGroups(page, groups) {
+  const nodes = groups.map(([match, label, count, hits]) => {
+    const list = page.element('ul', {class: 'search-hits'});
+    for (const [glyph, reading, firstLine] of hits) {
+      const item = page.element('li', {class: 'search-hit'},
+        page.element('a', {href: page.link('字', glyph), class: 'glyph'}, glyph));
+      if (reading !== '') {
+        item.append(' ', page.element('a', {href: page.link('音', reading), class: 'reading'}, reading));
+      }
+      if (firstLine !== '') item.append(' ', page.element('span', {class: 'first-line'}, firstLine));
+      list.append(item);
+    }
+    const section = page.element('section', {'data-lookup': 'search', 'data-match': match,
+                                              'aria-label': label},
+      page.element('h2', {}, label + ' ', page.element('span', {class: 'count'}, String(count))),
+      list);
+    if (count > hits.length) {
+      section.append(page.element('p', {class: 'more', 'data-more': String(count - hits.length)},
+        `另有 ${count - hits.length} 条，请换一个更具体的词。`));
+    }
+    return section;
+  });
+  const count = groups.reduce((sum, [, , groupCount]) => sum + groupCount, 0);
+  return {nodes, announcement: `找到 ${count} 条`};
+}
+
 // Starts the search on the page: `page` gives the page's own helpers (element, link, fileOf,
 // dataFile, has) and its search box. Returns {answer(text), suggest(text), clear()}.
 export async function start(page) {
@@ -59,31 +89,8 @@ export async function start(page) {
     if (!page.has(file, key)) return null;
     // Each row after the first is given as its difference from the row before.
     const rowsOf = steps => { let row = 0; return steps.map(step => (row += step)); };
-    const groups = await Promise.all(file[key].map(async ([match, count, steps]) =>
-      [match, count, await Promise.all(rowsOf(steps).map(rowOf))]));
-    const nodes = groups.map(([match, count, hits]) => {
-      const list = page.element('ul', {class: 'search-hits'});
-      for (const [glyph, reading, firstLine] of hits) {
-        const item = page.element('li', {class: 'search-hit'},
-          page.element('a', {href: page.link('字', glyph), class: 'glyph'}, glyph));
-        if (reading !== '') {
-          item.append(' ', page.element('a', {href: page.link('音', reading), class: 'reading'}, reading));
-        }
-        if (firstLine !== '') item.append(' ', page.element('span', {class: 'first-line'}, firstLine));
-        list.append(item);
-      }
-      const section = page.element('section', {'data-lookup': 'search', 'data-match': match,
-                                                'aria-label': settings.labels[match]},
-        page.element('h2', {}, settings.labels[match] + ' ', page.element('span', {class: 'count'}, String(count))),
-        list);
-      if (count > hits.length) {
-        section.append(page.element('p', {class: 'more', 'data-more': String(count - hits.length)},
-          `另有 ${count - hits.length} 条，请换一个更具体的词。`));
-      }
-      return section;
-    });
-    const count = groups.reduce((sum, [, groupCount]) => sum + groupCount, 0);
-    return {nodes, announcement: `找到 ${count} 条`};
+    return drawGroups(page, await Promise.all(file[key].map(async ([match, count, steps]) =>
+      [match, settings.labels[match], count, await Promise.all(rowsOf(steps).map(rowOf))])));
   }
 
   // The list under the box: the keys that begin as the typed text, each with its count of hits.

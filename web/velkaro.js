@@ -395,19 +395,35 @@ async function candidateAnswer(text, reading) {
     title: titled(text, readingsTitle(hits))});
 }
 
-// ---- The search (search.js): loaded on first use, for the site's own dictionary only. ----
+// ---- The search (search.js): loaded on first use. The site's own dictionary has its answers
+// prepared; the reader's own file is searched by the core. ----
+let searchCode = null;
+function searchScript() {
+  if (!searchCode) {
+    searchCode = import(settings.search.script);
+    searchCode.catch(() => { searchCode = null; });
+  }
+  return searchCode;
+}
 let searching = null;
 function searchModule() {
-  if (!settings.search || ownFile) return Promise.resolve(null);
+  if (!settings.search.answers || ownFile) return Promise.resolve(null);
   if (!searching) {
-    searching = import(settings.search.script).then(module => module.start(
+    searching = searchScript().then(module => module.start(
       {element, link, fileOf, dataFile, has, box: query}));
     searching.catch(() => { searching = null; });
   }
   return searching;
 }
 // The grouped hits of the search for a text that is no exact key; null when none.
-const foundBySearch = text => searchModule().then(search => search && search.answer(text));
+async function foundBySearch(text) {
+  if (ownFile) {
+    const groups = await core({op: 'search', text});
+    return groups.length ? (await searchScript()).drawGroups({element, link}, groups) : null;
+  }
+  const search = await searchModule();
+  return search && search.answer(text);
+}
 let typed = 0;  // keys typed; an answer asked for ends the suggestions of those before
 query.addEventListener('input', () => {
   const key = ++typed;

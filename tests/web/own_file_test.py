@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The reader's own dictionary file in the page that velkaro-dict site --without-dictionary
 writes, in Debian's chromium: the file is picked, opened by the program's core (WebAssembly) in
-the page's worker, and every answer is compared with velkaro-dict lookup on the same file; a
-file that will not open gives the tool's own message. The static server logs every request, and
+the page's worker, and every answer is compared with velkaro-dict lookup and search on the same
+file; a file that will not open gives the tool's own message. The static server logs every request, and
 none may carry the file.
 
     own_file_test.py VELKARO_DICT SAMPLE_DICTIONARY WORK_FOLDER
@@ -138,7 +138,11 @@ class OwnFileCase(site_test.SiteCase):
                 self.assertNotIn(name.encode().hex(), request['path'])
 
 
-class FixtureFile(OwnFileCase):
+class FixtureFile(site_test.SearchAnswers, OwnFileCase):
+    # No exact key among them: a tone-free reading, a character with a blank, a reading typed
+    # full-width, words of the notes in any case, similar sounds (-k for -t, -n for -ng), a
+    # text that finds nothing.
+    queries = ['jat', '日 ', 'ｊａｔ６', 'sCRIPT', 'IMG', 'jak6', 'sin1', 'zzzz']
     password = 'fixture'
 
     @classmethod
@@ -255,7 +259,8 @@ class FixtureFile(OwnFileCase):
             self.__class__.server = LoggingServer(self.site)
 
 
-class SampleFile(OwnFileCase):
+class SampleFile(site_test.SearchAnswers, OwnFileCase):
+    queries = ['jat', 'ｊａｔ６', 'nei', '日 ', 'obstruct', 'Sun', 'the', 'jak']
     password = site_test.SAMPLE_PASSWORD
 
     @classmethod

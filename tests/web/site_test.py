@@ -340,9 +340,9 @@ def search_sections(page):
             for section in page['sections'] if section['lookup'] == 'search']
 
 
-class SearchCase:
-    """The box's search on a site: for texts that are no exact key, the groups drawn are those
-    of velkaro-dict search; suggestions come as the reader types."""
+class SearchAnswers:
+    """The box's search: for texts that are no exact key, the groups drawn are those of
+    velkaro-dict search."""
     queries = []
 
     def assert_same_as_search_command(self, queries):
@@ -357,6 +357,11 @@ class SearchCase:
 
     def test_search_answers_are_those_of_the_search_command(self):
         self.assert_same_as_search_command(self.queries)
+
+
+class SearchCase(SearchAnswers):
+    """The search on a site, whose answers velkaro-dict site prepared: suggestions come too as
+    the reader types."""
 
     def test_suggestions_as_the_reader_types(self):
         self.open('#')
@@ -670,9 +675,10 @@ class FixtureSite(SearchCase, SiteCase):
         bare = os.path.join(self.folder, 'bare')
         velkaro_dict('site', self.dictionary, bare, '--password', self.password)
         names = marker_files(bare)
-        self.assertFalse([n for n in names if n.startswith('search.') or '/s/' in n or
-                          n.endswith('/s.json') or '/t/' in n], names)
-        self.assertTrue([n for n in marker_files(self.site) if n.startswith('search.')])
+        # search.js itself is on every site: it draws the groups of a reader's own file too.
+        self.assertFalse([n for n in names if '/s/' in n or n.endswith('/s.json') or '/t/' in n],
+                         names)
+        self.assertTrue([n for n in marker_files(self.site) if '/s/' in n])
         shutil.rmtree(bare)
 
     def test_rebuild_replaces_the_site_whole(self):

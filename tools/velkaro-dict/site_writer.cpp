@@ -477,13 +477,12 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
     core += std::string("\"") + key + "\":\"" + names.back().second + '"';
   }
   core += '}';
-  // The search's page code, fetched with its first answer.
-  std::string search_script;
-  if (!answers.empty()) {
-    const std::string bytes = asset_text("search.js");
-    search_script = hashed_name("search.js", bytes);
-    if (Status done = folder.write(search_script, bytes); !done) return std::move(done).error();
+  // The search's page code: it draws the groups of the edition's answers and of the reader's own
+  // file.
+  if (Status done = put_asset("SEARCH", "search.js", asset_text("search.js")); !done) {
+    return std::move(done).error();
   }
+  const std::string search_script = names.back().second;
   std::string title_json;
   append_json_string(title_json, options.title);
   const std::string manifest = replaced(asset_text("manifest.webmanifest"), names);
@@ -515,9 +514,8 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
   }
   settings += "},\"upper\":";
   put_upper_case_map(settings, readings);
-  if (!search_script.empty()) {
-    settings += ",\"search\":{\"script\":\"./" + search_script + "\"}";
-  }
+  settings += ",\"search\":{\"script\":\"./" + search_script + "\",\"answers\":" +
+              (answers.empty() ? "false" : "true") + '}';
   settings += ",\"core\":" + core + ",\"ownFileOnly\":" + (options.own_file_only ? "true" : "false") + '}';
 
   const std::string title = html_escaped(to_utf8(options.title));

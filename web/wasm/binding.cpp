@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The core's exports to the page's worker (velkaro_core.js). The worker writes a dictionary
 // file's bytes into the memory velkaro_file gives, opens them with velkaro_open, and runs the
-// lookups. Texts go in as UTF-16 through the buffer velkaro_input gives; answers come out as JSON
+// lookups and the search. Texts go in as UTF-16 through the buffer velkaro_input gives; answers come out as JSON
 // in UTF-8 (every code unit kept: a lone surrogate as \uXXXX) at velkaro_output(), of
 // velkaro_output_size() bytes, until the next call.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,9 +17,12 @@
 #include "dictionary/store.h"
 #include "jet/file_copy.h"
 #include "lookup/lookups.h"
+#include "lookup/search.h"
+#include "lookup/similar_sounds.h"
 #include "lookup/window_state.h"
 #include "tools/velkaro-dict/hits.h"
 #include "tools/velkaro-dict/json.h"
+#include "tools/velkaro-dict/site_search.h"
 
 #define VELKARO_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
@@ -141,6 +145,41 @@ VELKARO_EXPORT(velkaro_candidates) void velkaro_candidates() {
   for (const std::u16string& glyph : window.items(ListBox::List1)) {
     if (output.size() > 1) output += ',';
     append_json_string(output, glyph);
+  }
+  output += ']';
+}
+
+// The search for the text in the input, as the web edition draws its groups: [[match, label,
+// count, [[字形, 拼音, first line of 形音义], …]], …], a group of notes with its first
+// kShownNoteHits hits only; [] when nothing matches.
+VELKARO_EXPORT(velkaro_search) void velkaro_search() {
+  output.clear();
+  if (!store) return;
+  const std::vector<velkaro::lookup::HitGroup> groups = velkaro::lookup::search(
+      *store, velkaro::lookup::Query{input, {}}, velkaro::lookup::SimilarSounds::standard());
+  output = "[";
+  for (const velkaro::lookup::HitGroup& group : groups) {
+    if (output.size() > 1) output += ',';
+    output += "[\"";
+    output += velkaro::lookup::match_name(group.kind);
+    output += "\",";
+    append_json_string(output, velkaro::lookup::match_label(group.kind));
+    output += ',' + std::to_string(group.hits.size()) + ",[";
+    const std::size_t shown = group.kind == velkaro::lookup::MatchKind::Notes
+                                  ? std::min(group.hits.size(), velkaro::tools::kShownNoteHits)
+                                  : group.hits.size();
+    for (std::size_t i = 0; i < shown; ++i) {
+      const velkaro::lookup::Hit& hit = group.hits[i];
+      if (i != 0) output += ',';
+      output += '[';
+      append_json_string(output, hit.glyph);
+      output += ',';
+      append_json_string(output, hit.reading);
+      output += ',';
+      append_json_string(output, hit.notes_first_line);
+      output += ']';
+    }
+    output += "]]";
   }
   output += ']';
 }

@@ -4,7 +4,7 @@
 // The file is read from the reader's disk into the core's memory and goes nowhere else.
 //
 // Messages in: {id, wasm} first, then {id, op: 'open', file, password}, {id, op: 'entry', text},
-// {id, op: 'candidates', text} and {id, op: 'memory'} (the core's memory in bytes, which only
+// {id, op: 'candidates', text}, {id, op: 'search', text} and {id, op: 'memory'} (the core's memory in bytes, which only
 // grows: its peak, for the benchmark). Out: {id, ok: true, value} or {id, ok: false, error,
 // wrongPassword}.
 
@@ -69,6 +69,11 @@ async function load(url) {
     entry(glyph) {
       input(glyph);
       exports.velkaro_entry();
+      return output();
+    },
+    search(text) {
+      input(text);
+      exports.velkaro_search();
       return output();
     },
     candidates(reading) {
