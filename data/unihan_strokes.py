@@ -96,13 +96,13 @@ def main(output, radicals_file, unihan_files):
     lines += ["};", "constexpr RadicalForm kRadicalForms[] = {"]
     lines += [f"{{{r},0x{k:X},0x{u:X}}}," for r, k, u in forms]
     lines += ["};", "", DECODER, "}  // namespace", "",
-              "std::span<const RadicalStrokes> radical_strokes() noexcept {",
+              "std::span<const RadicalStrokes> radical_strokes() {",
               "  static const std::vector<RadicalStrokes> values = decoded(kRadicalStrokes,",
               "      [](char32_t c, const unsigned char* v) {",
               "        return RadicalStrokes{c, v[0], static_cast<std::int8_t>(v[1])};",
               "      }, 2);",
               "  return values;", "}",
-              "std::span<const TotalStrokeCount> total_strokes() noexcept {",
+              "std::span<const TotalStrokeCount> total_strokes() {",
               "  static const std::vector<TotalStrokeCount> values = decoded(kTotalStrokes,",
               "      [](char32_t c, const unsigned char* v) { return TotalStrokeCount{c, v[0]}; }, 1);",
               "  return values;", "}",

@@ -29,9 +29,10 @@ struct RadicalForm {
   char32_t unified;
 };
 
-// Every value, sorted by character (a character with several values comes as often).
-std::span<const RadicalStrokes> radical_strokes() noexcept;
-std::span<const TotalStrokeCount> total_strokes() noexcept;
+// Every value, sorted by character (a character with several values comes as often); decoded
+// from the built-in table at the first call, which may throw std::bad_alloc.
+std::span<const RadicalStrokes> radical_strokes();
+std::span<const TotalStrokeCount> total_strokes();
 // Sorted by radical.
 std::span<const RadicalForm> radical_forms() noexcept;
 

@@ -15,13 +15,15 @@ import {test, after as afterAll} from 'node:test';
 const [velkaroDict, sample, work] = process.argv.slice(2);
 const password = 'fendaqor';
 
+// A package from the npm registry, in a folder of its own in the build tree: npm prunes from a
+// prefix what it was not asked for, and other tests install theirs at the same time.
 function installed(name, version) {
-  const folder = path.join(work, 'node_modules', name);
-  if (!fs.existsSync(folder)) {
-    execFileSync('npm', ['install', '--prefix', work, '--no-save', '--no-audit', '--no-fund',
+  const prefix = path.join(work, 'npm-' + name);
+  if (!fs.existsSync(path.join(prefix, 'node_modules', name))) {
+    execFileSync('npm', ['install', '--prefix', prefix, '--no-save', '--no-audit', '--no-fund',
                          `${name}@${version}`], {stdio: 'ignore'});
   }
-  return createRequire(path.join(work, 'package.json'))(name);
+  return createRequire(path.join(prefix, 'package.json'))(name);
 }
 const puppeteer = installed('puppeteer-core', '24.43.1');
 const firefox = execFileSync('sh', ['-c', 'command -v firefox-esr'], {encoding: 'utf8'}).trim();

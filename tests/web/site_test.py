@@ -9,6 +9,7 @@ A fixture dictionary with the hard cases is built with velkaro-dict build; its s
 sample's are written with velkaro-dict site, and every answer the page draws is compared with
 what velkaro-dict lookup --hits prints. Screenshots go to WORK_FOLDER.
 """
+import fcntl
 import functools
 import http.server
 import json
@@ -182,11 +183,16 @@ axe.run(document, {resultTypes: ['violations']}).then(result => done(result.viol
 
 
 def axe_source():
-    """axe-core from the npm registry, installed into the build tree on first use."""
-    script = os.path.join(WORK, 'node_modules', 'axe-core', 'axe.min.js')
-    if not os.path.exists(script):
-        subprocess.run(['npm', 'install', '--prefix', WORK, '--no-save', '--no-audit', '--no-fund',
-                        'axe-core@4.10.3'], check=True, capture_output=True)
+    """axe-core from the npm registry, installed into a folder of its own in the build tree on
+    first use: npm prunes from a prefix what it was not asked for, and the tests run at once."""
+    folder = os.path.join(WORK, 'npm-axe')
+    script = os.path.join(folder, 'node_modules', 'axe-core', 'axe.min.js')
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, 'installing.lock'), 'w') as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.exists(script):
+            subprocess.run(['npm', 'install', '--prefix', folder, '--no-save', '--no-audit',
+                            '--no-fund', 'axe-core@4.10.3'], check=True, capture_output=True)
     with open(script, encoding='utf-8') as source:
         return source.read()
 
