@@ -29,9 +29,13 @@ sys.stdout.write("\n".join(out) + "\n")
 
 # No thread to be had.
 as_user=()
+limited=$program
 if [ "$(id -u)" = 0 ]; then
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   chmod 755 "$folder"
+  # A copy of the program in this folder: the build tree may lie where that user cannot go.
+  cp "$program" velkaro-dict
+  limited=$folder/velkaro-dict
   touch limited.tsv limited.err
   chown 65534:65534 limited.tsv limited.err
 fi
@@ -41,7 +45,7 @@ if ! "${as_user[@]}" test -r dictionary.mdb; then
 fi
 status=0
 "${as_user[@]}" bash -c 'ulimit -u 1 && exec "$0" export dictionary.mdb > limited.tsv 2> limited.err' \
-  "$program" || status=$?
+  "$limited" || status=$?
 [ "$status" = 0 ] || fail "export under ulimit -u 1 exited $status: $(cat limited.err)"
 cmp -s expected.tsv limited.tsv || fail "export under ulimit -u 1 wrote other rows"
 
