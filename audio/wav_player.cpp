@@ -19,6 +19,18 @@ namespace velkaro::audio {
 
 namespace {
 
+// libpulse's description of a stream's samples, as pa_stream_new takes it.
+template <class Format>
+Format format_taken_by(pa_stream* (*)(pa_context*, const char*, const Format*,
+                                      const pa_channel_map*));
+using SampleFormat = decltype(format_taken_by(&pa_stream_new));
+
+// A rate and a channel count the sound server takes.
+bool is_valid(const SampleFormat& format) {
+  return format.rate > 0 && format.rate <= PA_RATE_MAX && format.channels > 0 &&
+         format.channels <= PA_CHANNELS_MAX;
+}
+
 constexpr float kVolume = 0.5f;
 
 // The main loop's lock, held for a scope. Taken only off the loop's thread: the loop runs its
@@ -109,13 +121,13 @@ class WavPlayer::Connection {
 
   void start_stream() {
     const SF_INFO& info = recording_->file.info();
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(info.samplerate), 0};
+    SampleFormat format{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(info.samplerate), 0};
     if (info.channels > static_cast<int>(PA_CHANNELS_MAX)) return drop_recording();
-    spec.channels = static_cast<uint8_t>(info.channels);
-    if (pa_sample_spec_valid(&spec) == 0) return drop_recording();
+    format.channels = static_cast<uint8_t>(info.channels);
+    if (!is_valid(format)) return drop_recording();
     pa_channel_map map;
-    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-    pa_stream* stream = pa_stream_new(context_, "recording", &spec, &map);
+    pa_channel_map_init_extend(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa_stream* stream = pa_stream_new(context_, "recording", &format, &map);
     if (stream == nullptr) return drop_recording();
     recording_->stream = stream;
     pa_stream_set_state_callback(stream, &Connection::on_stream_state, this);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/dictionary_table_layout.h"
 #include "jet/writer.h"
 #include "dictionary/store.h"
 #include "lookup/lookups.h"
@@ -75,7 +75,7 @@ Store make_dictionary() {
                                      ("velkaro-lookup-bench-" + std::to_string(getpid()) + ".mdb");
   const std::u16string password = u"bench";
   const Status written =
-      jet::write_database_file(file, dictionary::dictionary_table_spec(), rows, {password});
+      jet::write_database_file(file, dictionary::dictionary_table_layout(), rows, {password});
   Result<Store> store = written ? Store::open_file(file, password) : Result<Store>(written.error());
   std::error_code ignored;
   std::filesystem::remove(file, ignored);

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/dictionary_table_layout.h"
 #include "jet/writer.h"
 #include "dictionary/store.h"
 
@@ -53,7 +53,7 @@ std::vector<std::vector<jet::Cell>> dictionary_rows() {
 }
 
 bool write_dictionary(const std::filesystem::path& file) {
-  const jet::TableSpec table = dictionary::dictionary_table_spec();
+  const jet::TableLayout table = dictionary::dictionary_table_layout();
   jet::WriteOptions options;
   options.password = std::u16string(kPassword);
   const Status written = jet::write_database_file(file, table, dictionary_rows(), options);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Table 表1 of a dictionary file opened and its five fields found by name, which the store loads
-// and `velkaro-dict export` prints. (How the tools write it: dictionary_table_spec.h.)
+// and `velkaro-dict export` prints. (How the tools write it: dictionary_table_layout.h.)
 
 #include <array>
 #include <cstddef>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #ifndef VELKARO_BYTES_ONLY
-#include "base/parts.h"
+#include "base/split_work.h"
 #endif
 #include "dictionary/dictionary_table.h"
 #include "jet/values.h"
@@ -50,7 +50,7 @@ constexpr std::size_t kMaxParts = 4;
 #endif
 
 // Rows [begin, end) of table 表1, read into columns of their own.
-struct Part {
+struct RowSlice {
   std::size_t begin = 0;
   std::size_t end = 0;
   std::array<Column, kFieldCount> columns;
@@ -64,7 +64,7 @@ struct Part {
 // damaged (or hostile) file has, and which would let the decoded texts outgrow any bound.
 // Stops, unfinished, once `earlier_failed()` says an earlier part has found damage.
 template <class EarlierFailed>
-Status read_part(const DictionaryTable& dictionary, const std::string& label, Part& part,
+Status read_part(const DictionaryTable& dictionary, const std::string& label, RowSlice& part,
                  const EarlierFailed& earlier_failed) {
   const jet::Table& table = dictionary.table;
   const std::span<const std::uint8_t> bytes = table.pages().all().span();
@@ -119,7 +119,7 @@ template <class RunParts>
 Result<Store> read_store(const DictionaryTable& dictionary, const std::string& label,
                          std::size_t part_count, const RunParts& run) {
   const std::size_t rows = dictionary.table.row_count();
-  std::vector<Part> parts(part_count);
+  std::vector<RowSlice> parts(part_count);
   for (std::size_t i = 0; i < part_count; ++i) {
     parts[i].begin = rows * i / part_count;
     parts[i].end = rows * (i + 1) / part_count;
@@ -131,7 +131,7 @@ Result<Store> read_store(const DictionaryTable& dictionary, const std::string& l
   });
   if (!read) return std::move(read).error();
   std::size_t stored_bytes = 0;
-  for (const Part& part : parts) stored_bytes += part.stored_bytes;
+  for (const RowSlice& part : parts) stored_bytes += part.stored_bytes;
   if (stored_bytes > dictionary.table.pages().size()) return texts_larger_than_file(label);
 
   std::array<Column, kFieldCount> columns = std::move(parts[0].columns);

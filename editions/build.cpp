@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/dictionary_table_layout.h"
 #include "jet/writer.h"
 
 namespace velkaro::editions {
@@ -36,7 +36,7 @@ Status build_edition(tools::ByteSource& bytes, const std::string& source_name,
   };
   jet::WriteOptions write;
   write.password = options.password;
-  return jet::stream_database_file(output, dictionary::dictionary_table_spec(), rows, write);
+  return jet::stream_database_file(output, dictionary::dictionary_table_layout(), rows, write);
 }
 
 }  // namespace velkaro::editions

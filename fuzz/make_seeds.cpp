@@ -16,7 +16,7 @@ namespace jet = velkaro::jet;
 
 namespace {
 
-const jet::TableSpec kTable{u"表1",
+const jet::TableLayout kTable{u"表1",
                             {{u"字形", jet::ColumnType::Text},
                              {u"形音义", jet::ColumnType::Memo},
                              {u"拼音", jet::ColumnType::Text}}};

@@ -14,7 +14,7 @@
 #include <vector>
 
 #ifndef VELKARO_BYTES_ONLY
-#include "base/parts.h"
+#include "base/split_work.h"
 #endif
 
 namespace velkaro::jet {

@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #ifndef VELKARO_BYTES_ONLY
-#include "base/parts.h"
+#include "base/split_work.h"
 #endif
 #include "base/utf8.h"
 #include "jet/format.h"

@@ -96,7 +96,7 @@ void append_text(Bytes& out, std::u16string_view text) {
 
 // ---- table definitions ----------------------------------------------------------------------
 
-struct ColumnLayout {
+struct PlacedColumn {
   std::u16string_view name;
   std::uint8_t type;
   std::uint16_t length;        // bytes of a fixed column, maximum bytes of a TEXT, 0 for long values
@@ -108,7 +108,7 @@ struct ColumnLayout {
 
 bool is_text_type(std::uint8_t type) { return type == kColumnTypeText || type == kColumnTypeMemo; }
 
-Result<Bytes> table_definition_page(std::uint8_t table_type, std::span<const ColumnLayout> columns,
+Result<Bytes> table_definition_page(std::uint8_t table_type, std::span<const PlacedColumn> columns,
                                     std::uint32_t row_count, std::uint32_t owned_map,
                                     std::uint32_t free_map) {
   Bytes tdef(kTdefColumnsOffset, 0);
@@ -119,7 +119,7 @@ Result<Bytes> table_definition_page(std::uint8_t table_type, std::span<const Col
   tdef[kTdefAutoNumberFlagOffset] = 0x01;
   tdef[kTdefTableTypeOffset] = table_type;
   const auto variable_count = static_cast<std::uint16_t>(
-      std::count_if(columns.begin(), columns.end(), [](const ColumnLayout& c) { return !c.fixed; }));
+      std::count_if(columns.begin(), columns.end(), [](const PlacedColumn& c) { return !c.fixed; }));
   const auto column_count = static_cast<std::uint16_t>(columns.size());
   put_u16(tdef, kTdefMaxColumnsOffset, column_count);
   put_u16(tdef, kTdefVariableColumnsOffset, variable_count);
@@ -128,7 +128,7 @@ Result<Bytes> table_definition_page(std::uint8_t table_type, std::span<const Col
   put_u32(tdef, kTdefFreeMapOffset, free_map);
 
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    const ColumnLayout& column = columns[i];
+    const PlacedColumn& column = columns[i];
     std::array<std::uint8_t, kColumnEntrySize> entry{};
     const auto number = static_cast<std::uint16_t>(i);
     entry[kColumnTypeOffset] = column.type;
@@ -144,7 +144,7 @@ Result<Bytes> table_definition_page(std::uint8_t table_type, std::span<const Col
     put_u16(entry, kColumnLengthOffset, column.length);
     tdef.insert(tdef.end(), entry.begin(), entry.end());
   }
-  for (const ColumnLayout& column : columns) {
+  for (const PlacedColumn& column : columns) {
     append_u16(tdef, static_cast<std::uint16_t>(column.name.size() * 2));
     append_utf16le(tdef, column.name);
   }
@@ -415,7 +415,7 @@ Status check_name(std::u16string_view name, std::string_view what) {
   return Done{};
 }
 
-Status check_table(const TableSpec& table) {
+Status check_table(const TableLayout& table) {
   if (Status name = check_name(table.name, "the table"); !name) return name;
   if (table.columns.empty() || table.columns.size() > kMaxColumns) {
     return Error{ErrorCode::InvalidInput, "a table has 1 to " + std::to_string(kMaxColumns) +
@@ -453,7 +453,7 @@ Status check_options(const WriteOptions& options) {
 }
 
 // `row` counted from 1.
-std::string cell_position(std::uint64_t row, const ColumnSpec& column) {
+std::string cell_position(std::uint64_t row, const ColumnLayout& column) {
   return "row " + std::to_string(row) + ", column " + to_utf8(column.name) + ": ";
 }
 
@@ -461,7 +461,7 @@ std::string cell_position(std::uint64_t row, const ColumnSpec& column) {
 
 // Id, ParentId, Name, Type, DateCreate, DateUpdate, Flags, LvProp: the columns every reader
 // needs to find a table.
-constexpr std::array<ColumnLayout, 8> kCatalogColumns = {{
+constexpr std::array<PlacedColumn, 8> kCatalogColumns = {{
     {u"Id", kColumnTypeLong, 4, 0, 0, true, false},
     {u"ParentId", kColumnTypeLong, 4, 4, 0, true, false},
     {u"Name", kColumnTypeText, 2 * kMaxTextLength, 0, 0, false, false},
@@ -496,7 +496,7 @@ Bytes catalog_row(RowBuilder& row, const CatalogObject& object, double date) {
   return row.finish();
 }
 
-Status write_catalog(const PageOut& out, const TableSpec& table, double date) {
+Status write_catalog(const PageOut& out, const TableLayout& table, double date) {
   auto definition = table_definition_page(kTableTypeSystem, kCatalogColumns, 3,
                                           page_row(kMapPage, kCatalogOwnedMapRow),
                                           page_row(kMapPage, kCatalogFreeMapRow));
@@ -547,8 +547,8 @@ Status write_usage_maps(const PageOut& out, PageNumbers& numbers,
 
 // ---- the user table -------------------------------------------------------------------------
 
-std::vector<ColumnLayout> table_columns(const TableSpec& table) {
-  std::vector<ColumnLayout> columns;
+std::vector<PlacedColumn> table_columns(const TableLayout& table) {
+  std::vector<PlacedColumn> columns;
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     const bool text = table.columns[i].type == ColumnType::Text;
     columns.push_back({table.columns[i].name, text ? kColumnTypeText : kColumnTypeMemo,
@@ -564,7 +564,7 @@ std::vector<ColumnLayout> table_columns(const TableSpec& table) {
 class DatabaseWriter {
  public:
   // Checks the table and the options before anything is written.
-  static Result<std::unique_ptr<DatabaseWriter>> start(const TableSpec& table,
+  static Result<std::unique_ptr<DatabaseWriter>> start(const TableLayout& table,
                                                        const WriteOptions& options, PageOut out) {
     if (Status valid = check_table(table); !valid) return std::move(valid).error();
     if (Status valid = check_options(options); !valid) return std::move(valid).error();
@@ -587,7 +587,7 @@ class DatabaseWriter {
     }
     row_.begin();
     for (std::size_t c = 0; c < column_count; ++c) {
-      const ColumnSpec& column = table_.columns[c];
+      const ColumnLayout& column = table_.columns[c];
       const Cell& cell = cells[c];
       if (Status fits = check_cell(column, cell); !fits) {
         return Error{ErrorCode::InvalidInput, cell_position(number, column) + fits.error().message};
@@ -637,7 +637,7 @@ class DatabaseWriter {
   DatabaseWriter& operator=(const DatabaseWriter&) = delete;
 
  private:
-  DatabaseWriter(const TableSpec& table, const WriteOptions& options, Bytes definition,
+  DatabaseWriter(const TableLayout& table, const WriteOptions& options, Bytes definition,
                  PageOut out)
       : table_(table),
         options_(options),
@@ -649,9 +649,9 @@ class DatabaseWriter {
         long_value_pages_(numbers_, out_, kLongValuePageOwner) {}
 
   // Short memos are kept in the row unless a row of long values could then outgrow its limit.
-  static bool memos_fit_inline(const TableSpec& table, const RowBuilder& row) {
+  static bool memos_fit_inline(const TableLayout& table, const RowBuilder& row) {
     std::size_t longest_row = row.overhead();
-    for (const ColumnSpec& column : table.columns) {
+    for (const ColumnLayout& column : table.columns) {
       longest_row += column.type == ColumnType::Text ? 2 * kMaxTextLength
                                                      : kMemoHeaderSize + kMaxInlineMemoLength;
     }
@@ -666,7 +666,7 @@ class DatabaseWriter {
     return error;
   }
 
-  const TableSpec& table_;
+  const TableLayout& table_;
   const WriteOptions& options_;
   Bytes definition_;  // the user table's definition page, its row count set at the end
   PageOut out_;
@@ -714,7 +714,7 @@ Status write_rows(DatabaseWriter& writer, const RowSource& rows, const std::stri
 
 }  // namespace
 
-Status check_cell(const ColumnSpec& column, const Cell& cell) {
+Status check_cell(const ColumnLayout& column, const Cell& cell) {
   if (!cell) return Done{};
   if (starts_with_byte_order_mark(*cell)) {
     return Error{ErrorCode::InvalidInput,
@@ -732,7 +732,7 @@ Status check_cell(const ColumnSpec& column, const Cell& cell) {
   return Done{};
 }
 
-Result<std::vector<std::uint8_t>> write_database(const TableSpec& table,
+Result<std::vector<std::uint8_t>> write_database(const TableLayout& table,
                                                  const std::vector<std::vector<Cell>>& rows,
                                                  const WriteOptions& options) {
   std::vector<std::uint8_t> file;
@@ -750,7 +750,7 @@ Result<std::vector<std::uint8_t>> write_database(const TableSpec& table,
   return file;
 }
 
-Status stream_database_file(const std::filesystem::path& file, const TableSpec& table,
+Status stream_database_file(const std::filesystem::path& file, const TableLayout& table,
                             const RowSource& rows, const WriteOptions& options) {
   const std::string prefix = file.string() + ": ";
   // The first pass writes nothing: it checks every row and finds the file's size.
@@ -771,7 +771,7 @@ Status stream_database_file(const std::filesystem::path& file, const TableSpec& 
   return out->commit();
 }
 
-Status write_database_file(const std::filesystem::path& file, const TableSpec& table,
+Status write_database_file(const std::filesystem::path& file, const TableLayout& table,
                            const std::vector<std::vector<Cell>>& rows,
                            const WriteOptions& options) {
   return stream_database_file(file, table, rows_in_memory(rows), options);

@@ -21,16 +21,16 @@ namespace velkaro::jet {
 
 enum class ColumnType { Text, Memo };  // TEXT (at most 255 characters) and MEMO
 
-struct ColumnSpec {
+struct ColumnLayout {
   std::u16string name;
   ColumnType type;
 };
 
 using Cell = std::optional<std::u16string>;  // std::nullopt = Null; u"" = the empty text
 
-struct TableSpec {
+struct TableLayout {
   std::u16string name;
-  std::vector<ColumnSpec> columns;
+  std::vector<ColumnLayout> columns;
 };
 
 // 2024-01-01 00:00, in days since 1899-12-30.
@@ -49,7 +49,7 @@ inline constexpr std::size_t kMaxNameLength = 64;       // code units in a table
 // Checks that `cell` can be stored in `column`: a TEXT value of at most kMaxTextLength code units,
 // a MEMO within the long-value limit, and no text starting with U+FEFF (its stored bytes would
 // read back as the compressed form). The message names the problem but not the cell's position.
-Status check_cell(const ColumnSpec& column, const Cell& cell);
+Status check_cell(const ColumnLayout& column, const Cell& cell);
 
 // Hands the rows of a table to `add`, one at a time and in order, and returns the first failure:
 // its own, or add's as it is.
@@ -57,7 +57,7 @@ using AddRow = std::function<Status(std::span<const Cell> row)>;
 using RowSource = std::function<Status(const AddRow& add)>;
 
 // The whole file in memory.
-Result<std::vector<std::uint8_t>> write_database(const TableSpec& table,
+Result<std::vector<std::uint8_t>> write_database(const TableLayout& table,
                                                  const std::vector<std::vector<Cell>>& rows,
                                                  const WriteOptions& options);
 
@@ -70,10 +70,10 @@ Result<std::vector<std::uint8_t>> write_database(const TableSpec& table,
 // each as soon as it is full. Memory holds two pages and the numbers of the table's data pages,
 // whatever the number of rows. Errors begin with `file`, except those of `rows`, which pass as
 // they are.
-Status stream_database_file(const std::filesystem::path& file, const TableSpec& table,
+Status stream_database_file(const std::filesystem::path& file, const TableLayout& table,
                             const RowSource& rows, const WriteOptions& options);
 // The same for rows in memory.
-Status write_database_file(const std::filesystem::path& file, const TableSpec& table,
+Status write_database_file(const std::filesystem::path& file, const TableLayout& table,
                            const std::vector<std::vector<Cell>>& rows,
                            const WriteOptions& options);
 

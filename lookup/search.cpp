@@ -17,7 +17,7 @@
 #include <vector>
 
 #ifndef VELKARO_BYTES_ONLY
-#include "base/parts.h"
+#include "base/split_work.h"
 #endif
 #include "base/utf8.h"
 #include "dictionary/field_value.h"

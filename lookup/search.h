@@ -87,7 +87,7 @@ struct HitGroup {
 
 // The groups of hits for `query`, in MatchKind order; empty when nothing matches. Rows whose
 // 字形 is Null or "" lead to no character and are never hits. On a large store the readings and
-// the notes are scanned in parts on threads of their own (base/parts.h), joined before it
+// the notes are scanned in parts on threads of their own (base/split_work.h), joined before it
 // returns; the store is only read, so searches may run at once.
 std::vector<HitGroup> search(const dictionary::Store& store, const Query& query,
                              const SimilarSounds& sounds);

@@ -29,7 +29,7 @@
 #include "app/application.h"
 #include "app/form_widgets.h"
 #include "app/main_window.h"
-#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/dictionary_table_layout.h"
 #include "lookup/lookups.h"
 #include "lookup/window_state.h"
 #include "tests/app/qt_support.h"
@@ -307,7 +307,7 @@ TEST(ProgramAndToolTest, ShowTheSameWindowForTheSameFile) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const std::filesystem::path file = to_path(folder.path()) / "many.mdb";
-  const Status written = jet::write_database_file(file, dictionary::dictionary_table_spec(),
+  const Status written = jet::write_database_file(file, dictionary::dictionary_table_layout(),
                                                   many_hit_rows(), {});
   ASSERT_TRUE(written) << written.error().message;
   Result<dictionary::Store> store = dictionary::Store::open_file(file, u"");

@@ -17,7 +17,7 @@
 #include <functional>
 #include <optional>
 
-#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/dictionary_table_layout.h"
 #include "app/application.h"
 #include "app/messages.h"
 #include "app/settings.h"
@@ -54,7 +54,7 @@ Outcome start_in(const std::filesystem::path& folder,
 
 // program_folder/data/字库.mdb with one row, protected by `password`.
 void write_dictionary(const std::filesystem::path& program_folder, const std::u16string& password) {
-  const jet::TableSpec table = dictionary::dictionary_table_spec();
+  const jet::TableLayout table = dictionary::dictionary_table_layout();
   const std::vector<std::vector<jet::Cell>> rows = {{u"音", u"声也", u"yin1", u"乡音", u"说文"}};
   std::filesystem::create_directories(program_folder / "data");
   const Status written = jet::write_database_file(dictionary::dictionary_path(program_folder),
@@ -69,7 +69,7 @@ void write_settings(const std::filesystem::path& program_folder, const std::stri
 // program_folder/data/字库.mdb as the writer makes it for `table` (one row, password richtig7),
 // then changed by `change`.
 void write_changed_dictionary(const std::filesystem::path& program_folder,
-                              const jet::TableSpec& table,
+                              const jet::TableLayout& table,
                               const std::function<void(std::vector<std::uint8_t>&)>& change) {
   const std::vector<jet::Cell> row(table.columns.size(), jet::Cell(u"音"));
   Result<std::vector<std::uint8_t>> bytes = jet::write_database(table, {row}, {u"richtig7"});
@@ -80,9 +80,9 @@ void write_changed_dictionary(const std::filesystem::path& program_folder,
       .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
 }
 
-jet::TableSpec dictionary_without(std::u16string_view field) {
-  jet::TableSpec table = dictionary::dictionary_table_spec();
-  std::erase_if(table.columns, [field](const jet::ColumnSpec& column) { return column.name == field; });
+jet::TableLayout dictionary_without(std::u16string_view field) {
+  jet::TableLayout table = dictionary::dictionary_table_layout();
+  std::erase_if(table.columns, [field](const jet::ColumnLayout& column) { return column.name == field; });
   return table;
 }
 
@@ -118,13 +118,13 @@ TEST(StartupTest, OpenFailureSaysInChineseWhatIsWrongButNeverThePassword) {
        ErrorCode::NotADatabase, {QStringLiteral("不是 Access 数据库文件")}},
       {"Jet 3",
        [](const std::filesystem::path& folder) {
-         write_changed_dictionary(folder, dictionary::dictionary_table_spec(),
+         write_changed_dictionary(folder, dictionary::dictionary_table_layout(),
                                   [](std::vector<std::uint8_t>& bytes) { bytes[0x14] = 0; });
        },
        ErrorCode::UnsupportedVersion, {QStringLiteral("Jet 3"), QStringLiteral("另存为")}},
       {"damaged",
        [](const std::filesystem::path& folder) {
-         write_changed_dictionary(folder, dictionary::dictionary_table_spec(),
+         write_changed_dictionary(folder, dictionary::dictionary_table_layout(),
                                   [](std::vector<std::uint8_t>& bytes) { bytes.resize(bytes.size() - 100); });
        },
        ErrorCode::Damaged, {QStringLiteral("已损坏"), QStringLiteral("完好的词典文件")}},
@@ -132,7 +132,7 @@ TEST(StartupTest, OpenFailureSaysInChineseWhatIsWrongButNeverThePassword) {
        ErrorCode::WrongPassword, {QStringLiteral("密码不正确"), QStringLiteral("第 2 行")}},
       {"no 表1",
        [&](const std::filesystem::path& folder) {
-         jet::TableSpec table = dictionary::dictionary_table_spec();
+         jet::TableLayout table = dictionary::dictionary_table_layout();
          table.name = u"表2";
          write_changed_dictionary(folder, table, unchanged);
        },
@@ -276,7 +276,7 @@ TEST(StartupTest, SettingsFileThatIsAFifoIsRefusedWithoutWaiting) {
 TEST(StartupTest, TheUsersOwnFilesComeFirstAndMessagesNameTheFileRead) {
   namespace fs = std::filesystem;
   const auto damaged = [](const fs::path& program_folder) {
-    write_changed_dictionary(program_folder, dictionary::dictionary_table_spec(),
+    write_changed_dictionary(program_folder, dictionary::dictionary_table_layout(),
                              [](std::vector<std::uint8_t>& bytes) { bytes.resize(bytes.size() - 100); });
   };
   // %h stands for HOME, %p for the program folder.

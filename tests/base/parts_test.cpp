@@ -2,7 +2,7 @@
 // run_parts: errors as values, the first in part order; the parts after a failed one stopped; an
 // exception carried to the calling thread; every part run where no thread can be had; and only
 // the processors the process may run on counted.
-#include "base/parts.h"
+#include "base/split_work.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/dictionary_table_layout.h"
 #include "jet/writer.h"
 #include "dictionary/store.h"
 #include "tests/jet/reader_fixture.h"
@@ -30,7 +30,7 @@ std::filesystem::path program_folder(const std::string& name) {
   return folder;
 }
 
-void write(const std::filesystem::path& folder, const jet::TableSpec& table,
+void write(const std::filesystem::path& folder, const jet::TableLayout& table,
            const std::vector<std::vector<Cell>>& rows, std::u16string password = u"fendaqor") {
   jet::WriteOptions options;
   options.password = std::move(password);
@@ -59,7 +59,7 @@ std::vector<std::array<Cell, kFieldCount>> scan(Store& store) {
 
 TEST(StoreOpen, FieldsAreFoundByNameWhateverStandsBetween) {
   // Fields out of their usual order, with other columns between them.
-  const jet::TableSpec table{u"表1",
+  const jet::TableLayout table{u"表1",
                              {{u"编号", ColumnType::Text},
                               {u"拼音", ColumnType::Text},
                               {u"备注", ColumnType::Memo},
@@ -112,7 +112,7 @@ TEST(StoreOpen, NotesReadTheSameWhereverTheFileStoresThem) {
     expected.push_back({glyph, a, u"zi4", b, c});
   }
   const auto folder = program_folder("kept_notes");
-  write(folder, dictionary_table_spec(), rows);
+  write(folder, dictionary_table_layout(), rows);
   Result<Store> store = Store::open(folder, u"fendaqor");
   ASSERT_TRUE(store) << store.error().message;
   EXPECT_EQ(scan(*store), expected);
@@ -155,7 +155,7 @@ std::vector<std::vector<Cell>> large_table() {
 
 TEST(StoreOpen, ALargeTableReadsWholeAndInOrder) {
   const auto folder = program_folder("large");
-  write(folder, dictionary_table_spec(), large_table());
+  write(folder, dictionary_table_layout(), large_table());
   Result<Store> store = Store::open(folder, u"fendaqor");
   ASSERT_TRUE(store) << store.error().message;
   const std::vector<std::array<Cell, kFieldCount>> read = scan(*store);
@@ -227,7 +227,7 @@ void damage_glyph(FileBytes& file, std::size_t row) {
 // first in table order, as one thread reading every row would find it.
 TEST(StoreOpen, DamageInALargeTableIsTheFirstInTableOrder) {
   const FileBytes whole =
-      jet::testing::make_file(dictionary_table_spec(), large_table(), u"fendaqor");
+      jet::testing::make_file(dictionary_table_layout(), large_table(), u"fendaqor");
   struct Case {
     const char* name;
     void (*damage)(FileBytes&, std::size_t);
@@ -258,7 +258,7 @@ TEST(StoreOpen, DamageInALargeTableIsTheFirstInTableOrder) {
 
 TEST(StoreOpen, AnEmptyTableGivesNoCurrentRow) {
   const auto folder = program_folder("empty");
-  write(folder, dictionary_table_spec(), {});
+  write(folder, dictionary_table_layout(), {});
   Result<Store> store = Store::open(folder, u"fendaqor");
   ASSERT_TRUE(store) << store.error().message;
   store->move_first();
@@ -267,25 +267,25 @@ TEST(StoreOpen, AnEmptyTableGivesNoCurrentRow) {
 }
 
 TEST(StoreOpen, EachFailureHasItsReasonAndNamesTheFile) {
-  const std::vector<jet::ColumnSpec> five = dictionary_table_spec().columns;
-  std::vector<jet::ColumnSpec> four = five;
+  const std::vector<jet::ColumnLayout> five = dictionary_table_layout().columns;
+  std::vector<jet::ColumnLayout> four = five;
   four.erase(four.begin() + 3);
 
   struct Case {
     const char* name;
-    std::optional<jet::TableSpec> table;  // nullopt: no file at all
+    std::optional<jet::TableLayout> table;  // nullopt: no file at all
     std::u16string password;
     ErrorCode code;
     const char* named;  // a text the message must hold
   };
   const Case cases[] = {
       {"missing_file", std::nullopt, u"fendaqor", ErrorCode::FileMissing, "字库.mdb"},
-      {"wrong_password", jet::TableSpec{u"表1", five}, u"fendaqo", ErrorCode::WrongPassword,
+      {"wrong_password", jet::TableLayout{u"表1", five}, u"fendaqo", ErrorCode::WrongPassword,
        "password"},
-      {"no_password_given", jet::TableSpec{u"表1", five}, u"", ErrorCode::WrongPassword,
+      {"no_password_given", jet::TableLayout{u"表1", five}, u"", ErrorCode::WrongPassword,
        "password"},
-      {"no_table", jet::TableSpec{u"表2", five}, u"fendaqor", ErrorCode::TableMissing, "表1"},
-      {"missing_field", jet::TableSpec{u"表1", four}, u"fendaqor", ErrorCode::FieldMissing, "例"},
+      {"no_table", jet::TableLayout{u"表2", five}, u"fendaqor", ErrorCode::TableMissing, "表1"},
+      {"missing_field", jet::TableLayout{u"表1", four}, u"fendaqor", ErrorCode::FieldMissing, "例"},
   };
   for (const Case& c : cases) {
     const auto folder = program_folder(c.name);
@@ -316,12 +316,12 @@ TEST(StoreOpen, TheBytesOfAFileOpenAsTheFileDoes) {
     many.push_back({std::u16string(1, static_cast<char16_t>(0x4E00 + row % 20'000)),
                     row % 3 == 0 ? Cell() : Cell(u"注"), u"zi", Cell(u""), std::nullopt});
   }
-  std::vector<jet::ColumnSpec> four = dictionary_table_spec().columns;
+  std::vector<jet::ColumnLayout> four = dictionary_table_layout().columns;
   four.erase(four.begin() + 3);
   // Each case: its rows and table, the password to open with, and a change to the written file.
   struct Case {
     const char* name;
-    jet::TableSpec table;
+    jet::TableLayout table;
     const std::vector<std::vector<Cell>>* rows;
     std::u16string password;
     void (*change)(std::vector<std::uint8_t>&);
@@ -329,20 +329,20 @@ TEST(StoreOpen, TheBytesOfAFileOpenAsTheFileDoes) {
   const std::vector<std::vector<Cell>> none;
   const auto as_written = [](std::vector<std::uint8_t>&) {};
   const Case cases[] = {
-      {"hard", dictionary_table_spec(), &hard, u"fendaqor", as_written},
-      {"many", dictionary_table_spec(), &many, u"fendaqor", as_written},
-      {"wrong_password", dictionary_table_spec(), &hard, u"fendaqo", as_written},
-      {"no_password", dictionary_table_spec(), &hard, u"", as_written},
-      {"no_table", jet::TableSpec{u"表2", dictionary_table_spec().columns}, &none, u"fendaqor",
+      {"hard", dictionary_table_layout(), &hard, u"fendaqor", as_written},
+      {"many", dictionary_table_layout(), &many, u"fendaqor", as_written},
+      {"wrong_password", dictionary_table_layout(), &hard, u"fendaqo", as_written},
+      {"no_password", dictionary_table_layout(), &hard, u"", as_written},
+      {"no_table", jet::TableLayout{u"表2", dictionary_table_layout().columns}, &none, u"fendaqor",
        as_written},
-      {"missing_field", jet::TableSpec{u"表1", four}, &none, u"fendaqor", as_written},
-      {"truncated", dictionary_table_spec(), &hard, u"fendaqor",
+      {"missing_field", jet::TableLayout{u"表1", four}, &none, u"fendaqor", as_written},
+      {"truncated", dictionary_table_layout(), &hard, u"fendaqor",
        [](std::vector<std::uint8_t>& file) { file.resize(file.size() - 100); }},
-      {"page_zeroed", dictionary_table_spec(), &hard, u"fendaqor",
+      {"page_zeroed", dictionary_table_layout(), &hard, u"fendaqor",
        [](std::vector<std::uint8_t>& file) {
          std::fill(file.begin() + 2 * 4096, file.begin() + 3 * 4096, 0);
        }},
-      {"not_a_database", dictionary_table_spec(), &none, u"fendaqor",
+      {"not_a_database", dictionary_table_layout(), &none, u"fendaqor",
        [](std::vector<std::uint8_t>& file) { file.assign({'P', 'K', 3, 4}); }},
   };
   for (const Case& c : cases) {
@@ -371,7 +371,7 @@ TEST(StoreOpen, TheBytesOfAFileOpenAsTheFileDoes) {
 // the open fails rather than giving an empty dictionary that answers every lookup "not found".
 TEST(StoreOpen, ADataPageOfAnotherOwnerIsDamageNotAnEmptyTable) {
   std::vector<std::vector<Cell>> rows(32, {u"字", u"形", u"zi", u"例", u"典"});
-  auto file = jet::testing::make_file(dictionary_table_spec(), rows, u"fendaqor");
+  auto file = jet::testing::make_file(dictionary_table_layout(), rows, u"fendaqor");
   const std::uint32_t definition =
       jet::testing::find_page(file, jet::kPageTypeTableDefinition, ~0u, 3);
   file[std::size_t{jet::testing::find_page(file, jet::kPageTypeData, definition)} * jet::kPageSize +
@@ -387,7 +387,7 @@ TEST(StoreOpen, ADataPageOfAnotherOwnerIsDamageNotAnEmptyTable) {
 
 TEST(StoreOpen, AFieldNamedTwiceIsDamage) {
   // The writer refuses two columns of one name, so the second name is changed in the file.
-  jet::TableSpec table = dictionary_table_spec();
+  jet::TableLayout table = dictionary_table_layout();
   table.columns.push_back({u"倒", ColumnType::Memo});
   auto file = jet::testing::make_file(table, {}, u"fendaqor");
   const std::size_t name = jet::testing::offset_of(file, u"倒");
@@ -426,11 +426,11 @@ TEST(StoreOpen, AFileOverwrittenInPlaceLeavesTheOpenedEditionAsItWas) {
   for (const auto& edition : editions) {
     SCOPED_TRACE(edition.name);
     const auto folder = program_folder("overwritten");
-    write(folder, dictionary_table_spec(), opened);
+    write(folder, dictionary_table_layout(), opened);
     const std::uintmax_t opened_size = std::filesystem::file_size(dictionary_path(folder));
     Result<Store> store = Store::open(folder, u"fendaqor");
     ASSERT_TRUE(store) << store.error().message;
-    const auto next = jet::testing::make_file(dictionary_table_spec(), edition.rows, u"fendaqor");
+    const auto next = jet::testing::make_file(dictionary_table_layout(), edition.rows, u"fendaqor");
     save(folder, next);  // truncates and writes the same file
     ASSERT_EQ(std::filesystem::file_size(dictionary_path(folder)), next.size());
     if (std::string_view(edition.name) == "same size") {

@@ -15,7 +15,7 @@
 namespace velkaro::jet {
 namespace {
 
-const TableSpec kTable{u"表1", {{u"text", ColumnType::Text}, {u"memo", ColumnType::Memo}}};
+const TableLayout kTable{u"表1", {{u"text", ColumnType::Text}, {u"memo", ColumnType::Memo}}};
 
 TEST(ReaderPassword, OpensOnlyWithTheStoredPassword) {
   struct Case {

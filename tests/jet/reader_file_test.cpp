@@ -55,7 +55,7 @@ std::optional<Result<Database>> open_in_time(const fs::path& path) {
   return opened.get();
 }
 
-const TableSpec kTable{u"表1", {{u"text", ColumnType::Text}}};
+const TableLayout kTable{u"表1", {{u"text", ColumnType::Text}}};
 
 TEST(ReaderFile, OnlyARegularFileIsOpenedAndNothingBlocks) {
   const fs::path folder = test_folder("kinds");

@@ -18,7 +18,7 @@ namespace velkaro::jet::testing {
 
 using Rows = std::vector<std::vector<Cell>>;
 
-inline std::vector<std::uint8_t> make_file(const TableSpec& table, const Rows& rows,
+inline std::vector<std::uint8_t> make_file(const TableLayout& table, const Rows& rows,
                                            std::u16string password = u"") {
   WriteOptions options;
   options.password = std::move(password);

@@ -11,7 +11,7 @@ namespace {
 
 using testing::Rows;
 
-const TableSpec kTable{u"表1", {{u"text", ColumnType::Text}, {u"memo", ColumnType::Memo}}};
+const TableLayout kTable{u"表1", {{u"text", ColumnType::Text}, {u"memo", ColumnType::Memo}}};
 
 std::u16string repeated(std::u16string_view piece, std::size_t times) {
   std::u16string out;

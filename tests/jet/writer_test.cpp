@@ -31,7 +31,7 @@ using velkaro::testing::mdb_export;
 using velkaro::testing::mdb_schema_columns;
 using velkaro::testing::mdb_tables;
 
-const TableSpec kDictionary{u"表1",
+const TableLayout kDictionary{u"表1",
                             {{u"字形", ColumnType::Text},
                              {u"形音义", ColumnType::Memo},
                              {u"拼音", ColumnType::Text},
@@ -78,14 +78,14 @@ std::vector<std::uint8_t> file_bytes(const std::filesystem::path& file) {
 
 // Writes the file and checks what mdbtools reads (table name, column types, every row in order)
 // and what our reader reads.
-void expect_read_back(const std::string& name, const TableSpec& table,
+void expect_read_back(const std::string& name, const TableLayout& table,
                       const std::vector<std::vector<Cell>>& rows, const WriteOptions& options) {
   const std::filesystem::path file = temporary_file(name);
   ASSERT_TRUE(write_database_file(file, table, rows, options));
   const std::string table_name = to_utf8(table.name);
   EXPECT_THAT(mdb_tables(file), ElementsAre(table_name));
   std::vector<std::pair<std::string, std::string>> expected_columns;
-  for (const ColumnSpec& column : table.columns) {
+  for (const ColumnLayout& column : table.columns) {
     expected_columns.emplace_back(to_utf8(column.name), column.type == ColumnType::Text
                                                             ? "Text (255)"
                                                             : "Memo/Hyperlink (255)");
@@ -196,15 +196,15 @@ TEST(WriterTest, ManyDataPagesUseAReferenceUsageMap) {
 }
 
 // Sixty memo columns: short memos would not fit one row inline; they go to long-value rows.
-TableSpec wide_memo_table() {
-  TableSpec wide{u"Wide", {}};
+TableLayout wide_memo_table() {
+  TableLayout wide{u"Wide", {}};
   for (int i = 0; i < 60; ++i) wide.columns.push_back({u"m" + to_u16(i), ColumnType::Memo});
   return wide;
 }
 const std::vector<std::vector<Cell>> kWideMemoRows(2, std::vector<Cell>(60, varied_text(32, false)));
 
 TEST(WriterTest, OtherTablesAndColumnsReadBack) {
-  const TableSpec table{u"Readings", {{u"Reading", ColumnType::Text}, {u"Note", ColumnType::Memo}}};
+  const TableLayout table{u"Readings", {{u"Reading", ColumnType::Text}, {u"Note", ColumnType::Memo}}};
   expect_read_back("other_table", table, {{u"jat1", u"one"}, {std::nullopt, u"two"}}, {});
   expect_read_back("wide_memos", wide_memo_table(), kWideMemoRows, {});
 }
@@ -357,7 +357,7 @@ const RowSource kRowsPastOneBitmapPage = [](const AddRow& add) -> Status {
 
 struct ByteCase {
   const char* name;
-  TableSpec table;
+  TableLayout table;
   std::vector<std::vector<Cell>> rows;
   WriteOptions options;
   std::size_t size;
@@ -440,7 +440,7 @@ TEST(WriterTest, ADatabaseBeyondTwoGibibytesIsRefusedBeforeAByteIsWritten) {
 
 struct BadInput {
   const char* name;
-  TableSpec table;
+  TableLayout table;
   std::vector<std::vector<Cell>> rows;
   WriteOptions options;
   const char* message;
@@ -448,7 +448,7 @@ struct BadInput {
 
 TEST(WriterTest, BadInputFailsWithAClearMessage) {
   const std::vector<Cell> good = {u"一", u"", u"jat1", u"", u""};
-  std::vector<ColumnSpec> wide;
+  std::vector<ColumnLayout> wide;
   for (char16_t c = u'a'; c < u'a' + 20; ++c) wide.push_back({std::u16string(1, c), ColumnType::Text});
   const std::vector<BadInput> cases = {
       {"TEXT over 255", kDictionary, {good, {u"一", u"", varied_text(256, true), u"", u""}}, {},

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/dictionary_table_layout.h"
 #include "jet/writer.h"
 #include "dictionary/store.h"
 #include "tests/support/temporary_folder.h"
@@ -37,7 +37,7 @@ inline const char* name_of(StoreSource source) {
 }
 
 inline dictionary::Store make_store_from_file(const std::vector<FixtureRow>& rows) {
-  const jet::TableSpec table = dictionary::dictionary_table_spec();
+  const jet::TableLayout table = dictionary::dictionary_table_layout();
   std::vector<std::vector<jet::Cell>> cells;
   for (const FixtureRow& row : rows) {
     cells.push_back({row.glyph, row.notes, row.reading, row.examples, row.sources});

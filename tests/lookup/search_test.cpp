@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/dictionary_table_layout.h"
 #include "jet/writer.h"
 #include "tests/lookup/fixture.h"
 
@@ -67,7 +67,7 @@ dictionary::Store writer_made_store(const std::vector<FixtureRow>& rows) {
   }
   const std::filesystem::path file = folder / "dictionary.mdb";
   const Status written =
-      jet::write_database_file(file, dictionary::dictionary_table_spec(), cells, {u"fixture"});
+      jet::write_database_file(file, dictionary::dictionary_table_layout(), cells, {u"fixture"});
   Result<dictionary::Store> store = dictionary::Store::open_file(file, u"fixture");
   std::filesystem::remove_all(folder);
   if (!written) throw std::runtime_error("writing the fixture: " + written.error().message);

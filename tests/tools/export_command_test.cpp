@@ -21,7 +21,7 @@ class ExportCommand : public ::testing::Test {
     folder_ = std::make_unique<testing::TemporaryFolder>("export-command");
     directory_ = folder_->path();
     // The five fields out of their usual order, with another column between them.
-    const jet::TableSpec dictionary = {u"表1",
+    const jet::TableLayout dictionary = {u"表1",
                                        {{u"拼音", jet::ColumnType::Text},
                                         {u"字形", jet::ColumnType::Text},
                                         {u"编号", jet::ColumnType::Text},

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/dictionary_table_layout.h"
 #include "jet/writer.h"
 #include "tests/jet/mdbtools.h"
 #include "tests/support/temporary_folder.h"
@@ -22,7 +22,7 @@ class LookupCommand : public ::testing::Test {
   static void SetUpTestSuite() {
     folder_ = std::make_unique<testing::TemporaryFolder>("lookup-command");
     directory_ = folder_->path();
-    const jet::TableSpec table = dictionary::dictionary_table_spec();
+    const jet::TableLayout table = dictionary::dictionary_table_layout();
     const std::vector<std::vector<jet::Cell>> rows = {
         {u"天", u"形#音", u"tian1", u"say \"sky\"", u"a\\b"},
         {u"中", u"middle", u"zhong1", u"", std::nullopt},

@@ -54,7 +54,7 @@ TEST(RoundTripTest, ExportBuildExportGivesTheSameRowsInEachFormat) {
   ScratchFolder folder;
   // The five fields out of their usual order, with another column between them; build writes
   // them in the usual order.
-  const jet::TableSpec shuffled = {u"表1",
+  const jet::TableLayout shuffled = {u"表1",
                                    {{u"相关典籍", jet::ColumnType::Memo},
                                     {u"拼音", jet::ColumnType::Text},
                                     {u"编号", jet::ColumnType::Text},

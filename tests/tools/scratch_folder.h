@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/dictionary_table_layout.h"
 #include "jet/writer.h"
 #include "tests/support/temporary_folder.h"
 
@@ -38,7 +38,7 @@ class ScratchFolder {
   std::string path(const std::string& name) const { return (folder() / name).string(); }
 
   // Table `table` with `rows`, written by our writer; its path.
-  std::string database(const std::string& name, const jet::TableSpec& table,
+  std::string database(const std::string& name, const jet::TableLayout& table,
                        const std::vector<std::vector<jet::Cell>>& rows,
                        std::u16string password = u"") const {
     jet::WriteOptions options;
@@ -50,7 +50,7 @@ class ScratchFolder {
   // A dictionary: table 表1 with the five fields in their usual order.
   std::string dictionary(const std::string& name, const std::vector<std::vector<jet::Cell>>& rows,
                          std::u16string password = u"") const {
-    return database(name, dictionary::dictionary_table_spec(), rows, std::move(password));
+    return database(name, dictionary::dictionary_table_layout(), rows, std::move(password));
   }
 
   std::string file(const std::string& name, const std::string& bytes) const {

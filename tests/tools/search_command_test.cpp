@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/dictionary_table_layout.h"
 #include "dictionary/store.h"
 #include "jet/writer.h"
 #include "lookup/search.h"
@@ -36,7 +36,7 @@ class SearchCommand : public ::testing::Test {
         {std::nullopt, u"粤拼：jat6", u"jat6", u"", u""},
         {u"各", u"", u"gok3", u"", u""},
     };
-    const Status written = jet::write_database_file(file(), dictionary::dictionary_table_spec(),
+    const Status written = jet::write_database_file(file(), dictionary::dictionary_table_layout(),
                                                     rows, {u"pässwort"});
     ASSERT_TRUE(written.has_value()) << written.error().message;
     ASSERT_EQ(testing::mdb_export(file(), "表1"), testing::as_exported(rows))

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/dictionary_table_layout.h"
 #include "jet/writer.h"
 #include "tests/tools/velkaro_dict.h"
 
@@ -32,7 +32,7 @@ class SiteCommand : public ::testing::Test {
         {u"地", u"地", u"di6", std::nullopt, u""},
     };
     const Status written =
-        jet::write_database_file(dictionary(), dictionary::dictionary_table_spec(), rows, {u"pw"});
+        jet::write_database_file(dictionary(), dictionary::dictionary_table_layout(), rows, {u"pw"});
     ASSERT_TRUE(written.has_value()) << written.error().message;
   }
   void SetUp() override {

@@ -32,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/dictionary_table_layout.h"
 #include "jet/writer.h"
 #include "tests/tools/velkaro_dict.h"
 
@@ -228,7 +228,7 @@ class SiteFolderTest : public ::testing::Test {
                                const std::vector<std::vector<jet::Cell>>& rows) const {
     const fs::path file = folder_ / name;
     const Status written =
-        jet::write_database_file(file, dictionary::dictionary_table_spec(), rows, {});
+        jet::write_database_file(file, dictionary::dictionary_table_layout(), rows, {});
     EXPECT_TRUE(written.has_value()) << (written ? "" : written.error().message);
     return file.string();
   }

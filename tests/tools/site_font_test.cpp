@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/dictionary_table_layout.h"
 #include "jet/writer.h"
 #include "tests/tools/velkaro_dict.h"
 
@@ -57,7 +57,7 @@ class SiteFontCache : public ::testing::Test {
     ::setenv("XDG_CACHE_HOME", (folder_ / "cache").c_str(), 1);
     dictionary_ = (folder_ / "rare.mdb").string();
     const Status written = jet::write_database_file(
-        dictionary_, dictionary::dictionary_table_spec(), {{u"天", u"𠀀", u"tian1", u"", u""}}, {});
+        dictionary_, dictionary::dictionary_table_layout(), {{u"天", u"𠀀", u"tian1", u"", u""}}, {});
     ASSERT_TRUE(written.has_value()) << written.error().message;
   }
   void TearDown() override {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/dictionary_table_layout.h"
 #include "jet/writer.h"
 #include "tests/support/temporary_folder.h"
 #include "tests/tools/velkaro_dict.h"
@@ -30,7 +30,7 @@ class StandardOutputTest : public ::testing::Test {
   static void SetUpTestSuite() {
     folder_ = std::make_unique<testing::TemporaryFolder>("standard-output");
     directory_ = folder_->path();
-    const jet::TableSpec table = dictionary::dictionary_table_spec();
+    const jet::TableLayout table = dictionary::dictionary_table_layout();
     ASSERT_TRUE(jet::write_database_file(file("small.mdb"), table,
                                          {{u"天", u"形#音", u"tian1", u"例", u"典"}}, {}));
     // Another edition of small.mdb, with a problem that verify reports.

@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     // Usage errors: the message and a pointer to --help, exit status 2.
     return usage_error(e.what());
   } catch (const std::bad_alloc&) {
-    // The commands' own allocations, on any thread (base/parts.h hands them to this one). A
+    // The commands' own allocations, on any thread (base/split_work.h hands them to this one). A
     // file being replaced is left as it was; the message needs no memory of its own.
     std::fputs("velkaro-dict: out of memory: the command stopped before its end\n", stderr);
     return 1;

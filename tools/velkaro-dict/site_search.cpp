@@ -7,7 +7,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "base/parts.h"
+#include "base/split_work.h"
 #include "dictionary/field_value.h"
 #include "lookup/search.h"
 #include "tools/velkaro-dict/json.h"

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/utf8.h"
-#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/dictionary_table_layout.h"
 #include "dictionary/store.h"
 #include "texttable/workbook.h"
 #include "tools/velkaro-dict/encoding.h"
@@ -154,7 +154,7 @@ SourceTableReader::SourceTableReader(std::unique_ptr<TextDecoder> decoder,
                                      std::string source_name)
     : decoder_(std::move(decoder)),
       source_name_(std::move(source_name)),
-      spec_(dictionary::dictionary_table_spec()),
+      spec_(dictionary::dictionary_table_layout()),
       row_(kFieldCount) {}
 
 Result<SourceTableReader> SourceTableReader::open(ByteSource& bytes, std::string source_name,

@@ -39,7 +39,7 @@ struct SourceOptions {
 
 // Reads a source one row at a time: decodes its bytes and parses them piece by piece, so that
 // memory holds a piece of the source and a row, whatever the source's size. The rows come out
-// with their cells in the order of dictionary::dictionary_table_spec(), each checked to fit its
+// with their cells in the order of dictionary::dictionary_table_layout(), each checked to fit its
 // column and free of control characters. Errors name the row (source_error.h), or in a
 // workbook the cell ("SOURCE: B14 (row 14, 拼音): reason"), with `source_name` as SOURCE, except
 // those of `bytes`, which pass as they are. A workbook is known by its bytes, whatever the
@@ -71,7 +71,7 @@ class SourceTableReader {
   std::vector<std::u16string> sheet_names_;  // the header's names, by column
   std::string source_name_;
   std::string legacy_encoding_;  // a named encoding that does not cover Unicode, whose ? is looked at
-  jet::TableSpec spec_;
+  jet::TableLayout spec_;
   std::array<std::size_t, dictionary::kFieldCount> position_{};  // each field's column
   std::vector<jet::Cell> row_;
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Table 表1 as the tools write it.
 
-#include "dictionary/dictionary_table_spec.h"
+#include "dictionary/dictionary_table_layout.h"
 
 #include <string>
 
@@ -12,8 +12,8 @@ jet::ColumnType column_type(Field field) noexcept {
                                                           : jet::ColumnType::Memo;
 }
 
-jet::TableSpec dictionary_table_spec() {
-  jet::TableSpec table{std::u16string(kTableName), {}};
+jet::TableLayout dictionary_table_layout() {
+  jet::TableLayout table{std::u16string(kTableName), {}};
   for (const Field field : kAllFields) {
     table.columns.push_back({std::u16string(field_name(field)), column_type(field)});
   }

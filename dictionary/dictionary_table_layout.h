@@ -13,6 +13,6 @@ jet::ColumnType column_type(Field field) noexcept;
 
 // Table 表1 with the five fields in their usual order (kAllFields), as `velkaro-dict build` writes
 // it.
-jet::TableSpec dictionary_table_spec();
+jet::TableLayout dictionary_table_layout();
 
 }  // namespace velkaro::dictionary

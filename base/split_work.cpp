@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "base/parts.h"
+#include "base/split_work.h"
 
 #if defined(__linux__)
 #include <sched.h>
