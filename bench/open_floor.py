@@ -21,7 +21,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from compare_export import run  # noqa: E402
-from paint_timing import PASSWORD, program_folder, table_options, work_folder  # noqa: E402
+from paint_timing import (PASSWORD, generated_dictionaries, pinned, table_options,  # noqa: E402
+                          work_folder)
 
 
 def spread(samples, scale=1.0, digits=1):
@@ -35,19 +36,17 @@ def main():
     parser.add_argument("--cpu", type=int, help="run both commands on this CPU alone")
     options = parser.parse_args()
     build = options.build.resolve()
-    pinned = [] if options.cpu is None else ["taskset", "-c", str(options.cpu)]
+    pinned_to = pinned(options)
     tool = str(build / "bin" / "velkaro-dict")
     with tempfile.TemporaryDirectory() as scratch:
         work = work_folder(options, scratch)
-        sizes = [100_000] + ([] if options.no_million else [1_000_000])
-        files = {rows: program_folder(build, work, rows).parent / "data" / "字库.mdb"
-                 for rows in sizes}
+        files = generated_dictionaries(options, build, work)
         print(f"wall ms: median [min–max] of {options.runs} runs in turns"
               f"{'' if options.cpu is None else f', on CPU {options.cpu}'}")
         for rows, file in files.items():
-            commands = {"open": [*pinned, tool, "lookup", str(file), "--password", PASSWORD,
+            commands = {"open": [*pinned_to, tool, "lookup", str(file), "--password", PASSWORD,
                                  "--glyph", "中"],
-                        "floor": [*pinned, "cat", str(file)]}
+                        "floor": [*pinned_to, "cat", str(file)]}
             for command in commands.values():  # warm-up: the file in the page cache
                 run(command)
             results = {name: [] for name in commands}

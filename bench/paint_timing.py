@@ -115,6 +115,12 @@ def work_folder(options, scratch):
     return work
 
 
+def generated_dictionaries(options, build, work):
+    """The dictionary files of 100,000 rows and, unless --no-million, 1,000,000, by rows."""
+    sizes = [100_000] + ([] if options.no_million else [1_000_000])
+    return {rows: program_folder(build, work, rows).parent / "data" / "字库.mdb" for rows in sizes}
+
+
 def program_folder(build, work, rows):
     """A program folder: a copy of the program beside data/字库.mdb of `rows` rows."""
     folder = work / f"rows-{rows}"

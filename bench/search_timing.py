@@ -26,7 +26,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from compare_export import run  # noqa: E402
 from open_floor import spread  # noqa: E402
-from paint_timing import PASSWORD, program_folder, table_options, work_folder  # noqa: E402
+from paint_timing import (PASSWORD, generated_dictionaries, pinned, table_options,  # noqa: E402
+                          work_folder)
 
 
 def main():
@@ -35,23 +36,21 @@ def main():
     parser.add_argument("--query", default="zung1", help="what velkaro-dict search looks for")
     options = parser.parse_args()
     build = options.build.resolve()
-    pinned = [] if options.cpu is None else ["taskset", "-c", str(options.cpu)]
+    pinned_to = pinned(options)
     tool = str(build / "bin" / "velkaro-dict")
     with tempfile.TemporaryDirectory() as scratch:
         work = work_folder(options, scratch)
-        sizes = [100_000] + ([] if options.no_million else [1_000_000])
-        files = {rows: program_folder(build, work, rows).parent / "data" / "字库.mdb"
-                 for rows in sizes}
+        files = generated_dictionaries(options, build, work)
         for file in files.values():
-            subprocess.run([*pinned, str(build / "bin" / "search_bench"), str(file),
+            subprocess.run([*pinned_to, str(build / "bin" / "search_bench"), str(file),
                             "--benchmark_repetitions=10", "--benchmark_report_aggregates_only=true"],
                            check=True)
         print(f"\nwall ms: median [min–max] of {options.runs} runs in turns"
               f"{'' if options.cpu is None else f', on CPU {options.cpu}'}")
         for rows, file in files.items():
-            commands = {"search": [*pinned, tool, "search", str(file), options.query,
+            commands = {"search": [*pinned_to, tool, "search", str(file), options.query,
                                    "--password", PASSWORD],
-                        "lookup": [*pinned, tool, "lookup", str(file), "--password", PASSWORD,
+                        "lookup": [*pinned_to, tool, "lookup", str(file), "--password", PASSWORD,
                                    "--glyph", "中"]}
             for command in commands.values():  # warm-up: the file in the page cache
                 run(command)

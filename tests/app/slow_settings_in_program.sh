@@ -8,10 +8,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
-if [ -z "${VELKARO_VIRTUAL_DISPLAY:-}" ]; then
-  [ -e /dev/fuse ] && command -v fusermount3 >/dev/null && /usr/bin/python3 -c 'import fusepy' ||
-    { echo "skipped: no FUSE here (/dev/fuse, fuse3, python3-fusepy)"; exit 77; }
-fi
+# shellcheck source=tests/support/skip_without_fuse.sh
+source "$root/tests/support/skip_without_fuse.sh"
 screen=1024x768x24
 # shellcheck source=tests/support/virtual_display.sh
 source "$root/tests/support/virtual_display.sh" "$build"
