@@ -64,7 +64,9 @@ AboutWindow::AboutWindow()
                          QStringLiteral("Velkaro"))),
       label1_(text_label(this, "Label1", QRect(32, 56, 217, 57), label_font(kSongFamily, 12),
                          about_version_text())),
-      label2_(text_label(this, "Label2", QRect(16, 128, 385, 177),
+      // 16 pixels taller than the notice of four short paragraphs was, and as much higher, so
+      // that the terms hold the copyright, the lack of warranty and where the licence is.
+      label2_(text_label(this, "Label2", QRect(16, 120, 385, 193),
                          label_font(kSongFamily, 10.5), about_notice_text())) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(kAboutCaption);

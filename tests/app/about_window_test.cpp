@@ -48,7 +48,7 @@ TEST(AboutWindowTest, LabelsHaveTheirPlacesAndFonts) {
   const LabelCase cases[] = {
       {"Label3", {24, 16, 241, 33}, QStringLiteral("华文新魏"), 15, QStringLiteral("AR PL UKai")},
       {"Label1", {32, 56, 217, 57}, QStringLiteral("宋体"), 12, QStringLiteral("AR PL UMing")},
-      {"Label2", {16, 128, 385, 177}, QStringLiteral("宋体"), 10.5, QStringLiteral("AR PL UMing")},
+      {"Label2", {16, 120, 385, 193}, QStringLiteral("宋体"), 10.5, QStringLiteral("AR PL UMing")},
   };
   AboutWindow about;
   for (const LabelCase& c : cases) {
@@ -108,6 +108,12 @@ TEST(AboutWindowTest, NoticeIsFourIndentedParagraphsWithEmptyLinesBetween) {
   EXPECT_TRUE(paragraphs[1].contains(QStringLiteral("GNU 通用公共许可证第 3 版或更新版本")));
   EXPECT_TRUE(paragraphs[1].contains(QStringLiteral("Unicode")));
   EXPECT_FALSE(paragraphs[1].contains(QStringLiteral("商业")));
+  // The notices the GPL asks of an interactive program: the copyright, that there is no
+  // warranty, and where the licence's text is.
+  for (const QString& notice : {QStringLiteral("© 2026 字音词典编辑组"), QStringLiteral("不提供任何担保"),
+                                QStringLiteral("许可证全文见 gnu.org/licenses")}) {
+    EXPECT_TRUE(paragraphs[1].contains(notice)) << notice.toStdString();
+  }
   EXPECT_EQ(paragraphs[2],
             QStringLiteral("    本软件的字库将持续不定时更新，请留意并自行下载最新版本。"));
   EXPECT_TRUE(paragraphs[3].contains(u'@')) << "the last paragraph ends with a contact address";
