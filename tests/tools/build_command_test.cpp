@@ -263,9 +263,9 @@ TEST_F(BuildCommandTest, UsageErrorsExitWithTwoAndHelpDocumentsTheFormat) {
   }
   const CommandResult help = build({"--help"});
   EXPECT_EQ(help.exit_status, 0);
-  for (const char* part : {"SOURCE", "OUTPUT", "--password", "字形 形音义 拼音 例 相关典籍", "\\N",
-                           "\\\\", "\\t", "255", "status 1", "status 2", "regular file",
-                           "symbolic link", "its mode", "hard link"}) {
+  for (const char* part : {"SOURCE", "OUTPUT", "--password", "字形, 形音义, 拼音, 例 and 相关典籍",
+                           "\\N", "\\\\", "\\t", "255", "status 1", "A usage error", "regular file",
+                           "symbolic link", "the old one's mode", "hard link"}) {
     EXPECT_THAT(help.output, HasSubstr(part));
   }
 }

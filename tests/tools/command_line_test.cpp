@@ -170,9 +170,17 @@ std::set<std::string> long_options(const std::string& text) {
   return options;
 }
 
-// The long options that `velkaro-dict COMMAND --help` lists.
+// The long options that `velkaro-dict COMMAND --help` lists: those that begin an indented line of
+// its list of options (the rules below it name options of other commands too).
 std::set<std::string> options_in_help(const std::string& command) {
-  return long_options(run_velkaro_dict({command, "--help"}).output);
+  const std::string help = run_velkaro_dict({command, "--help"}).output;
+  std::set<std::string> options;
+  const std::regex listed(R"((^|\n) +(-[a-z],)?(--[a-z][a-z-]*))");
+  for (auto match = std::sregex_iterator(help.begin(), help.end(), listed);
+       match != std::sregex_iterator(); ++match) {
+    options.insert((*match)[3]);
+  }
+  return options;
 }
 
 TEST(CommandLineTest, BashCompletionOffersEveryCommandAndOption) {

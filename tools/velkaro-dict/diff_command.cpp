@@ -10,6 +10,7 @@
 #include "dictionary/store.h"
 #include "editions/diff.h"
 #include "tools/velkaro-dict/commands.h"
+#include "velkaro_dict_help.h"  // made from docs/velkaro-dict.md
 #include "tools/velkaro-dict/password_option.h"
 #include "tools/velkaro-dict/standard_output.h"
 
@@ -20,35 +21,6 @@ namespace {
 using dictionary::Field;
 using dictionary::Store;
 
-constexpr const char* kDiffHelp =
-    R"(Rows are matched by content, with the fewest changes: a longest common
-subsequence of rows the same in every field, in table order; then the other rows
-the same in every field (moved: a copy of a row is one row added, wherever it
-stands); then, between the same two rows of the subsequence and then anywhere,
-rows whose notes and 字形 or 拼音 are the same (a corrected key), then rows of one
-(字形, 拼音) (changed); each in order. The rest are removed or added (Null and the
-empty text differ). Rows outside a longest run that keeps OLD's order have moved
-(two rows swapped side by side: one moved; three reversed: two). Rows are
-numbered as a spreadsheet numbers the export's lines (the header is row 1, the
-first record row 2). Then, in NEW's table order, with OLD's removed rows where
-they stood:
-  removed OLD row N (字形 ..., 拼音 ...)   and its three notes
-  added NEW row N (...)                    and its three notes
-  changed OLD row N, NEW row M (...)       and each field that differs: old → new
-  moved OLD row N, NEW row M (...)         a row the lookups now list in another
-                                           order among the rest
-A row both changed and moved begins "changed and moved". Texts are quoted as
-JSON strings, Null is Null. A long text that changed shows each difference with
-up to 20 characters of context on each side (… marks text left out) and its
-position ("at character P"), a line each when there are several; a changed
-span over 60 units shows its ends and "[… N characters …]". A difference the eye
-cannot see is named: [OLD U+0020 space; NEW U+00A0 no-break space], characters
-of no width (U+FEFF), a composed (NFC) against a decomposed (NFD) letter,
-blanks at the end. Last, a summary line with the counts (a row both changed and
-moved counts in both).
---new-password is NEW's password; without it NEW is opened with OLD's.
-Exit status as diff(1): 0 the same, 1 different, 2 trouble (a file cannot be
-read, standard output cannot be written) or a usage error.)";
 
 constexpr Field kNotes[] = {Field::Notes, Field::Examples, Field::Sources};
 // The row number a spreadsheet shows for a table row of the export: the header is row 1.

@@ -14,6 +14,7 @@
 #include "texttable/workbook.h"
 #include "texttable/workbook_writer.h"
 #include "tools/velkaro-dict/commands.h"
+#include "velkaro_dict_help.h"  // made from docs/velkaro-dict.md
 #include "tools/velkaro-dict/export_format.h"
 #include "tools/velkaro-dict/password_option.h"
 #include "tools/velkaro-dict/spreadsheet_changes.h"
@@ -24,43 +25,6 @@ namespace velkaro::tools {
 
 namespace {
 
-constexpr const char* kExportHelp = R"(Prints every row, in table order (a workbook: writes them to --output).
-Without --table: the five fields of table 表1, found as the program finds them.
-With --table: every TEXT and MEMO column of that table.
---format jsonl (the default): one JSON object a line, keys in the table's column order;
-  Null is null, a text a JSON string (a lone surrogate as \uXXXX).
---format tsv: the text table that build reads: a header line of quoted names (which
-  tells build to read the escapes), then one row a line,
-  cells separated by tabs; \N is Null; \\ \t \n \r stand for a backslash, tab,
-  line feed and carriage return; a text that begins with " is quoted.
---format csv: RFC 4180, UTF-8 with a byte-order mark, every text quoted; \N is Null
-  and an empty cell the empty text; a text of backslashes followed by N gets one
-  backslash more (build removes it). Build reads it back with --format csv.
---format ods, --format xlsx: a workbook, written to --output FILE (replaced only
-  when whole): the columns' names in row 1, then one row a row, every cell a text
-  cell in columns formatted as text, so that no spreadsheet turns a text into a
-  number, a date or a formula; \N is Null and an empty cell the empty text, as in
-  CSV. An xlsx cell holds at most 32,767 UTF-16 code units (a spreadsheet cuts
-  the rest): a longer text is refused, by its cell, and nothing is written;
-  export as ods, whose cells hold any text. Build reads both back.
-TSV and CSV refuse a text holding a lone surrogate, which UTF-8 cannot carry; the
-workbooks also a control character but tab, line feed and carriage return.
-Each value that a spreadsheet is known to change on the format's route is named
-on standard error ("FILE: B14 (row 14, COLUMN): ...", rows numbered as a
-spreadsheet numbers them, the header row 1):
-  - TSV and CSV opened with the import dialog as it comes: a text that reads as
-    a number, a date, a time, a percentage, a truth value or a formula (1e5, 001,
-    +86, 1,000, 3/4, 12:30, 5-Jan, 50%, (1), true, =A1, full-width digits, 'x);
-    the summary says the import setting that keeps them (every column Text);
-  - TSV and CSV: a text longer than 32,767 code units, a control character;
-  - CSV and the workbooks: a carriage return (it comes back a line feed) and a
-    tab (dropped); the workbooks: U+007F to U+009F (gnumeric drops them), and
-    in xlsx _xHHHH_ (Excel's escape of a character, which gnumeric keeps).
-A summary line follows; the exit status stays 0 unless --strict makes them an
-error (status 1, after the whole table).
-On failure: "velkaro-dict: FILE: reason" on stderr and exit status 1; so too when
-standard output cannot be written ("velkaro-dict: cannot write to standard
-output: reason"), and the printing stops there.)";
 
 struct ExportArguments {
   std::string file;

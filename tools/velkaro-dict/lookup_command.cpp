@@ -12,6 +12,7 @@
 #include "lookup/lookups.h"
 #include "lookup/window_state.h"
 #include "tools/velkaro-dict/commands.h"
+#include "velkaro_dict_help.h"  // made from docs/velkaro-dict.md
 #include "tools/velkaro-dict/hits.h"
 #include "tools/velkaro-dict/json.h"
 #include "tools/velkaro-dict/password_option.h"
@@ -137,6 +138,7 @@ void add_lookup_command(CLI::App& app, int& status) {
   auto options = std::make_shared<LookupOptions>();
   CLI::App* command = app.add_subcommand(
       "lookup", "Run a lookup on a dictionary file and print the window afterwards as JSON");
+  command->footer(kLookupHelp);
   command->add_option("FILE", options->file, "the dictionary file (.mdb)")->required();
   options->password.add_to(*command, "password", "the database password (none when left out)");
   CLI::Option_group* query = command->add_option_group("query", "what to look up (one of)");

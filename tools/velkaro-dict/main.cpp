@@ -11,6 +11,7 @@
 
 #include "tools/velkaro-dict/commands.h"
 #include "tools/velkaro-dict/standard_output.h"
+#include "velkaro_dict_help.h"  // made from docs/velkaro-dict.md
 
 namespace {
 
@@ -57,26 +58,15 @@ std::string command_names(const CLI::App& app) {
   return names;
 }
 
+// Below the commands in the program's help: help COMMAND, the round trip through a spreadsheet
+// (from the reference page), and the manual page.
+std::string program_footer() {
+  return std::string("  help COMMAND                The options and rules of one command (as "
+                     "COMMAND --help)\n\n") +
+         velkaro::tools::kProgramHelp + "\nEvery rule and option: the manual page, man velkaro-dict.\n";
+}
+
 }  // namespace
-
-// Below the commands in the program's help: help COMMAND, the round trip through a spreadsheet, and the manual page.
-constexpr const char* kProgramFooter = R"(  help COMMAND                The options and rules of one command (as COMMAND --help)
-
-Editing the dictionary in a spreadsheet, step by step:
-  1. velkaro-dict export 字库.mdb --password-file pw --format ods --output 字库.ods
-     (or --format xlsx: every cell is a text cell, so no spreadsheet converts one)
-  2. Edit 字库.ods in LibreOffice Calc, gnumeric or Excel; keep the first row's
-     names; save it in the same format.
-  3. velkaro-dict build 字库.ods 新字库.mdb --password-file pw
-     (a number, date or formula that the spreadsheet made of a text is refused by
-     its cell, B14, with what to do; nothing is written)
-  4. velkaro-dict verify 新字库.mdb --password-file pw
-  5. velkaro-dict diff 字库.mdb 新字库.mdb --password-file pw   (every change)
-  6. Put 新字库.mdb in the dictionary's place (~/.local/share/velkaro/字库.mdb).
-  By CSV instead: export --format csv, and in the spreadsheet's import dialog
-  give every column the type Text (LibreOffice: tick "Format quoted field as
-  text"); save as CSV in UTF-8, not in Windows-936 or Big5, which lose characters.
-Every rule and option: the manual page, man velkaro-dict.)";
 
 int velkaro::tools::report_failure(const Error& error, int status) {
   std::cerr << "velkaro-dict: " << error.message << '\n';
@@ -116,7 +106,7 @@ int main(int argc, char** argv) {
     app.parse(arguments);
   } catch (const CLI::CallForHelp&) {
     // The program's own help, not a command's, ends with the footer.
-    return print(app.help() + (app.get_subcommands().empty() ? std::string(kProgramFooter) + "\n"
+    return print(app.help() + (app.get_subcommands().empty() ? program_footer()
                                                              : std::string()));
   } catch (const CLI::CallForAllHelp&) {
     return print(app.help("", CLI::AppFormatMode::All));

@@ -10,6 +10,7 @@
 #include "dictionary/store.h"
 #include "lookup/search.h"
 #include "tools/velkaro-dict/commands.h"
+#include "velkaro_dict_help.h"  // made from docs/velkaro-dict.md
 #include "tools/velkaro-dict/json.h"
 #include "tools/velkaro-dict/password_option.h"
 #include "tools/velkaro-dict/standard_output.h"
@@ -103,13 +104,7 @@ void add_search_command(CLI::App& app, int& status) {
   auto options = std::make_shared<SearchOptions>();
   CLI::App* command = app.add_subcommand(
       "search", "Search a dictionary file as the find window does and print the hits in order");
-  command->footer(
-      "A character or a run of characters finds their rows; a reading its rows, then the same\n"
-      "syllable in other tones (every tone when none is typed), then similar sounds; ? and *\n"
-      "match one character and any run; then the rows whose notes hold the text. --radical and\n"
-      "--total-strokes alone list characters by radical and strokes, with a QUERY they narrow\n"
-      "its hits.\n\n"
-      "Exit status: 0 hits printed, 1 none, 2 trouble.");
+  command->footer(kSearchHelp);
   command->add_option("FILE", options->file, "the dictionary file (.mdb)")->required();
   CLI::Option* query_option =
       command->add_option("QUERY", options->query, "what to search for, as typed in the find box");

@@ -18,6 +18,7 @@
 #include "base/utf8.h"
 #include "dictionary/store.h"
 #include "tools/velkaro-dict/commands.h"
+#include "velkaro_dict_help.h"  // made from docs/velkaro-dict.md
 #include "tools/velkaro-dict/password_option.h"
 #include "tools/velkaro-dict/site_folder.h"
 #include "tools/velkaro-dict/site_writer.h"
@@ -101,6 +102,7 @@ void add_site_command(CLI::App& app, int& status) {
   auto arguments = std::make_shared<SiteArguments>();
   CLI::App* command = app.add_subcommand(
       "site", "Write the dictionary's static web edition: a folder any web server can serve");
+  command->footer(kSiteHelp);
   command->add_option("DICT", arguments->dictionary, "the dictionary file (.mdb)");
   command->add_option("OUT", arguments->out,
                       "the site's folder: absent, empty, or a site written before");

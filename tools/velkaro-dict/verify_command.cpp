@@ -15,6 +15,7 @@
 #include "dictionary/store.h"
 #include "editions/verify.h"
 #include "tools/velkaro-dict/commands.h"
+#include "velkaro_dict_help.h"  // made from docs/velkaro-dict.md
 #include "tools/velkaro-dict/json.h"
 #include "tools/velkaro-dict/password_option.h"
 #include "tools/velkaro-dict/standard_output.h"
@@ -26,35 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using dictionary::Store;
 
-constexpr const char* kVerifyHelp =
-    R"(Reads FILE as the program reads its dictionary and prints one line a problem,
-rows numbered as a spreadsheet numbers the lines of an export (the header is
-row 1, the first record row 2):
-  - 字形 or 拼音 Null or empty: the lookups cannot find the row;
-  - 形音义 Null or empty: the glyph lookup never shows the row;
-  - a row the same as an earlier one in every field;
-  - a 字形 that is not exactly one character, or has a blank at either end;
-  - a 拼音 with a blank at either end, or that cannot name a recording file
-    (it holds / \ or a NUL, or is . or ..);
-  - a text holding U+0000 or another control character but tab, line feed and
-    carriage return, which other programs cut the text at or drop (and which
-    build refuses).
-Also, as warnings that leave the exit status as it is (unless --strict), each
-value that a spreadsheet is known to change on its way through an export to
-CSV: longer than 32,767 characters, a carriage return, a tab.
-With --sound DIR (the program's sound folder), as the playback finds recordings
-(DIR/<拼音>.wav, else the same name in another letter case):
-  - a 拼音 without a recording (once, at its first row);
-  - a .wav file that no 拼音 plays;
-  - a .wav file that cannot be decoded, holds no sound, or is not WAV.
-Then a summary line. --format jsonl prints one JSON object a problem instead
-({"row":N,"sheet_row":N+1,"field":...,"problem":...,"message":...}, "row"
-counted from 1 in table order; "file" for a recording; "warning":true for
-what a spreadsheet would change) and no summary.
-Exit status: 0 no problem, 1 problems found (with --strict, also warnings),
-2 the check could not be made
-(the file cannot be read, DIR is no folder, standard output cannot be written)
-or a usage error.)";
 
 struct VerifyArguments {
   std::string file;
