@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Takes the README's pictures of the running program under a virtual X server with a window
+# Takes the pictures of the README and docs/ of of the running program under a virtual X server with a window
 # manager (openbox), so that each window has its title bar and frame:
 #   main-window.png, main-window-dark.png  the main window after the reading ngaa6 and its
 #                                          sixth candidate 𧧝 (Extension B, as are characters in
