@@ -159,28 +159,26 @@ std::set<std::string> completions(const std::vector<std::string>& words) {
   return offered;
 }
 
-// The long options named in `text`.
-std::set<std::string> long_options(const std::string& text) {
+// The long options in `text` that `pattern` finds: its last group.
+std::set<std::string> options_found(const std::string& text, const std::regex& pattern) {
   std::set<std::string> options;
-  const std::regex option(R"((^|[^a-z-])(--[a-z][a-z-]*))");
-  for (auto match = std::sregex_iterator(text.begin(), text.end(), option);
+  for (auto match = std::sregex_iterator(text.begin(), text.end(), pattern);
        match != std::sregex_iterator(); ++match) {
-    options.insert((*match)[2]);
+    options.insert((*match)[match->size() - 1]);
   }
   return options;
+}
+
+// The long options named in `text`.
+std::set<std::string> long_options(const std::string& text) {
+  return options_found(text, std::regex(R"((^|[^a-z-])(--[a-z][a-z-]*))"));
 }
 
 // The long options that `velkaro-dict COMMAND --help` lists: those that begin an indented line of
 // its list of options (the rules below it name options of other commands too).
 std::set<std::string> options_in_help(const std::string& command) {
-  const std::string help = run_velkaro_dict({command, "--help"}).output;
-  std::set<std::string> options;
-  const std::regex listed(R"((^|\n) +(-[a-z],)?(--[a-z][a-z-]*))");
-  for (auto match = std::sregex_iterator(help.begin(), help.end(), listed);
-       match != std::sregex_iterator(); ++match) {
-    options.insert((*match)[3]);
-  }
-  return options;
+  return options_found(run_velkaro_dict({command, "--help"}).output,
+                       std::regex(R"((^|\n) +(-[a-z],)?(--[a-z][a-z-]*))"));
 }
 
 TEST(CommandLineTest, BashCompletionOffersEveryCommandAndOption) {
