@@ -32,8 +32,9 @@ std::string describe(const ValuePlace& place);
 // Compressed text begins with FF FE; after it one byte is one character of Latin-1, and a
 // zero byte switches between that and two-byte units.
 inline bool is_compressed(ByteView bytes) {
-  return bytes.size() >= 2 && bytes.u8(0) == kCompressedTextMarker[0] &&
-         bytes.u8(1) == kCompressedTextMarker[1];
+  const std::span<const std::uint8_t> data = bytes.span();
+  return data.size() >= 2 && data[0] == kCompressedTextMarker[0] &&
+         data[1] == kCompressedTextMarker[1];
 }
 
 // Walks the code units of a stored text (plain UTF-16LE, or the compressed form), handing each
@@ -43,24 +44,30 @@ bool walk_text(ByteView bytes, Emit&& emit) {
   const std::size_t size = bytes.size();
   if (is_compressed(bytes)) {
     bool compressed = true;
-    std::size_t at = 2;
-    while (at < size) {
-      if (bytes.u8(at) == 0) {
+    for (std::size_t at = 2; at < size;) {
+      const Checked<std::uint8_t> byte = bytes.u8(at);
+      if (!byte) return false;
+      if (*byte == 0) {
         compressed = !compressed;
         ++at;
       } else if (compressed) {
-        emit(static_cast<char16_t>(bytes.u8(at)));  // one byte: U+0001..U+00FF
+        emit(static_cast<char16_t>(*byte));  // one byte: U+0001..U+00FF
         ++at;
       } else {
-        if (at + 1 >= size) return false;
-        emit(static_cast<char16_t>(bytes.u16(at)));
+        const Checked<std::uint16_t> unit = bytes.u16(at);
+        if (!unit) return false;
+        emit(static_cast<char16_t>(*unit));
         at += 2;
       }
     }
     return true;
   }
   if (size % 2 != 0) return false;
-  for (std::size_t at = 0; at < size; at += 2) emit(static_cast<char16_t>(bytes.u16(at)));
+  for (std::size_t at = 0; at < size; at += 2) {
+    const Checked<std::uint16_t> unit = bytes.u16(at);
+    if (!unit) return false;
+    emit(static_cast<char16_t>(*unit));
+  }
   return true;
 }
 
@@ -69,6 +76,25 @@ bool walk_text(ByteView bytes, Emit&& emit) {
 bool append_text_units(ByteView stored, std::u16string& out);
 
 // ---- long values ------------------------------------------------------------------------------
+
+// The 12-byte header a MEMO or OLE value has in its row: the value's length, where it lies (in
+// the row after the header, in one long-value row, or in a chain of them) and the row pointer
+// of that (first) row.
+struct LongValueHeader {
+  std::uint32_t length = 0;  // 3 bytes
+  std::uint8_t kind = kMemoInline;
+  std::uint32_t pointer = 0;  // 0 for an inline value
+
+  static LongValueHeader read(FixedBytes<kMemoHeaderSize> header) noexcept {
+    return {header.u32<0>() & 0xFF'FFFF, header.u8<kMemoKindOffset>(),
+            header.u32<kMemoPointerOffset>()};
+  }
+  void write(Bytes& out) const {
+    append_u32(out, length | std::uint32_t{kind} << 24);
+    append_u32(out, pointer);
+    append_u32(out, 0);
+  }
+};
 
 // Where a table's long values may lie: rows of long-value (LVAL) pages, and where the table's
 // definition lists a long-value usage map for a column, only on the pages of that map.
