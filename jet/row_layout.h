@@ -44,7 +44,8 @@ class FieldBytes {
 class RowLayout {
  public:
   // nullopt when the parts do not fit in the row.
-  static std::optional<RowLayout> of(ByteView row, bool has_variable_columns) noexcept {
+  [[gnu::always_inline]] static std::optional<RowLayout> of(ByteView row,
+                                                            bool has_variable_columns) noexcept {
     const Checked<std::uint16_t> columns = row.u16(0);
     if (!columns) return std::nullopt;
     const std::size_t length = row.size();
@@ -70,7 +71,7 @@ class RowLayout {
 
   // The bytes of a non-boolean column. Null when the null mask leaves it out, and for a variable
   // column beyond the row's slot count (added after the row was written).
-  FieldBytes field(const ColumnDefinition& column) const noexcept {
+  [[gnu::always_inline]] FieldBytes field(const ColumnDefinition& column) const noexcept {
     if (column.number >= columns_) return FieldBytes::null();
     const Checked<std::uint8_t> mask = row_.u8(mask_at_ + column.number / 8);
     if (!mask) return FieldBytes::outside_its_row();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The reader's third layer: a table as its definition describes it (its columns, and its pages
+// A table as its definition describes it (its columns, and its pages
 // through its usage map), and its rows in table order with each TEXT and MEMO value exactly as
 // stored.
 

@@ -29,6 +29,30 @@ bool append_text_units(ByteView stored, std::u16string& out) {
   return walk_text(stored, [&out](char16_t unit) { out.push_back(unit); });
 }
 
+namespace {
+
+bool is_compressible(std::u16string_view text) {
+  if (text.size() < kMinCompressedLength || text.size() > kMaxCompressedLength) return false;
+  for (const char16_t unit : text) {
+    if (unit == 0 || unit > 0xFF) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void append_stored_text(Bytes& out, std::u16string_view text) {
+  if (!is_compressible(text)) {
+    append_utf16le(out, text);
+    return;
+  }
+  out.insert(out.end(), kCompressedTextMarker.begin(), kCompressedTextMarker.end());
+  const std::size_t at = out.size();
+  out.resize(at + text.size());
+  std::transform(text.begin(), text.end(), out.begin() + static_cast<std::ptrdiff_t>(at),
+                 [](char16_t unit) { return static_cast<std::uint8_t>(unit); });
+}
+
 void LongValuePages::add_column_map(std::uint16_t column, std::vector<std::uint32_t> pages) {
   maps_.emplace_back(column, std::move(pages));
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The reader's second layer: the values a row stores, decoded. Text is UTF-16LE or the
-// compressed form; a long value (MEMO, OLE) is a 12-byte header in the row followed by its bytes
-// in the row itself, in one row elsewhere, or in a chain of rows.
+// The values a row stores, decoded and encoded. Text is UTF-16LE or the compressed form; a long
+// value (MEMO, OLE) is a 12-byte header in the row followed by its bytes in the row itself, in
+// one row elsewhere, or in a chain of rows.
 
 #include <atomic>
 #include <cstddef>
@@ -74,6 +74,10 @@ bool walk_text(ByteView bytes, Emit&& emit) {
 // Appends the code units of the stored text `stored` to `out`. False when the bytes cannot be a
 // text (`out` may then hold part of it).
 bool append_text_units(ByteView stored, std::u16string& out);
+
+// Appends the stored form of `text`, for a column that allows compressed text: compressed when
+// it qualifies (3 to 1024 characters, all in U+0001...U+00FF), plain UTF-16LE otherwise.
+void append_stored_text(Bytes& out, std::u16string_view text);
 
 // ---- long values ------------------------------------------------------------------------------
 

@@ -47,31 +47,6 @@ constexpr std::uint8_t kTableFreeMapRow = 3;
 constexpr std::uint32_t kTablesContainerId = 0x0F000001;
 constexpr std::uint32_t kTablesContainerParentId = 0x0F000000;
 
-// ---- text -----------------------------------------------------------------------------------
-
-// Text of a column that allows compression is kept in the compressed form when it qualifies:
-// 3 to 1024 characters, all in U+0001...U+00FF. Then it is the marker FF FE and one byte per
-// character; everything else is plain UTF-16LE.
-bool is_compressible(std::u16string_view text) {
-  if (text.size() < kMinCompressedLength || text.size() > kMaxCompressedLength) return false;
-  for (const char16_t unit : text) {
-    if (unit == 0 || unit > 0xFF) return false;
-  }
-  return true;
-}
-
-void append_text(Bytes& out, std::u16string_view text) {
-  if (is_compressible(text)) {
-    out.insert(out.end(), kCompressedTextMarker.begin(), kCompressedTextMarker.end());
-    const std::size_t at = out.size();
-    out.resize(at + text.size());
-    std::transform(text.begin(), text.end(), out.begin() + static_cast<std::ptrdiff_t>(at),
-                   [](char16_t unit) { return static_cast<std::uint8_t>(unit); });
-  } else {
-    append_utf16le(out, text);
-  }
-}
-
 // ---- pages ----------------------------------------------------------------------------------
 
 // Where the finished pages go, each once, in no particular order.
@@ -363,11 +338,11 @@ class DatabaseWriter {
       if (!cell) continue;
       row_.set_present(c);
       if (column.type == ColumnType::Text) {
-        append_text(slot, *cell);
+        append_stored_text(slot, *cell);
         continue;
       }
       value_.clear();
-      append_text(value_, *cell);
+      append_stored_text(value_, *cell);
       if (Status memo = append_memo(slot, value_, long_value_pages_, inline_memos_); !memo) {
         return row_error(number, std::move(memo).error());
       }
