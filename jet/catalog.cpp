@@ -1,22 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jet/catalog.h"
 
-#include <array>
+#include <string_view>
 
 namespace velkaro::jet {
 
 namespace {
-
-constexpr std::array<NewColumn, 8> kWrittenColumns = {{
-    {u"Id", kColumnTypeLong},
-    {u"ParentId", kColumnTypeLong},
-    {u"Name", kColumnTypeText},
-    {u"Type", kColumnTypeInteger},
-    {u"DateCreate", kColumnTypeDateTime},
-    {u"DateUpdate", kColumnTypeDateTime},
-    {u"Flags", kColumnTypeLong},
-    {u"LvProp", kColumnTypeOle},
-}};
 
 bool is_fixed(const ColumnDefinition* column, std::uint8_t type, std::uint16_t size) {
   return column && column->type == type && column->is_fixed() && column->length == size;
@@ -75,7 +64,18 @@ Result<std::optional<CatalogEntry>> CatalogEntry::read(const TableRow& row,
 }
 
 TableDefinition CatalogEntry::written_definition() {
-  return TableDefinition::of(kTableTypeSystem, kWrittenColumns);
+  const auto column = [](std::u16string_view column_name, std::uint8_t column_type) {
+    ColumnDefinition definition;
+    definition.name = column_name;
+    definition.type = column_type;
+    return definition;
+  };
+  return TableDefinition::of(
+      kTableTypeSystem,
+      {column(u"Id", kColumnTypeLong), column(u"ParentId", kColumnTypeLong),
+       column(u"Name", kColumnTypeText), column(u"Type", kColumnTypeInteger),
+       column(u"DateCreate", kColumnTypeDateTime), column(u"DateUpdate", kColumnTypeDateTime),
+       column(u"Flags", kColumnTypeLong), column(u"LvProp", kColumnTypeOle)});
 }
 
 const Bytes& CatalogEntry::write(const TableDefinition& catalog, RowLayout::Writer& row,

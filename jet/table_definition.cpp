@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "jet/values.h"
 
@@ -123,18 +124,17 @@ Result<TableDefinition> TableDefinition::read(ByteView tdef) {
   return definition;
 }
 
-TableDefinition TableDefinition::of(std::uint8_t table_type, std::span<const NewColumn> columns) {
+TableDefinition TableDefinition::of(std::uint8_t table_type,
+                                    std::vector<ColumnDefinition> columns) {
   TableDefinition definition;
   definition.table_type = table_type;
   definition.max_columns = static_cast<std::uint16_t>(columns.size());
+  definition.columns = std::move(columns);
   std::uint16_t fixed_end = 0;
-  for (const NewColumn& asked : columns) {
-    ColumnDefinition& column = definition.columns.emplace_back();
-    column.name = asked.name;
-    column.type = asked.type;
-    column.number = static_cast<std::uint16_t>(definition.columns.size() - 1);
-    column.extra_flags = asked.compressible ? kColumnExtraFlagCompressed : 0;
-    switch (asked.type) {
+  for (std::size_t number = 0; number < definition.columns.size(); ++number) {
+    ColumnDefinition& column = definition.columns[number];
+    column.number = static_cast<std::uint16_t>(number);
+    switch (column.type) {
       case kColumnTypeInteger:
         column.length = 2;
         break;
@@ -151,8 +151,8 @@ TableDefinition TableDefinition::of(std::uint8_t table_type, std::span<const New
         column.length = 0;
         break;
     }
-    const bool fixed = asked.type == kColumnTypeInteger || asked.type == kColumnTypeLong ||
-                       asked.type == kColumnTypeDateTime;
+    const bool fixed = column.type == kColumnTypeInteger || column.type == kColumnTypeLong ||
+                       column.type == kColumnTypeDateTime;
     column.flags = fixed ? kColumnFlagFixed | kColumnFlagNullable : kColumnFlagNullable;
     if (fixed) {
       column.fixed_offset = fixed_end;

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -24,13 +23,6 @@ struct LongValueMapEntry {
   std::uint32_t free_map = 0;
 };
 
-// A column a writer asks for: its name and type; where it lies is placed by the definition.
-struct NewColumn {
-  std::u16string_view name;
-  std::uint8_t type;            // kColumnType*
-  bool compressible = false;    // compressed text allowed
-};
-
 struct TableDefinition {
   std::uint8_t table_type = kTableTypeUser;
   std::uint32_t row_count = 0;
@@ -45,9 +37,10 @@ struct TableDefinition {
   // definition's name: "claims 300 columns and 0 indexes", "ends inside its column names", ...
   static Result<TableDefinition> read(ByteView tdef);
 
-  // A definition of `columns`, numbered in order, the fixed ones placed one after the other in
-  // the fixed area and the variable ones given slots in order.
-  static TableDefinition of(std::uint8_t table_type, std::span<const NewColumn> columns);
+  // A definition of `columns`, of which only the names, types and extra flags count: numbered
+  // in order, each given the flags and length of its type, the fixed ones placed one after the
+  // other in the fixed area and the variable ones given slots in order.
+  static TableDefinition of(std::uint8_t table_type, std::vector<ColumnDefinition> columns);
 
   // The bytes of the fixed area of a row.
   std::size_t fixed_size() const noexcept;

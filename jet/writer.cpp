@@ -291,12 +291,14 @@ Status write_usage_maps(const PageOut& out, PageNumbers& numbers,
 
 // The definition of the user table: its columns in order, all of them variable.
 TableDefinition table_definition(const TableLayout& table) {
-  std::vector<NewColumn> columns;
+  std::vector<ColumnDefinition> columns;
   for (const ColumnLayout& column : table.columns) {
-    columns.push_back({column.name,
-                       column.type == ColumnType::Text ? kColumnTypeText : kColumnTypeMemo, true});
+    ColumnDefinition& placed = columns.emplace_back();
+    placed.name = column.name;
+    placed.type = column.type == ColumnType::Text ? kColumnTypeText : kColumnTypeMemo;
+    placed.extra_flags = kColumnExtraFlagCompressed;
   }
-  TableDefinition definition = TableDefinition::of(kTableTypeUser, columns);
+  TableDefinition definition = TableDefinition::of(kTableTypeUser, std::move(columns));
   definition.owned_map = row_pointer(kMapPage, kTableOwnedMapRow);
   definition.free_map = row_pointer(kMapPage, kTableFreeMapRow);
   return definition;

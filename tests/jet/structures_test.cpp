@@ -58,11 +58,18 @@ TEST(CheckedRead, AReadPastTheEndIsAnError) {
   EXPECT_EQ(view.fixed<6>(0)->u16<4>(), 0x0605);
 }
 
-TableDefinition two_columns() {
-  const NewColumn columns[] = {{u"字形", kColumnTypeText, true},
-                               {u"Id", kColumnTypeLong},
-                               {u"例", kColumnTypeMemo, true}};
-  TableDefinition definition = TableDefinition::of(kTableTypeUser, columns);
+TableDefinition three_columns() {
+  const auto column = [](std::u16string_view name, std::uint8_t type, std::uint8_t extra_flags) {
+    ColumnDefinition definition;
+    definition.name = name;
+    definition.type = type;
+    definition.extra_flags = extra_flags;
+    return definition;
+  };
+  TableDefinition definition = TableDefinition::of(
+      kTableTypeUser, {column(u"字形", kColumnTypeText, kColumnExtraFlagCompressed),
+                       column(u"Id", kColumnTypeLong, 0),
+                       column(u"例", kColumnTypeMemo, kColumnExtraFlagCompressed)});
   definition.row_count = 7;
   definition.owned_map = row_pointer(3, 2);
   definition.free_map = row_pointer(3, 3);
@@ -71,7 +78,7 @@ TableDefinition two_columns() {
 }
 
 TEST(TableDefinitionBytes, WhatIsWrittenReadsBack) {
-  const TableDefinition written = two_columns();
+  const TableDefinition written = three_columns();
   const Result<Bytes> page = written.write();
   ASSERT_TRUE(page) << page.error().message;
   const Result<TableDefinition> read = TableDefinition::read(ByteView(*page));
@@ -99,7 +106,7 @@ TEST(TableDefinitionBytes, WhatIsWrittenReadsBack) {
 
 // A definition cut anywhere before its end is refused, with the part it ends in.
 TEST(TableDefinitionBytes, EveryTruncationIsRefused) {
-  const Result<Bytes> page = two_columns().write();
+  const Result<Bytes> page = three_columns().write();
   ASSERT_TRUE(page);
   const std::uint32_t length = *ByteView(*page).u32(kTdefLengthOffset);
   for (std::size_t cut = 0; cut < length; ++cut) {
@@ -158,7 +165,7 @@ TEST(LongValueHeaderBytes, WhatIsWrittenReadsBack) {
 }
 
 TEST(RowBytes, AWrittenRowReadsBackAndBrokenLayoutsAreRefused) {
-  const TableDefinition definition = two_columns();
+  const TableDefinition definition = three_columns();
   RowLayout::Writer writer(definition.columns.size(), definition.fixed_size(),
                            definition.variable_columns);
   writer.begin();
