@@ -24,8 +24,10 @@ Result<UsageMap> UsageMap::read(ByteView row) {
     const Checked<FixedBytes<kUsageMapBitmapOffset>> head = row.fixed<kUsageMapBitmapOffset>(0);
     if (!head) return damage("is too short");
     map.start_ = head->u32<kUsageMapStartOffset>();
-    const auto bitmap = row.span().subspan(kUsageMapBitmapOffset);
-    map.bitmap_.assign(bitmap.begin(), bitmap.end());
+    const Checked<ByteView> bitmap =
+        row.sub(kUsageMapBitmapOffset, row.size() - kUsageMapBitmapOffset);
+    if (!bitmap) return damage("is too short");
+    map.bitmap_.assign(bitmap->span().begin(), bitmap->span().end());
     return map;
   }
   if (*kind == kUsageMapReference) {
