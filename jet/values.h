@@ -4,9 +4,11 @@
 // value (MEMO, OLE) is a 12-byte header in the row followed by its bytes in the row itself, in
 // one row elsewhere, or in a chain of rows.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -99,6 +101,45 @@ struct LongValueHeader {
     append_u32(out, 0);
   }
 };
+
+// Appends the slot of the long value `value` to `slot`: its header, followed by the value itself
+// when it is empty, or short and `allow_inline`; a longer value goes to a long-value row, or to a
+// chain of them, that `add_row(row bytes)` places and gives the row pointer of (a Result).
+template <class AddRow>
+Status append_long_value(Bytes& slot, std::span<const std::uint8_t> value, bool allow_inline,
+                         const AddRow& add_row) {
+  LongValueHeader header{static_cast<std::uint32_t>(value.size()), kMemoInline, 0};
+  if (value.empty() || (allow_inline && value.size() <= kMaxInlineMemoLength)) {
+    header.write(slot);
+    slot.insert(slot.end(), value.begin(), value.end());
+    return Done{};
+  }
+  if (value.size() <= kMaxSingleLongValueLength) {
+    header.kind = kMemoSingleRow;
+    Result<std::uint32_t> row = add_row(value);
+    if (!row) return std::move(row).error();
+    header.pointer = *row;
+  } else {
+    header.kind = kMemoChained;
+    // Each row of a chain: the pointer to the next (0 in the last), then a piece of the value.
+    // Pieces are placed last first, so that each one can point to the one after it.
+    const std::size_t pieces = (value.size() + kChainedPieceLength - 1) / kChainedPieceLength;
+    Bytes row;
+    for (std::size_t piece = pieces; piece-- > 0;) {
+      const std::span<const std::uint8_t> part = value.subspan(
+          piece * kChainedPieceLength,
+          std::min(kChainedPieceLength, value.size() - piece * kChainedPieceLength));
+      row.clear();
+      append_u32(row, header.pointer);
+      row.insert(row.end(), part.begin(), part.end());
+      Result<std::uint32_t> placed = add_row(std::span<const std::uint8_t>(row));
+      if (!placed) return std::move(placed).error();
+      header.pointer = *placed;
+    }
+  }
+  header.write(slot);
+  return Done{};
+}
 
 // Where a table's long values may lie: rows of long-value (LVAL) pages, and where the table's
 // definition lists a long-value usage map for a column, only on the pages of that map.

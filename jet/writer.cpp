@@ -102,42 +102,6 @@ class PageFiller {
   std::vector<std::uint32_t> pages_;
 };
 
-// Appends the slot of a memo to `slot`: a 12-byte header (length, kind, pointer), followed by
-// the value itself when it is short and `allow_inline`; longer values go to long-value rows.
-Status append_memo(Bytes& slot, std::span<const std::uint8_t> value, PageFiller& long_values,
-                   bool allow_inline) {
-  LongValueHeader header{static_cast<std::uint32_t>(value.size()), kMemoInline, 0};
-  if (value.empty() || (allow_inline && value.size() <= kMaxInlineMemoLength)) {
-    header.write(slot);
-    slot.insert(slot.end(), value.begin(), value.end());
-    return Done{};
-  }
-  if (value.size() <= kMaxSingleLongValueLength) {
-    header.kind = kMemoSingleRow;
-    auto row = long_values.add(value);
-    if (!row) return std::move(row).error();
-    header.pointer = *row;
-  } else {
-    header.kind = kMemoChained;
-    // Pieces are placed last first, so that each one can point to the one after it.
-    const std::size_t pieces = (value.size() + kChainedPieceLength - 1) / kChainedPieceLength;
-    Bytes row;
-    for (std::size_t piece = pieces; piece-- > 0;) {
-      const std::span<const std::uint8_t> part = value.subspan(
-          piece * kChainedPieceLength,
-          std::min(kChainedPieceLength, value.size() - piece * kChainedPieceLength));
-      row.clear();
-      append_u32(row, header.pointer);
-      row.insert(row.end(), part.begin(), part.end());
-      auto placed = long_values.add(row);
-      if (!placed) return std::move(placed).error();
-      header.pointer = *placed;
-    }
-  }
-  header.write(slot);
-  return Done{};
-}
-
 // ---- usage maps -----------------------------------------------------------------------------
 
 // A reference map: one bitmap page for each stretch of kBitmapPagePages pages that holds one of
@@ -345,7 +309,10 @@ class DatabaseWriter {
       }
       value_.clear();
       append_stored_text(value_, *cell);
-      if (Status memo = append_memo(slot, value_, long_value_pages_, inline_memos_); !memo) {
+      Status memo = append_long_value(slot, value_, inline_memos_, [this](auto row) {
+        return long_value_pages_.add(row);
+      });
+      if (!memo) {
         return row_error(number, std::move(memo).error());
       }
     }
