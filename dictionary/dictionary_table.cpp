@@ -23,14 +23,14 @@ Result<DictionaryTable> open_dictionary_table(Result<jet::Database> database) {
   if (!table) return std::move(table).error();
 
   DictionaryTable dictionary{std::move(*table), {}};
-  const std::vector<jet::ColumnInfo>& columns = dictionary.table.columns();
+  const std::vector<jet::ColumnDefinition>& columns = dictionary.table.columns();
   for (const Field field : kAllFields) {
-    const jet::ColumnInfo* column = dictionary.table.find_column(field_name(field));
+    const jet::ColumnDefinition* column = dictionary.table.find_column(field_name(field));
     const std::string name = to_utf8(field_name(field));
     if (!column) {
       return Error{ErrorCode::FieldMissing, database->label() + ": table 表1 has no field " + name};
     }
-    if (std::count_if(columns.begin(), columns.end(), [&](const jet::ColumnInfo& other) {
+    if (std::count_if(columns.begin(), columns.end(), [&](const jet::ColumnDefinition& other) {
           return other.name == column->name;
         }) > 1) {
       return Error{ErrorCode::Damaged,

@@ -20,7 +20,7 @@ struct DictionaryTable {
   jet::Table table;
   std::array<std::size_t, kFieldCount> columns{};  // index in table.columns() of each Field
 
-  const jet::ColumnInfo& column(Field field) const {
+  const jet::ColumnDefinition& column(Field field) const {
     return table.columns()[columns[static_cast<std::size_t>(field)]];
   }
 };

@@ -68,7 +68,7 @@ Status read_part(const DictionaryTable& dictionary, const std::string& label, Ro
                  const EarlierFailed& earlier_failed) {
   const jet::Table& table = dictionary.table;
   const std::span<const std::uint8_t> bytes = table.pages().all().span();
-  std::array<const jet::ColumnInfo*, kFieldCount> fields{};
+  std::array<const jet::ColumnDefinition*, kFieldCount> fields{};
   for (const Field field : kAllFields) {
     const auto at = static_cast<std::size_t>(field);
     fields[at] = &dictionary.column(field);

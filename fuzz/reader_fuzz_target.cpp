@@ -16,7 +16,7 @@ namespace {
 velkaro::Result<velkaro::jet::Database> open(std::span<const std::uint8_t> bytes) {
   std::u16string password;
   if (bytes.size() >= velkaro::jet::kPageSize) {
-    auto header = velkaro::jet::decode_header_page(bytes.first(velkaro::jet::kPageSize));
+    auto header = velkaro::jet::HeaderPage::read(bytes.first(velkaro::jet::kPageSize));
     if (header) password = header->password;
   }
   return velkaro::jet::Database::open_bytes(bytes, password, "fuzz.mdb");
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!table) continue;
     std::u16string text;
     for (std::size_t row = 0; row < table->row_count(); ++row) {
-      for (const velkaro::jet::ColumnInfo& column : table->columns()) {
+      for (const velkaro::jet::ColumnDefinition& column : table->columns()) {
         if (!column.is_text()) continue;
         auto stored = table->stored_size(row, column);
         text.clear();

@@ -6,6 +6,7 @@
 
 #include "base/utf8.h"
 #include "jet/bytes.h"
+#include "jet/catalog.h"
 #ifndef VELKARO_BYTES_ONLY
 #include "base/regular_file.h"
 #endif
@@ -18,7 +19,6 @@ namespace velkaro::jet {
 
 namespace {
 
-constexpr std::uint32_t kTableIdPageMask = 0x00FF'FFFF;
 constexpr std::size_t kMaxFileSize = std::size_t{kMaxPageCount} * kPageSize - 1;
 
 // What FileCopy::read says of a file larger than kMaxFileSize.
@@ -27,13 +27,9 @@ Error too_large(const std::string& label) {
                                        " bytes a database can hold"};
 }
 
-bool is_user_table(std::uint16_t type, std::uint32_t flags) {
-  return type == kCatalogTypeTable && (flags & (kCatalogFlagSystem | kCatalogFlagSystemOther)) == 0;
-}
-
 // The header page's fields, from the file's first bytes; messages begin with `label`.
-Result<HeaderFields> read_header(std::span<const std::uint8_t> start, const std::string& label) {
-  Result<HeaderFields> header = decode_header_page(start.first(std::min(start.size(), kPageSize)));
+Result<HeaderPage> read_header(std::span<const std::uint8_t> start, const std::string& label) {
+  Result<HeaderPage> header = HeaderPage::read(start.first(std::min(start.size(), kPageSize)));
   if (header) return header;
   const Error& error = header.error();
   switch (error.code) {
@@ -48,7 +44,7 @@ Result<HeaderFields> read_header(std::span<const std::uint8_t> start, const std:
 
 // Checks the file's length and the password against the header, then decodes the pages that
 // the header's key encodes, in place; sets the page count.
-Status decode_pages(PageFile& file, const HeaderFields& header, std::u16string_view password) {
+Status decode_pages(PageFile& file, const HeaderPage& header, std::u16string_view password) {
   if (file.size() % kPageSize != 0) {
     return damaged(file, "its length of " + str(file.size()) +
                              " bytes is not a whole number of 4096-byte pages (truncated?)");
@@ -84,7 +80,7 @@ Result<Database> Database::open(const std::filesystem::path& file, std::u16strin
   // The header first: a large file that is no database costs one page, not a read of it all.
   Result<std::vector<std::uint8_t>> start = input->read_start(kPageSize);
   if (!start) return std::move(start).error();
-  if (Result<HeaderFields> header = read_header(*start, file.string()); !header) {
+  if (Result<HeaderPage> header = read_header(*start, file.string()); !header) {
     return std::move(header).error();
   }
   Result<FileCopy> bytes = FileCopy::read(*input, kMaxFileSize);
@@ -112,7 +108,7 @@ Result<Database> Database::open_bytes(FileCopy bytes, std::u16string_view passwo
 
 Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
                                       std::u16string_view password) {
-  Result<HeaderFields> header = read_header(file->bytes.bytes(), file->label);
+  Result<HeaderPage> header = read_header(file->bytes.bytes(), file->label);
   if (!header) return std::move(header).error();
   if (Status decoded = decode_pages(*file, *header, password); !decoded) {
     return std::move(decoded).error();
@@ -126,40 +122,19 @@ Result<Database> Database::open_pages(std::shared_ptr<PageFile> file,
 Status Database::read_catalog() {
   Result<Table> catalog = Table::load(file_, std::u16string(kCatalogName), kCatalogDefinitionPage);
   if (!catalog) return std::move(catalog).error();
-  const ColumnInfo* id = catalog->find_column(u"Id");
-  const ColumnInfo* name = catalog->find_column(u"Name");
-  const ColumnInfo* type = catalog->find_column(u"Type");
-  const ColumnInfo* flags = catalog->find_column(u"Flags");
-  auto fixed = [](const ColumnInfo* column, std::uint8_t column_type, std::uint16_t size) {
-    return column && column->type == column_type && column->is_fixed() && column->length == size;
-  };
-  if (!fixed(id, kColumnTypeLong, 4) || !fixed(type, kColumnTypeInteger, 2) ||
-      !fixed(flags, kColumnTypeLong, 4) || !name || name->type != kColumnTypeText) {
-    return damaged(*file_, "the catalog (MSysObjects) lacks its Id, Name, Type or Flags column");
-  }
-  std::vector<std::uint8_t> scratch;
+  Result<CatalogEntry::Columns> columns = CatalogEntry::Columns::of(*catalog);
+  if (!columns) return std::move(columns).error();
   std::vector<std::uint32_t> definition_pages;  // of every table in the catalog
   for (std::size_t row = 0; row < catalog->row_count(); ++row) {
-    Result<TableRow> entry = catalog->row(row);
+    Result<TableRow> values = catalog->row(row);
+    if (!values) return std::move(values).error();
+    Result<std::optional<CatalogEntry>> entry = CatalogEntry::read(*values, *columns);
     if (!entry) return std::move(entry).error();
-    Result<std::optional<ByteView>> id_bytes = entry->bytes(*id, scratch);
-    Result<std::optional<ByteView>> type_bytes = entry->bytes(*type, scratch);
-    Result<std::optional<ByteView>> flags_bytes = entry->bytes(*flags, scratch);
-    if (!id_bytes) return std::move(id_bytes).error();
-    if (!type_bytes) return std::move(type_bytes).error();
-    if (!flags_bytes) return std::move(flags_bytes).error();
-    if (!*id_bytes || !*type_bytes) continue;
-    const std::uint16_t object_type = (*type_bytes)->u16(0);
-    const std::uint32_t object_flags = *flags_bytes ? (*flags_bytes)->u32(0) : 0;
-    const std::uint32_t definition_page = (*id_bytes)->u32(0) & kTableIdPageMask;
-    if (object_type == kCatalogTypeTable) definition_pages.push_back(definition_page);
-    if (!is_user_table(object_type, object_flags)) continue;
-    std::u16string object_name;
-    Result<bool> has_name = entry->append_text(*name, object_name);
-    if (!has_name) return std::move(has_name).error();
-    if (!*has_name) continue;
-    tables_.push_back({object_name, definition_page});
-    table_names_.push_back(std::move(object_name));
+    if (!*entry) continue;
+    if ((*entry)->is_table()) definition_pages.push_back((*entry)->definition_page());
+    if (!(*entry)->is_user_table()) continue;
+    tables_.push_back({(*entry)->name, (*entry)->definition_page()});
+    table_names_.push_back(std::move((*entry)->name));
   }
   // Each table, system tables too, has a definition page of its own: a damaged Id could
   // otherwise make one table read as another.

@@ -6,9 +6,11 @@
 // naming what is wrong and where, never a crash. Every error message begins with the file's
 // name and never contains the password.
 //
-// The reader in layers, each using only those below it: pages.h (the file's pages, slot tables,
-// row pointers), values.h (text and long values), table.h (a table's definition, usage map and
-// rows), and this one.
+// The reader in layers, each using only those below it: bytes.h (the checked reads), pages.h
+// (the file's pages, data pages, row pointers), values.h (text and long values), the table's
+// structures (column_definition.h, table_definition.h, usage_map.h, row_layout.h), table.h (a
+// table's definition, usage map and rows), catalog.h, and this one. Each structure on disk is
+// one type that reads and writes it; the writer (writer.h) is built on the same types.
 
 #include <cstddef>
 #include <cstdint>

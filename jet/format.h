@@ -122,6 +122,7 @@ inline constexpr std::uint8_t kColumnTypeDouble = 0x07;
 inline constexpr std::uint8_t kColumnTypeDateTime = 0x08;
 inline constexpr std::uint8_t kColumnTypeBinary = 0x09;
 inline constexpr std::uint8_t kColumnTypeText = 0x0A;
+inline constexpr std::uint16_t kTextColumnLength = 510;  // bytes: a TEXT of 255 characters
 inline constexpr std::uint8_t kColumnTypeOle = 0x0B;
 inline constexpr std::uint8_t kColumnTypeMemo = 0x0C;
 inline constexpr std::uint8_t kColumnTypeGuid = 0x0F;

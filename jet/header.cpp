@@ -35,18 +35,18 @@ void apply_password_mask(std::span<std::uint8_t> field, const std::array<std::ui
   for (std::size_t i = 0; i < field.size(); ++i) field[i] ^= mask[i % mask.size()];
 }
 
-std::string_view engine_name(std::span<const std::uint8_t> page) {
-  const auto* begin = reinterpret_cast<const char*>(page.data() + kHeaderEngineNameOffset);
-  const std::string_view field(begin, kHeaderEngineNameSize);
+std::string_view engine_name(FixedBytes<kPageSize> page) {
+  const auto name = page.bytes<kHeaderEngineNameOffset, kHeaderEngineNameSize>();
+  const std::string_view field(reinterpret_cast<const char*>(name.data()), name.size());
   return field.substr(0, field.find('\0'));
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_header_page(const HeaderFields& fields) {
-  assert(fields.password.size() * 2 <= kHeaderPasswordSize);
-  const auto mask = password_mask(fields.creation_date);
-  assert(mask && fields.creation_date > 0);
+std::vector<std::uint8_t> HeaderPage::write() const {
+  assert(password.size() * 2 <= kHeaderPasswordSize);
+  const auto mask = password_mask(creation_date);
+  assert(mask && creation_date > 0);
 
   std::vector<std::uint8_t> page(kPageSize, 0);
   page[0] = kPageTypeHeader;
@@ -54,25 +54,23 @@ std::vector<std::uint8_t> encode_header_page(const HeaderFields& fields) {
   std::memcpy(page.data() + kHeaderEngineNameOffset, kJetEngineName.data(), kJetEngineName.size());
   page[kHeaderVersionOffset] = kVersionJet4;
 
-  put_u16(page, kHeaderCodePageOffset, fields.code_page);
-  put_u32(page, kHeaderDatabaseKeyOffset, fields.database_key);
-  const auto password = std::span(page).subspan(kHeaderPasswordOffset, kHeaderPasswordSize);
-  for (std::size_t i = 0; i < fields.password.size(); ++i)
-    put_u16(password, 2 * i, fields.password[i]);
-  apply_password_mask(password, *mask);
+  put_u16(page, kHeaderCodePageOffset, code_page);
+  put_u32(page, kHeaderDatabaseKeyOffset, database_key);
+  const auto field = std::span(page).subspan(kHeaderPasswordOffset, kHeaderPasswordSize);
+  for (std::size_t i = 0; i < password.size(); ++i) put_u16(field, 2 * i, password[i]);
+  apply_password_mask(field, *mask);
   put_u16(page, kHeaderSortOrderOffset, kSortOrderGeneral);
-  put_f64(page, kHeaderCreationDateOffset, fields.creation_date);
+  put_f64(page, kHeaderCreationDateOffset, creation_date);
 
   mask_region(page);
   return page;
 }
 
-Result<HeaderFields> decode_header_page(std::span<const std::uint8_t> page) {
-  if (page.size() < kPageSize) {
-    return Error{ErrorCode::NotADatabase, "shorter than one 4096-byte page"};
-  }
-  const std::string_view engine = engine_name(page);
-  if (page[0] != kPageTypeHeader) {
+Result<HeaderPage> HeaderPage::read(std::span<const std::uint8_t> bytes) {
+  const Checked<FixedBytes<kPageSize>> page = ByteView(bytes).fixed<kPageSize>(0);
+  if (!page) return Error{ErrorCode::NotADatabase, "shorter than one 4096-byte page"};
+  const std::string_view engine = engine_name(*page);
+  if (page->u8<0>() != kPageTypeHeader) {
     return Error{ErrorCode::NotADatabase, "no Jet database header on page 0"};
   }
   if (engine == kMsisamEngineName) {
@@ -87,7 +85,7 @@ Result<HeaderFields> decode_header_page(std::span<const std::uint8_t> page) {
   if (engine != kJetEngineName) {
     return Error{ErrorCode::NotADatabase, "no Jet database header on page 0"};
   }
-  const std::uint8_t version = page[kHeaderVersionOffset];
+  const std::uint8_t version = page->u8<kHeaderVersionOffset>();
   if (version == kVersionJet3) {
     return Error{ErrorCode::UnsupportedVersion,
                  "a Jet 3 (Access 97) database; only Jet 4 (Access 2000-2003) files can be read: "
@@ -105,25 +103,27 @@ Result<HeaderFields> decode_header_page(std::span<const std::uint8_t> page) {
                  "can be read"};
   }
 
-  std::vector<std::uint8_t> plain(page.begin(), page.begin() + kPageSize);
+  std::array<std::uint8_t, kPageSize> plain{};
+  std::copy_n(page->span().begin(), kPageSize, plain.begin());
   mask_region(plain);
 
-  const ByteView header(plain);
-  HeaderFields fields;
-  fields.code_page = header.u16(kHeaderCodePageOffset);
-  fields.database_key = header.u32(kHeaderDatabaseKeyOffset);
-  fields.creation_date = header.f64(kHeaderCreationDateOffset);
+  const FixedBytes<kPageSize> header(plain.data());
+  HeaderPage fields;
+  fields.code_page = header.u16<kHeaderCodePageOffset>();
+  fields.database_key = header.u32<kHeaderDatabaseKeyOffset>();
+  fields.creation_date = header.f64<kHeaderCreationDateOffset>();
   const auto mask = password_mask(fields.creation_date);
   if (!mask) {
     return Error{ErrorCode::Damaged, "the creation date in the header (page 0) is out of range"};
   }
   const auto password = std::span(plain).subspan(kHeaderPasswordOffset, kHeaderPasswordSize);
   apply_password_mask(password, *mask);
+  const ByteView field(password);
   std::size_t at = 0;
-  for (; at < password.size(); at += 2) {
-    const char16_t unit = header.u16(kHeaderPasswordOffset + at);
-    if (unit == 0) break;
-    fields.password.push_back(unit);
+  for (; at < field.size(); at += 2) {
+    const Checked<std::uint16_t> unit = field.u16(at);
+    if (!unit || *unit == 0) break;
+    fields.password.push_back(static_cast<char16_t>(*unit));
   }
   fields.password_padded =
       std::all_of(password.begin() + static_cast<std::ptrdiff_t>(at), password.end(),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jet/pages.h"
 
+#include <cstring>
 #include <utility>
 
 namespace velkaro::jet {
@@ -17,6 +18,10 @@ Error damaged(const PageFile& file, const std::string& what) {
   return Error{ErrorCode::Damaged, file.label + ": damaged: " + what};
 }
 
+Error damaged(const PageFile& file, const std::string& what, const Error& read) {
+  return damaged(file, what + ": " + read.message);
+}
+
 std::string page_kind(std::uint8_t type) {
   switch (type) {
     case kPageTypeData:
@@ -30,19 +35,28 @@ std::string page_kind(std::uint8_t type) {
   }
 }
 
-// ---- the slot table ---------------------------------------------------------------------------
+// ---- data pages -------------------------------------------------------------------------------
 
-Result<SlotTable> SlotTable::of(const PageFile& file, ByteView page, std::uint32_t number) {
-  const std::uint16_t count = page.u16(kDataPageRowCountOffset);
+Result<DataPage> DataPage::read(const PageFile& file, FixedBytes<kPageSize> page,
+                                std::uint32_t number) {
+  const std::uint16_t count = page.u16<kDataPageRowCountOffset>();
   if (kDataPageRowOffsetsOffset + 2 * std::size_t{count} > kPageSize) {
     return damaged(file, "page " + str(number) + " claims " + str(count) + " rows");
   }
-  return SlotTable(page, number, count);
+  return DataPage(page, number, count);
 }
 
-Result<RowLocation> SlotTable::location(const PageFile& file, std::uint16_t slot) const {
-  const std::size_t begin = entry(slot) & kRowOffsetMask;
-  const std::size_t end = slot == 0 ? kPageSize : entry(slot - 1) & kRowOffsetMask;
+Result<RowLocation> DataPage::location(const PageFile& file, std::uint16_t slot) const {
+  const auto where = [&] { return "page " + str(number_) + ", row " + str(slot); };
+  Checked<std::uint16_t> entry = this->entry(slot);
+  if (!entry) return damaged(file, where(), entry.error());
+  std::size_t end = kPageSize;
+  if (slot != 0) {
+    Checked<std::uint16_t> before = this->entry(slot - 1);
+    if (!before) return damaged(file, where(), before.error());
+    end = *before & kRowOffsetMask;
+  }
+  const std::size_t begin = *entry & kRowOffsetMask;
   const char* fault = begin < kDataPageRowOffsetsOffset + 2 * std::size_t{count_}
                           ? "inside the row-offset table"
                       : end > kPageSize ? "past the page's end"
@@ -50,10 +64,35 @@ Result<RowLocation> SlotTable::location(const PageFile& file, std::uint16_t slot
                                           "table is out of order)"
                                         : nullptr;
   if (fault) {
-    return damaged(file, "page " + str(number_) + ", row " + str(slot) + " lies at " + str(begin) +
-                             ".." + str(end) + ", " + fault);
+    return damaged(file, where() + " lies at " + str(begin) + ".." + str(end) + ", " + fault);
   }
   return RowLocation{number_, static_cast<std::uint16_t>(begin), static_cast<std::uint16_t>(end)};
+}
+
+DataPage::Writer::Writer(std::uint32_t number, std::uint32_t owner) : number_(number) {
+  page_[0] = kPageTypeData;
+  page_[1] = kPageMarker;
+  put_u32(page_, kDataPageOwnerOffset, owner);
+}
+
+bool DataPage::Writer::fits(std::size_t row_length) const noexcept {
+  return rows_ < kMaxRowsPerPage &&
+         kDataPageRowOffsetsOffset + 2 * (rows_ + 1) + row_length <= end_;
+}
+
+std::uint32_t DataPage::Writer::add(std::span<const std::uint8_t> row) {
+  assert(fits(row.size()));
+  end_ -= row.size();
+  std::memcpy(page_.data() + end_, row.data(), row.size());
+  put_u16(page_, kDataPageRowOffsetsOffset + 2 * rows_, static_cast<std::uint16_t>(end_));
+  return row_pointer(number_, static_cast<std::uint8_t>(rows_++));
+}
+
+std::span<const std::uint8_t> DataPage::Writer::finish() {
+  put_u16(page_, kDataPageRowCountOffset, static_cast<std::uint16_t>(rows_));
+  put_u16(page_, kPageFreeSpaceOffset,
+          static_cast<std::uint16_t>(end_ - kDataPageRowOffsetsOffset - 2 * rows_));
+  return page_;
 }
 
 // ---- overflow rows ----------------------------------------------------------------------------
@@ -63,18 +102,23 @@ Result<RowLocation> follow_overflow(const PageFile& file, RowLocation stub,
                                     std::unordered_set<std::uint32_t>& moved_rows) {
   for (std::size_t hop = 0; hop < kMaxOverflowHops; ++hop) {
     const auto row = [&] { return what + ": an overflow row on page " + str(stub.page); };
-    const ByteView bytes = row_bytes(file, stub);
-    if (bytes.size() < 4) return damaged(file, row() + " has no pointer");
-    const std::uint32_t pointer = bytes.u32(0);
+    Checked<ByteView> bytes = row_bytes(file, stub);
+    if (!bytes) return damaged(file, row(), bytes.error());
+    Checked<FixedBytes<4>> head = bytes->fixed<4>(0);
+    if (!head) return damaged(file, row() + " has no pointer");
+    const std::uint32_t pointer = head->u32<0>();
     Result<RowLocation> target = pointed_row(file, pointer, row);
     if (!target) return target;
-    const ByteView page = file.page(target->page);
-    if (page.u32(kDataPageOwnerOffset) != definition_page) {
+    Checked<FixedBytes<kPageSize>> page = file.page(target->page);
+    if (!page) return damaged(file, row(), page.error());
+    Result<DataPage> slots = DataPage::read(file, *page, target->page);
+    if (!slots) return std::move(slots).error();
+    if (slots->owner() != definition_page) {
       return damaged(file, row() + " points to a page of another table");
     }
-    const std::uint16_t entry =
-        page.u16(kDataPageRowOffsetsOffset + 2 * std::size_t{pointer & 0xFF});
-    if ((entry & (kRowFlagOverflow | kRowFlagDeleted)) == kRowFlagOverflow) {
+    Checked<std::uint16_t> entry = slots->entry(static_cast<std::uint16_t>(pointer & 0xFF));
+    if (!entry) return damaged(file, row(), entry.error());
+    if ((*entry & (kRowFlagOverflow | kRowFlagDeleted)) == kRowFlagOverflow) {
       stub = *target;
       continue;
     }
@@ -82,7 +126,7 @@ Result<RowLocation> follow_overflow(const PageFile& file, RowLocation stub,
       return row() + " points to row " + str(pointer & 0xFF) + " of page " + str(target->page) +
              ", which ";
     };
-    if ((entry & kRowFlagDeleted) == 0) {
+    if ((*entry & kRowFlagDeleted) == 0) {
       return damaged(file, body() + "is not marked as moved (it would be read twice)");
     }
     if (!moved_rows.insert(pointer).second) {

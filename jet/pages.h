@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The reader's lowest layer: the file's pages and their types, the slot table of a data page,
-// and the row pointers (pg_row) that lead from a row to another, overflow rows among them.
+// The lowest layer: the file's pages and their types, the data page (read and written), and the
+// row pointers (pg_row) that lead from a row to another, overflow rows among them.
 // Every check gives a Damaged error that names the file; a `Describe` names what points where,
 // and is called only on failure, as these checks run for every value.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_set>
 
@@ -25,9 +27,10 @@ struct PageFile {
 
   ByteView all() const noexcept { return ByteView(bytes.bytes()); }
   std::size_t size() const noexcept { return bytes.bytes().size(); }
-  // Page `number`, which must be < page_count (so its offset fits in size_t).
-  ByteView page(std::uint64_t number) const noexcept {
-    return all().sub(static_cast<std::size_t>(number * kPageSize), kPageSize);
+  // Page `number`: past the file's end, a ReadPastEnd.
+  Checked<FixedBytes<kPageSize>> page(std::uint64_t number) const noexcept {
+    if (number >= page_count) return ReadPastEnd{number * kPageSize, kPageSize, size()};
+    return all().fixed<kPageSize>(static_cast<std::size_t>(number * kPageSize));
   }
 };
 
@@ -38,39 +41,54 @@ struct RowLocation {
   std::uint16_t end = 0;
 };
 
+// A row pointer (pg_row): the page in the upper three bytes, the row (slot) in the low byte.
+constexpr std::uint32_t row_pointer(std::uint32_t page, std::uint8_t slot) noexcept {
+  return page << 8 | slot;
+}
+
 std::string str(std::uint64_t value);
 
 // "FILE: damaged: what".
 Error damaged(const PageFile& file, const std::string& what);
+// The same for an error a checked read gave: "FILE: damaged: what: its message".
+Error damaged(const PageFile& file, const std::string& what, const Error& read);
 
 // "data page", "table-definition page", ...
 std::string page_kind(std::uint8_t type);
 
 // Page `number` of the file, checked to be of `type`; `what()` names what points to it.
 template <class Describe>
-Result<ByteView> page_of_type(const PageFile& file, std::uint64_t number, std::uint8_t type,
-                              const Describe& what) {
+Result<FixedBytes<kPageSize>> page_of_type(const PageFile& file, std::uint64_t number,
+                                           std::uint8_t type, const Describe& what) {
   if (number == 0 || number >= file.page_count) {
     return damaged(file, what() + " points to page " + str(number) + ", outside the file's " +
                              str(file.page_count) + " pages");
   }
-  const ByteView page = file.page(number);
-  if (page.u8(0) != type) {
+  Checked<FixedBytes<kPageSize>> page = file.page(number);
+  if (!page) return damaged(file, what(), page.error());
+  if (page->u8<0>() != type) {
     return damaged(
         file, what() + " points to page " + str(number) + ", which is not a " + page_kind(type));
   }
-  return page;
+  return *page;
 }
 
-// The slots of a data page: the row-offset table.
-class SlotTable {
+// A data page (type 0x01): a header naming the page's owner, and a table of row offsets with
+// the rows packed from the page's end down, slot 0 nearest the end. Read with read(); written
+// with a DataPage::Writer.
+class DataPage {
  public:
-  // Damaged when the page claims more rows than its offset table can hold.
-  static Result<SlotTable> of(const PageFile& file, ByteView page, std::uint32_t number);
+  // The slot table of `page` (page `number`); Damaged when the page claims more rows than its
+  // offset table can hold.
+  static Result<DataPage> read(const PageFile& file, FixedBytes<kPageSize> page,
+                               std::uint32_t number);
 
+  // The TDEF page of the table the page belongs to, or kLongValuePageOwner.
+  std::uint32_t owner() const noexcept { return page_.u32<kDataPageOwnerOffset>(); }
   std::uint16_t count() const noexcept { return count_; }
-  std::uint16_t entry(std::uint16_t slot) const noexcept {
-    return page_.u16(kDataPageRowOffsetsOffset + 2 * std::size_t{slot});
+  // The offset entry of `slot`: its offset and flags.
+  Checked<std::uint16_t> entry(std::uint16_t slot) const noexcept {
+    return ByteView(page_.span()).u16(kDataPageRowOffsetsOffset + 2 * std::size_t{slot});
   }
 
   // The bytes of row `slot`, whatever its flags: from its offset up to the offset of the row
@@ -78,15 +96,35 @@ class SlotTable {
   // checks the whole offset table: in order, so that no two rows share bytes.
   Result<RowLocation> location(const PageFile& file, std::uint16_t slot) const;
 
+  // A data page filled with rows from its end downward.
+  class Writer {
+   public:
+    Writer(std::uint32_t number, std::uint32_t owner);
+
+    bool fits(std::size_t row_length) const noexcept;
+    // Adds `row`, which must fit; its row pointer.
+    std::uint32_t add(std::span<const std::uint8_t> row);
+    // The page, its row count and free space set.
+    std::span<const std::uint8_t> finish();
+    std::uint32_t number() const noexcept { return number_; }
+
+   private:
+    std::uint32_t number_;
+    std::size_t rows_ = 0;
+    std::size_t end_ = kPageSize;  // where the last row added begins
+    std::array<std::uint8_t, kPageSize> page_{};
+  };
+
  private:
-  SlotTable(ByteView page, std::uint32_t number, std::uint16_t count)
+  DataPage(FixedBytes<kPageSize> page, std::uint32_t number, std::uint16_t count)
       : page_(page), number_(number), count_(count) {}
-  ByteView page_;
+  FixedBytes<kPageSize> page_;
   std::uint32_t number_;
   std::uint16_t count_;
 };
 
-inline ByteView row_bytes(const PageFile& file, const RowLocation& row) {
+// The bytes of a row that DataPage::location() gave.
+inline Checked<ByteView> row_bytes(const PageFile& file, const RowLocation& row) {
   return file.all().sub(std::size_t{row.page} * kPageSize + row.begin, row.end - row.begin);
 }
 
@@ -95,9 +133,9 @@ template <class Describe>
 Result<RowLocation> pointed_row(const PageFile& file, std::uint32_t pointer, const Describe& what) {
   const std::uint32_t number = pointer >> 8;
   const auto slot = static_cast<std::uint16_t>(pointer & 0xFF);
-  Result<ByteView> page = page_of_type(file, number, kPageTypeData, what);
+  Result<FixedBytes<kPageSize>> page = page_of_type(file, number, kPageTypeData, what);
   if (!page) return std::move(page).error();
-  Result<SlotTable> slots = SlotTable::of(file, *page, number);
+  Result<DataPage> slots = DataPage::read(file, *page, number);
   if (!slots) return std::move(slots).error();
   if (slot >= slots->count()) {
     return damaged(file, what() + " points to row " + str(slot) + " of page " + str(number) +

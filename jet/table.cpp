@@ -10,6 +10,8 @@
 #endif
 #include "base/utf8.h"
 #include "jet/format.h"
+#include "jet/table_definition.h"
+#include "jet/usage_map.h"
 #include "jet/values.h"
 
 namespace velkaro::jet {
@@ -22,9 +24,8 @@ constexpr std::size_t kMaxDefinitionPages = 64;
 constexpr std::size_t kMinRowsPerClaimingPart = 20'000;
 constexpr std::size_t kMaxClaimingParts = 4;
 #endif
-constexpr std::uint32_t kMaxRealIndexes = 256;
 
-ValuePlace place(const Table& table, std::size_t row, const ColumnInfo& column) {
+ValuePlace place(const Table& table, std::size_t row, const ColumnDefinition& column) {
   return {table.name(), row, column.name};
 }
 
@@ -34,49 +35,11 @@ Result<std::vector<std::uint32_t>> usage_map_pages(const PageFile& file, std::ui
                                                    const std::string& what) {
   Result<RowLocation> location = pointed_row(file, map_pointer, [&] { return what; });
   if (!location) return std::move(location).error();
-  const ByteView map = row_bytes(file, *location);
-  std::vector<std::uint32_t> pages;
-  std::uint64_t past_end = UINT64_MAX;
-  auto add_bits = [&](ByteView bitmap, std::uint64_t start) {
-    for (std::size_t byte = 0; byte < bitmap.size(); ++byte) {
-      const std::uint8_t bits = bitmap.u8(byte);
-      if (bits == 0) continue;
-      for (std::size_t bit = 0; bit < 8; ++bit) {
-        const std::uint64_t number = start + byte * 8 + bit;
-        if ((bits >> bit & 1) == 0) continue;
-        if (number >= file.page_count) {
-          past_end = std::min(past_end, number);
-          continue;
-        }
-        pages.push_back(static_cast<std::uint32_t>(number));
-      }
-    }
-  };
-  if (map.size() < 1) return damaged(file, what + " is empty");
-  if (map.u8(0) == kUsageMapInline) {
-    if (map.size() < kUsageMapBitmapOffset) return damaged(file, what + " is too short");
-    add_bits(map.sub(kUsageMapBitmapOffset, map.size() - kUsageMapBitmapOffset),
-             map.u32(kUsageMapStartOffset));
-  } else if (map.u8(0) == kUsageMapReference) {
-    for (std::size_t slot = 0; slot < (map.size() - 1) / 4; ++slot) {
-      const std::uint32_t number = map.u32(1 + 4 * slot);
-      if (number == 0) continue;
-      Result<ByteView> bitmap =
-          page_of_type(file, number, kPageTypeUsageBitmap, [&] { return what; });
-      if (!bitmap) return std::move(bitmap).error();
-      add_bits(bitmap->sub(kBitmapPageDataOffset, kPageSize - kBitmapPageDataOffset),
-               std::uint64_t{slot} * kBitmapPagePages);
-    }
-  } else {
-    return damaged(file, what + " has unknown type " + str(map.u8(0)));
-  }
-  if (past_end != UINT64_MAX) {
-    return damaged(file, what + " lists page " + str(past_end) + ", past the file's " +
-                             str(file.page_count) + " pages (truncated?)");
-  }
-  std::sort(pages.begin(), pages.end());
-  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-  return pages;
+  Checked<ByteView> row = row_bytes(file, *location);
+  if (!row) return damaged(file, what, row.error());
+  Result<UsageMap> map = UsageMap::read(*row);
+  if (!map) return damaged(file, what + " " + map.error().message);
+  return map->pages(file, what);
 }
 
 // One table's definition read from its pages: its columns, and where its rows lie. Messages
@@ -98,161 +61,82 @@ class DefinitionReader {
         return damaged(file_, what_ + " has a looping or over-long page chain");
       }
       seen.push_back(number);
-      Result<ByteView> page =
+      Result<FixedBytes<kPageSize>> page =
           page_of_type(file_, number, kPageTypeTableDefinition, [this] { return what_; });
       if (!page) return std::move(page).error();
-      const auto bytes = page->span().subspan(buffer.empty() ? 0 : kPageHeaderSize);
+      const auto bytes = std::span<const std::uint8_t>(page->span())
+                             .subspan(buffer.empty() ? 0 : kPageHeaderSize);
       buffer.insert(buffer.end(), bytes.begin(), bytes.end());
-      number = page->u32(kTdefNextPageOffset);
+      number = page->u32<kTdefNextPageOffset>();
     } while (number != 0);
     return buffer;
   }
 
-  // The columns, in column-number order; `names_end` is set to the offset after their names.
-  Result<std::vector<ColumnInfo>> columns(ByteView tdef, std::size_t& names_end) const {
-    const std::uint16_t max_columns = tdef.u16(kTdefMaxColumnsOffset);
-    const std::uint16_t column_count = tdef.u16(kTdefColumnCountOffset);
-    const std::uint32_t real_indexes = tdef.u32(kTdefRealIndexCountOffset);
-    if (column_count > kMaxColumns || real_indexes > kMaxRealIndexes) {
-      return damaged(file_, what_ + " claims " + str(column_count) + " columns and " +
-                                str(real_indexes) + " indexes");
-    }
-    std::size_t at = kTdefColumnsOffset + kTdefRealIndexEntrySize * real_indexes;
-    if (!tdef.has(at, kColumnEntrySize * std::size_t{column_count})) {
-      return damaged(file_, what_ + " is shorter than its column list");
-    }
-    std::vector<ColumnInfo> columns(column_count);
-    for (ColumnInfo& column : columns) {
-      const ByteView entry = tdef.sub(at, kColumnEntrySize);
-      column.type = entry.u8(kColumnTypeOffset);
-      column.flags = entry.u8(kColumnFlagsOffset);
-      column.number = entry.u16(kColumnNumberOffset);
-      column.variable_index = entry.u16(kColumnVariableIndexOffset);
-      column.fixed_offset = entry.u16(kColumnFixedOffsetOffset);
-      column.length = entry.u16(kColumnLengthOffset);
-      const bool bad_fixed = column.is_fixed() && std::size_t{column.fixed_offset} + column.length >
-                                                      kPageSize - kDataPageRowOffsetsOffset - 2;
-      const bool bad_variable = !column.is_fixed() && column.variable_index >= max_columns;
-      if (column.number >= max_columns || bad_fixed || bad_variable) {
-        return damaged(file_, what_ + " has a column entry out of range");
-      }
-      at += kColumnEntrySize;
-    }
-    for (ColumnInfo& column : columns) {
-      if (!tdef.has(at, 2) || !tdef.has(at + 2, tdef.u16(at))) {
-        return damaged(file_, what_ + " ends inside its column names");
-      }
-      const ByteView name = tdef.sub(at + 2, tdef.u16(at));
-      if (!walk_text(name, [&column](char16_t unit) { column.name.push_back(unit); })) {
-        return damaged(file_, what_ + " has a column name of odd length");
-      }
-      at += 2 + name.size();
-    }
-    names_end = at;
-    std::stable_sort(columns.begin(), columns.end(),
-                     [](const ColumnInfo& a, const ColumnInfo& b) { return a.number < b.number; });
-    if (Status placed = check_places(columns); !placed) return std::move(placed).error();
-    return columns;
+  // The definition in `tdef`.
+  Result<TableDefinition> definition(ByteView tdef) const {
+    Result<TableDefinition> definition = TableDefinition::read(tdef);
+    if (!definition) return damaged(file_, what_ + " " + definition.error().message);
+    return definition;
   }
 
-  // The long-value usage maps after the names (`at`): past the indexes' blocks and names, a
-  // list of {column number, pg_row of its owned-pages map, pg_row of its free-space map} ended
-  // by FF FF. A file with none (as the writer makes) keeps its long values on any LVAL page.
-  Result<LongValuePages> long_value_pages(ByteView tdef, std::size_t at) const {
-    const std::uint32_t real_indexes = tdef.u32(kTdefRealIndexCountOffset);
-    const std::uint32_t indexes = tdef.u32(kTdefIndexCountOffset);
-    const auto cut_short = [&] {
-      return damaged(file_, what_ + " ends inside its indexes or long-value usage maps");
-    };
-    if (indexes > kMaxRealIndexes) {
-      return damaged(file_, what_ + " claims " + str(indexes) + " indexes");
-    }
-    at += kTdefRealIndexBlockSize * std::size_t{real_indexes} +
-          kTdefIndexBlockSize * std::size_t{indexes};
-    for (std::uint32_t index = 0; index < indexes; ++index) {
-      if (!tdef.has(at, 2)) return cut_short();
-      at += 2 + tdef.u16(at);
-    }
+  // The pages of each column's own long-value usage map.
+  Result<LongValuePages> long_value_pages(const TableDefinition& definition) const {
     LongValuePages pages;
-    for (;;) {
-      if (!tdef.has(at, 2)) return cut_short();
-      const std::uint16_t column = tdef.u16(at);
-      if (column == kTdefListEnd) return pages;
-      if (!tdef.has(at, kTdefLongValueMapEntrySize)) return cut_short();
-      Result<std::vector<std::uint32_t>> owned =
-          usage_map_pages(file_, tdef.u32(at + 2),
-                          what_ + ": the long-value usage map of column " + str(column));
+    for (const LongValueMapEntry& map : definition.long_value_maps) {
+      Result<std::vector<std::uint32_t>> owned = usage_map_pages(
+          file_, map.owned_map, what_ + ": the long-value usage map of column " + str(map.column));
       if (!owned) return std::move(owned).error();
-      pages.add_column_map(column, std::move(*owned));
-      at += kTdefLongValueMapEntrySize;
+      pages.add_column_map(map.column, std::move(*owned));
     }
+    return pages;
   }
 
   // The rows of every page of the owned-pages map. Each page must be one of this table's data
   // pages and each row is read once; the rows found must be as many as the definition counts.
   // (A page of another table in the map, a page copied into it, a damaged offset table or
   // overflow pointer would otherwise read as a shorter or longer table.)
-  Result<std::vector<RowLocation>> rows(ByteView tdef) const {
+  Result<std::vector<RowLocation>> rows(const TableDefinition& definition) const {
     Result<std::vector<std::uint32_t>> pages =
-        usage_map_pages(file_, tdef.u32(kTdefOwnedMapOffset), what_ + ": its page map");
+        usage_map_pages(file_, definition.owned_map, what_ + ": its page map");
     if (!pages) return std::move(pages).error();
     std::vector<RowLocation> rows;
     std::unordered_set<std::uint32_t> moved_rows;  // pg_rows of the bodies of overflow rows
     for (const std::uint32_t number : *pages) {
-      const ByteView page = file_.page(number);
-      if (Status owned = check_owner(page, number); !owned) return std::move(owned).error();
-      Result<SlotTable> slots = SlotTable::of(file_, page, number);
+      Checked<FixedBytes<kPageSize>> page = file_.page(number);
+      if (!page) return damaged(file_, what_ + ": its page map", page.error());
+      if (Status owned = check_owner(*page, number); !owned) return std::move(owned).error();
+      Result<DataPage> slots = DataPage::read(file_, *page, number);
       if (!slots) return std::move(slots).error();
       for (std::uint16_t slot = 0; slot < slots->count(); ++slot) {
         Result<RowLocation> row = slots->location(file_, slot);
         if (!row) return std::move(row).error();
-        const std::uint16_t entry = slots->entry(slot);
-        if ((entry & kRowFlagDeleted) != 0) continue;
-        if ((entry & kRowFlagOverflow) != 0) {
+        const Checked<std::uint16_t> entry = slots->entry(slot);
+        if (!entry) return damaged(file_, "page " + str(number), entry.error());
+        if ((*entry & kRowFlagDeleted) != 0) continue;
+        if ((*entry & kRowFlagOverflow) != 0) {
           row = follow_overflow(file_, *row, page_, what_, moved_rows);
           if (!row) return std::move(row).error();
         }
         if (row->begin != row->end) rows.push_back(*row);
       }
     }
-    const std::uint32_t counted = tdef.u32(kTdefRowCountOffset);
-    if (rows.size() != counted) {
-      return damaged(file_, what_ + " (page " + str(page_) + ") counts " + str(counted) +
-                                " rows, but its data pages hold " + str(rows.size()));
+    if (rows.size() != definition.row_count) {
+      return damaged(file_, what_ + " (page " + str(page_) + ") counts " +
+                                str(definition.row_count) + " rows, but its data pages hold " +
+                                str(rows.size()));
     }
     return rows;
   }
 
  private:
-  // Each column has a null-mask bit of its own and each variable column a slot of its own: a
-  // damaged entry would otherwise read another column's value. `columns` are in number order.
-  Status check_places(const std::vector<ColumnInfo>& columns) const {
-    const auto same_number = std::adjacent_find(
-        columns.begin(), columns.end(),
-        [](const ColumnInfo& a, const ColumnInfo& b) { return a.number == b.number; });
-    if (same_number != columns.end()) {
-      return damaged(file_, what_ + " gives two columns the number " + str(same_number->number));
-    }
-    std::vector<std::uint16_t> slots;
-    for (const ColumnInfo& column : columns) {
-      if (!column.is_fixed()) slots.push_back(column.variable_index);
-    }
-    std::sort(slots.begin(), slots.end());
-    const auto same_slot = std::adjacent_find(slots.begin(), slots.end());
-    if (same_slot != slots.end()) {
-      return damaged(file_, what_ + " gives two columns the variable slot " + str(*same_slot));
-    }
-    return Done{};
-  }
-
-  Status check_owner(ByteView page, std::uint32_t number) const {
+  Status check_owner(FixedBytes<kPageSize> page, std::uint32_t number) const {
     const auto listed = [&] {
       return "page " + str(number) + ", in the page map of table " + to_utf8(name_) + ", ";
     };
-    if (page.u8(0) != kPageTypeData) {
-      return damaged(file_, listed() + "is a " + page_kind(page.u8(0)) + ", not a data page");
+    if (page.u8<0>() != kPageTypeData) {
+      return damaged(file_, listed() + "is a " + page_kind(page.u8<0>()) + ", not a data page");
     }
-    const std::uint32_t owner = page.u32(kDataPageOwnerOffset);
+    const std::uint32_t owner = page.u32<kDataPageOwnerOffset>();
     if (owner == kLongValuePageOwner) {
       return damaged(file_, listed() + "is a long-value page, not a data page of the table");
     }
@@ -278,17 +162,15 @@ Result<Table> Table::load(std::shared_ptr<const PageFile> file, std::u16string n
   const DefinitionReader reader(*file, name, definition_page);
   Result<std::vector<std::uint8_t>> definition = reader.assemble();
   if (!definition) return std::move(definition).error();
-  const ByteView tdef(*definition);
-  std::size_t names_end = 0;
-  Result<std::vector<ColumnInfo>> columns = reader.columns(tdef, names_end);
-  if (!columns) return std::move(columns).error();
-  Result<LongValuePages> long_value_pages = reader.long_value_pages(tdef, names_end);
+  Result<TableDefinition> tdef = reader.definition(ByteView(*definition));
+  if (!tdef) return std::move(tdef).error();
+  Result<LongValuePages> long_value_pages = reader.long_value_pages(*tdef);
   if (!long_value_pages) return std::move(long_value_pages).error();
-  Result<std::vector<RowLocation>> rows = reader.rows(tdef);
+  Result<std::vector<RowLocation>> rows = reader.rows(*tdef);
   if (!rows) return std::move(rows).error();
   Table table(std::move(file), std::move(name));
-  table.has_variable_columns_ = tdef.u16(kTdefVariableColumnsOffset) != 0;
-  table.columns_ = std::move(*columns);
+  table.has_variable_columns_ = tdef->variable_columns != 0;
+  table.columns_ = std::move(tdef->columns);
   table.long_value_pages_ = std::move(*long_value_pages);
   table.rows_ = std::move(*rows);
   if (Status claimed = table.claim_long_values(); !claimed) return std::move(claimed).error();
@@ -296,8 +178,8 @@ Result<Table> Table::load(std::shared_ptr<const PageFile> file, std::u16string n
 }
 
 Status Table::claim_long_values() const {
-  std::vector<const ColumnInfo*> long_columns;
-  for (const ColumnInfo& column : columns_) {
+  std::vector<const ColumnDefinition*> long_columns;
+  for (const ColumnDefinition& column : columns_) {
     if (column.is_long_value()) long_columns.push_back(&column);
   }
   if (long_columns.empty()) return Done{};
@@ -307,7 +189,7 @@ Status Table::claim_long_values() const {
     for (std::size_t index = begin; index < end && !stop(); ++index) {
       Result<TableRow> values = row(index);
       if (!values) return std::move(values).error();
-      for (const ColumnInfo* column : long_columns) {
+      for (const ColumnDefinition* column : long_columns) {
         const FieldBytes field = values->layout_.field(*column);
         if (field.is_outside_its_row()) {
           return values->damaged_value(*column, "the value lies outside its row");
@@ -341,16 +223,17 @@ Status Table::claim_long_values() const {
   return claim_rows(claims, 0, rows_.size(), [] { return false; });
 }
 
-const ColumnInfo* Table::find_column(std::u16string_view name) const noexcept {
-  for (const ColumnInfo& column : columns_) {
+const ColumnDefinition* Table::find_column(std::u16string_view name) const noexcept {
+  for (const ColumnDefinition& column : columns_) {
     if (column.name == name) return &column;
   }
   return nullptr;
 }
 
 Result<TableRow> Table::row(std::size_t index) const {
+  const Checked<ByteView> bytes = row_bytes(*file_, rows_[index]);
   const std::optional<RowLayout> layout =
-      RowLayout::of(row_bytes(*file_, rows_[index]), has_variable_columns_);
+      bytes ? RowLayout::of(*bytes, has_variable_columns_) : std::nullopt;
   if (!layout) {
     return damaged(*file_, "table " + to_utf8(name_) + ", row " + str(index + 1) +
                                ": the row's layout is broken");
@@ -358,7 +241,7 @@ Result<TableRow> Table::row(std::size_t index) const {
   return TableRow(*this, index, *layout);
 }
 
-Result<bool> Table::append_text(std::size_t row, const ColumnInfo& column,
+Result<bool> Table::append_text(std::size_t row, const ColumnDefinition& column,
                                 std::u16string& out) const {
   Result<TableRow> values = this->row(row);
   if (!values) return std::move(values).error();
@@ -366,13 +249,13 @@ Result<bool> Table::append_text(std::size_t row, const ColumnInfo& column,
 }
 
 Result<std::optional<std::size_t>> Table::stored_size(std::size_t row,
-                                                      const ColumnInfo& column) const {
+                                                      const ColumnDefinition& column) const {
   Result<TableRow> values = this->row(row);
   if (!values) return std::move(values).error();
   return values->stored_size(column);
 }
 
-Result<std::optional<std::u16string>> Table::text(std::size_t row, const ColumnInfo& column) const {
+Result<std::optional<std::u16string>> Table::text(std::size_t row, const ColumnDefinition& column) const {
   std::u16string out;
   Result<bool> present = append_text(row, column, out);
   if (!present) return std::move(present).error();
@@ -382,11 +265,11 @@ Result<std::optional<std::u16string>> Table::text(std::size_t row, const ColumnI
 
 // ---- a row's values -----------------------------------------------------------------------------
 
-Error TableRow::damaged_value(const ColumnInfo& column, const std::string& what) const {
+Error TableRow::damaged_value(const ColumnDefinition& column, const std::string& what) const {
   return damaged(table_->pages(), describe(place(*table_, index_, column)) + ": " + what);
 }
 
-Result<std::optional<ByteView>> TableRow::bytes(const ColumnInfo& column,
+Result<std::optional<ByteView>> TableRow::bytes(const ColumnDefinition& column,
                                                 std::vector<std::uint8_t>& scratch) const {
   const FieldBytes field = layout_.field(column);
   if (field.is_outside_its_row()) return damaged_value(column, "the value lies outside its row");
@@ -398,18 +281,18 @@ Result<std::optional<ByteView>> TableRow::bytes(const ColumnInfo& column,
   return std::optional<ByteView>(*value);
 }
 
-LongValueSlot TableRow::long_value_slot(const ColumnInfo& column, ByteView slot) const {
+LongValueSlot TableRow::long_value_slot(const ColumnDefinition& column, ByteView slot) const {
   return {slot, table_->long_value_pages(), column.number, place(*table_, index_, column)};
 }
 
-Result<bool> TableRow::append_text(const ColumnInfo& column, std::u16string& out) const {
+Result<bool> TableRow::append_text(const ColumnDefinition& column, std::u16string& out) const {
   std::vector<std::uint8_t> scratch;
   Result<std::optional<ByteView>> stored = bytes(column, scratch);
   if (!stored) return std::move(stored).error();
   return append_text(column, *stored, out);
 }
 
-Result<bool> TableRow::append_text(const ColumnInfo& column, std::optional<ByteView> stored,
+Result<bool> TableRow::append_text(const ColumnDefinition& column, std::optional<ByteView> stored,
                                    std::u16string& out) const {
   if (!stored) return false;
   if (!append_text_units(*stored, out)) {
@@ -418,7 +301,7 @@ Result<bool> TableRow::append_text(const ColumnInfo& column, std::optional<ByteV
   return true;
 }
 
-Result<std::optional<std::size_t>> TableRow::stored_size(const ColumnInfo& column) const {
+Result<std::optional<std::size_t>> TableRow::stored_size(const ColumnDefinition& column) const {
   const FieldBytes field = layout_.field(column);
   if (field.is_outside_its_row()) return damaged_value(column, "the value lies outside its row");
   if (field.is_null()) return std::optional<std::size_t>();

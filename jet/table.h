@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The reader's third layer: a table as its definition describes it (its columns, and its pages
+// A table as its definition describes it (its columns, and its pages
 // through its usage map), and its rows in table order with each TEXT and MEMO value exactly as
 // stored.
 
@@ -15,7 +15,7 @@
 
 #include "base/result.h"
 #include "jet/bytes.h"
-#include "jet/columns.h"
+#include "jet/column_definition.h"
 #include "jet/pages.h"
 #include "jet/row_layout.h"
 #include "jet/values.h"
@@ -29,21 +29,21 @@ class TableRow {
  public:
   // The bytes of `column` as stored, nullopt for Null; the pieces of a chained long value are
   // joined into `scratch`. Damaged when they lie outside the row or the long value is broken.
-  Result<std::optional<ByteView>> bytes(const ColumnInfo& column,
+  Result<std::optional<ByteView>> bytes(const ColumnDefinition& column,
                                         std::vector<std::uint8_t>& scratch) const;
   // As Table::append_text and Table::stored_size for this row.
-  Result<bool> append_text(const ColumnInfo& column, std::u16string& out) const;
-  Result<std::optional<std::size_t>> stored_size(const ColumnInfo& column) const;
+  Result<bool> append_text(const ColumnDefinition& column, std::u16string& out) const;
+  Result<std::optional<std::size_t>> stored_size(const ColumnDefinition& column) const;
   // append_text for bytes that bytes() gave for `column`.
-  Result<bool> append_text(const ColumnInfo& column, std::optional<ByteView> stored,
+  Result<bool> append_text(const ColumnDefinition& column, std::optional<ByteView> stored,
                            std::u16string& out) const;
 
  private:
   friend class Table;
   TableRow(const Table& table, std::size_t index, RowLayout layout) noexcept
       : table_(&table), index_(index), layout_(layout) {}
-  Error damaged_value(const ColumnInfo& column, const std::string& what) const;
-  LongValueSlot long_value_slot(const ColumnInfo& column, ByteView slot) const;
+  Error damaged_value(const ColumnDefinition& column, const std::string& what) const;
+  LongValueSlot long_value_slot(const ColumnDefinition& column, ByteView slot) const;
 
   const Table* table_;
   std::size_t index_;
@@ -65,9 +65,9 @@ class Table {
 
   const std::u16string& name() const noexcept { return name_; }
   // In column-number order, deleted columns left out.
-  const std::vector<ColumnInfo>& columns() const noexcept { return columns_; }
+  const std::vector<ColumnDefinition>& columns() const noexcept { return columns_; }
   // The column with exactly this name, or nullptr.
-  const ColumnInfo* find_column(std::u16string_view name) const noexcept;
+  const ColumnDefinition* find_column(std::u16string_view name) const noexcept;
 
   // Rows in table order: data pages in page order, slots in slot order, deleted rows left out,
   // a moved row in the slot of its overflow pointer. As many as the table's definition counts:
@@ -79,12 +79,12 @@ class Table {
 
   // The value of a TEXT or MEMO `column` in row `row` (< row_count()): false for Null, or true
   // with the text's code units appended to `out`.
-  Result<bool> append_text(std::size_t row, const ColumnInfo& column, std::u16string& out) const;
+  Result<bool> append_text(std::size_t row, const ColumnDefinition& column, std::u16string& out) const;
   // The bytes that value takes as stored, found without following a long value: at least its
   // number of code units. nullopt for Null.
-  Result<std::optional<std::size_t>> stored_size(std::size_t row, const ColumnInfo& column) const;
+  Result<std::optional<std::size_t>> stored_size(std::size_t row, const ColumnDefinition& column) const;
   // The value as an owned text (nullopt = Null).
-  Result<std::optional<std::u16string>> text(std::size_t row, const ColumnInfo& column) const;
+  Result<std::optional<std::u16string>> text(std::size_t row, const ColumnDefinition& column) const;
 
   // Where the table's long values may lie.
   const LongValuePages& long_value_pages() const noexcept { return long_value_pages_; }
@@ -104,7 +104,7 @@ class Table {
   std::shared_ptr<const PageFile> file_;
   std::u16string name_;
   bool has_variable_columns_ = false;
-  std::vector<ColumnInfo> columns_;
+  std::vector<ColumnDefinition> columns_;
   LongValuePages long_value_pages_;
   std::vector<RowLocation> rows_;
 };

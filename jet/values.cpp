@@ -22,14 +22,35 @@ bool append_text_units(ByteView stored, std::u16string& out) {
     out.resize(at + stored.size() / 2);
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(out.data() + at, stored.span().data(), stored.size());
-    } else {
-      for (std::size_t i = at; i < out.size(); ++i) {
-        out[i] = static_cast<char16_t>(stored.u16(2 * (i - at)));
-      }
+      return true;
     }
-    return true;
+    out.resize(at);
   }
   return walk_text(stored, [&out](char16_t unit) { out.push_back(unit); });
+}
+
+namespace {
+
+bool is_compressible(std::u16string_view text) {
+  if (text.size() < kMinCompressedLength || text.size() > kMaxCompressedLength) return false;
+  for (const char16_t unit : text) {
+    if (unit == 0 || unit > 0xFF) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void append_stored_text(Bytes& out, std::u16string_view text) {
+  if (!is_compressible(text)) {
+    append_utf16le(out, text);
+    return;
+  }
+  out.insert(out.end(), kCompressedTextMarker.begin(), kCompressedTextMarker.end());
+  const std::size_t at = out.size();
+  out.resize(at + text.size());
+  std::transform(text.begin(), text.end(), out.begin() + static_cast<std::ptrdiff_t>(at),
+                 [](char16_t unit) { return static_cast<std::uint8_t>(unit); });
 }
 
 void LongValuePages::add_column_map(std::uint16_t column, std::vector<std::uint32_t> pages) {
@@ -56,21 +77,23 @@ Status walk_long_value(const PageFile& file, const LongValueSlot& value, Visit&&
     return damaged(file, describe(value.place) + ": " + what);
   };
   if (slot.size() == 0) return Done{};  // the empty text
-  if (slot.size() < kMemoHeaderSize) return fail("memo header too short");
-  const std::size_t length = slot.u24(0);
-  const std::uint8_t kind = slot.u8(kMemoKindOffset);
+  const Checked<FixedBytes<kMemoHeaderSize>> stored_header = slot.fixed<kMemoHeaderSize>(0);
+  if (!stored_header) return fail("memo header too short");
+  const LongValueHeader header = LongValueHeader::read(*stored_header);
+  const std::size_t length = header.length;
   if (length > kMaxSingleLongValueLength * std::size_t{file.page_count}) {
     return fail("memo length " + str(length) + " exceeds the file");
   }
-  if (kind == kMemoInline) {
-    if (slot.size() != kMemoHeaderSize + length) {
+  if (header.kind == kMemoInline) {
+    const Checked<ByteView> data = slot.sub(kMemoHeaderSize, length);
+    if (!data || slot.size() != kMemoHeaderSize + length) {
       return fail("inline memo of " + str(length) + " bytes in a slot of " + str(slot.size()));
     }
-    visit(std::uint32_t{0}, slot.sub(kMemoHeaderSize, length));
+    visit(std::uint32_t{0}, *data);
     return Done{};
   }
-  if (kind != kMemoSingleRow && kind != kMemoChained) {
-    return fail("unknown memo kind " + str(kind));
+  if (header.kind != kMemoSingleRow && header.kind != kMemoChained) {
+    return fail("unknown memo kind " + str(header.kind));
   }
   if (slot.size() != kMemoHeaderSize) {
     return fail("memo pointer slot of " + str(slot.size()) + " bytes");
@@ -80,20 +103,24 @@ Status walk_long_value(const PageFile& file, const LongValueSlot& value, Visit&&
   };
   // The row `pointer` names, on an LVAL page that the column's values may use.
   const auto long_value_row = [&](std::uint32_t pointer) -> Result<ByteView> {
-    Result<RowLocation> target =
-        pointed_row(file, pointer, [&] { return describe(value.place) + ": its memo"; });
+    const auto its_memo = [&] { return describe(value.place) + ": its memo"; };
+    Result<RowLocation> target = pointed_row(file, pointer, its_memo);
     if (!target) return std::move(target).error();
-    if (file.page(target->page).u32(kDataPageOwnerOffset) != kLongValuePageOwner) {
+    Checked<FixedBytes<kPageSize>> page = file.page(target->page);
+    if (!page) return damaged(file, its_memo(), page.error());
+    if (page->u32<kDataPageOwnerOffset>() != kLongValuePageOwner) {
       return fail("its memo points to " + row_name(pointer) + ", which is not a long-value page");
     }
     if (!value.pages.allows(value.column, target->page)) {
       return fail("its memo points to " + row_name(pointer) +
                   ", a long-value page that the column's long-value usage map does not list");
     }
-    return row_bytes(file, *target);
+    Checked<ByteView> bytes = row_bytes(file, *target);
+    if (!bytes) return damaged(file, its_memo(), bytes.error());
+    return *bytes;
   };
-  std::uint32_t pointer = slot.u32(kMemoPointerOffset);
-  if (kind == kMemoSingleRow) {
+  std::uint32_t pointer = header.pointer;
+  if (header.kind == kMemoSingleRow) {
     Result<ByteView> bytes = long_value_row(pointer);
     if (!bytes) return std::move(bytes).error();
     if (bytes->size() != length) {
@@ -113,20 +140,22 @@ Status walk_long_value(const PageFile& file, const LongValueSlot& value, Visit&&
     if (!visited.insert(pointer).second) return fail("the memo's chain loops");
     Result<ByteView> piece = long_value_row(pointer);
     if (!piece) return std::move(piece).error();
-    if (piece->size() < 4) return fail("the memo's chain has a piece without a pointer");
+    const Checked<std::uint32_t> next = piece->u32(0);
+    if (!next) return fail("the memo's chain has a piece without a pointer");
     const std::size_t size = piece->size() - 4;
     if (size > length - collected) {
       return fail("the memo's chain holds more than its length of " + str(length) + " bytes (at " +
                   row_name(pointer) + ")");
     }
-    visit(pointer, piece->sub(4, size));
+    const Checked<ByteView> data = piece->sub(4, size);
+    if (!data) return fail("the memo's chain has a piece without a pointer");
+    visit(pointer, *data);
     collected += size;
-    const std::uint32_t next = piece->u32(0);
-    if (collected == length && next != 0) {
+    if (collected == length && *next != 0) {
       return fail("the memo's chain goes on past its length of " + str(length) + " bytes (after " +
                   row_name(pointer) + ")");
     }
-    pointer = next;
+    pointer = *next;
   }
   return Done{};
 }
@@ -135,9 +164,10 @@ Status walk_long_value(const PageFile& file, const LongValueSlot& value, Visit&&
 
 Result<ByteView> long_value(const PageFile& file, const LongValueSlot& value,
                             std::vector<std::uint8_t>& scratch) {
-  if (value.slot.size() >= kMemoHeaderSize && value.slot.u8(kMemoKindOffset) == kMemoChained) {
+  const Checked<FixedBytes<kMemoHeaderSize>> header = value.slot.fixed<kMemoHeaderSize>(0);
+  if (header && LongValueHeader::read(*header).kind == kMemoChained) {
     scratch.clear();
-    scratch.reserve(value.slot.u24(0));
+    scratch.reserve(LongValueHeader::read(*header).length);
     Status walked = walk_long_value(file, value, [&](std::uint32_t, ByteView data) {
       const auto bytes = data.span();
       scratch.insert(scratch.end(), bytes.begin(), bytes.end());
@@ -174,10 +204,9 @@ Status LongValueClaims::claim(const PageFile& file, const LongValueSlot& value) 
 Result<std::size_t> long_value_length(const PageFile& file, ByteView slot,
                                       const ValuePlace& place) {
   if (slot.size() == 0) return std::size_t{0};
-  if (slot.size() < kMemoHeaderSize) {
-    return damaged(file, describe(place) + ": memo header too short");
-  }
-  return std::size_t{slot.u24(0)};
+  const Checked<FixedBytes<kMemoHeaderSize>> header = slot.fixed<kMemoHeaderSize>(0);
+  if (!header) return damaged(file, describe(place) + ": memo header too short");
+  return std::size_t{LongValueHeader::read(*header).length};
 }
 
 }  // namespace velkaro::jet

@@ -50,9 +50,9 @@ TEST(ReaderPassword, OpensOnlyWithTheStoredPassword) {
 TEST(ReaderPassword, EncodedPagesAreDecoded) {
   auto file = testing::make_file(kTable, {{u"encoded", u"pages"}}, u"pw");
   const std::vector<std::uint8_t> plain_header(file.begin(), file.begin() + kPageSize);
-  HeaderFields fields = *decode_header_page(plain_header);
+  HeaderPage fields = *HeaderPage::read(plain_header);
   fields.database_key = 0x1234ABCD;
-  const auto header = encode_header_page(fields);
+  const auto header = fields.write();
   std::copy(header.begin(), header.end(), file.begin());
   for (std::uint32_t page = 1; page < file.size() / kPageSize; ++page) {
     const std::uint32_t key = fields.database_key ^ page;

@@ -39,7 +39,7 @@ inline Result<Rows> read_all(const Database& database, std::u16string_view name)
   Rows rows;
   for (std::size_t row = 0; row < table->row_count(); ++row) {
     rows.emplace_back();
-    for (const ColumnInfo& column : table->columns()) {
+    for (const ColumnDefinition& column : table->columns()) {
       Result<std::optional<std::u16string>> value = table->text(row, column);
       if (!value) return std::move(value).error();
       rows.back().push_back(std::move(*value));

@@ -27,7 +27,7 @@ TEST(Rc4, HeaderMaskStreamHasTheKnownFirstAndLastBytes) {
 // The password field of a file without password is the creation date's integer part repeated,
 // after the header mask is removed.
 TEST(HeaderPage, NoPasswordStoresTheDateMaskAlone) {
-  const auto page = encode_header_page({0, u"", 38143.55, 1252});
+  const auto page = HeaderPage{0, u"", 38143.55, 1252}.write();
   ASSERT_EQ(page.size(), kPageSize);
   std::vector<std::uint8_t> plain = page;
   rc4_xor(kHeaderMaskKey, std::span(plain).subspan(kHeaderMaskedOffset, kHeaderMaskedSize));
@@ -35,20 +35,20 @@ TEST(HeaderPage, NoPasswordStoresTheDateMaskAlone) {
     const std::uint8_t expected[] = {0xFF, 0x94, 0x00, 0x00};
     EXPECT_EQ(std::memcmp(plain.data() + kHeaderPasswordOffset + i, expected, 4), 0) << i;
   }
-  const auto fields = decode_header_page(page);
+  const auto fields = HeaderPage::read(page);
   ASSERT_TRUE(fields) << fields.error().message;
   EXPECT_EQ(fields->password, u"");
 }
 
 TEST(HeaderPage, FieldsRoundTrip) {
-  const HeaderFields cases[] = {
+  const HeaderPage cases[] = {
       {0, u"secret", 45292.0, 1252},
       {0x12345678, u"Пароль字库", 1.5, 936},
       {0, u"12345678901234567890", 2958465.99, 1252},  // 20 code units, the largest date
       {0, u"\U0001F600x", 44000.25, 1252},             // a surrogate pair
   };
-  for (const HeaderFields& original : cases) {
-    const auto decoded = decode_header_page(encode_header_page(original));
+  for (const HeaderPage& original : cases) {
+    const auto decoded = HeaderPage::read(original.write());
     ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_EQ(decoded->database_key, original.database_key);
     EXPECT_EQ(decoded->password, original.password);
@@ -58,7 +58,7 @@ TEST(HeaderPage, FieldsRoundTrip) {
 }
 
 TEST(HeaderPage, OtherFilesAreRefusedWithTheirKind) {
-  const auto jet4 = encode_header_page({0, u"", 45292.0, 1252});
+  const auto jet4 = HeaderPage{0, u"", 45292.0, 1252}.write();
   auto with = [&](std::size_t at, std::string_view bytes) {
     std::vector<std::uint8_t> page = jet4;
     std::memcpy(page.data() + at, bytes.data(), bytes.size());
@@ -82,7 +82,7 @@ TEST(HeaderPage, OtherFilesAreRefusedWithTheirKind) {
       {"zeros", std::vector<std::uint8_t>(kPageSize, 0), ErrorCode::NotADatabase},
   };
   for (const Case& c : cases) {
-    const auto decoded = decode_header_page(c.page);
+    const auto decoded = HeaderPage::read(c.page);
     ASSERT_FALSE(decoded) << c.what;
     EXPECT_EQ(decoded.error().code, c.code) << c.what << ": " << decoded.error().message;
   }

@@ -96,7 +96,7 @@ TEST_F(BuildCommandTest, BuildsATableThatMdbtoolsReadsBack) {
   ASSERT_TRUE(read) << read.error().message;
   EXPECT_EQ(*read, exact);
 
-  auto header = jet::decode_header_page(header_page(out));
+  auto header = jet::HeaderPage::read(header_page(out));
   ASSERT_TRUE(header) << header.error().message;
   EXPECT_EQ(header->password, u"fendaqor");
 }
@@ -107,7 +107,7 @@ TEST_F(BuildCommandTest, WithoutPasswordTheFileHasNone) {
                    "--allow-empty"})
                 .exit_status,
             0);
-  auto header = jet::decode_header_page(header_page(out));
+  auto header = jet::HeaderPage::read(header_page(out));
   ASSERT_TRUE(header) << header.error().message;
   EXPECT_EQ(header->password, u"");
   EXPECT_TRUE(testing::mdb_export(out, "表1").empty());

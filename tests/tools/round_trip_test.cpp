@@ -299,15 +299,15 @@ struct TextColumns {
 };
 TextColumns text_columns(const jet::Table& table) {
   TextColumns result;
-  std::vector<const jet::ColumnInfo*> columns;
-  for (const jet::ColumnInfo& column : table.columns()) {
+  std::vector<const jet::ColumnDefinition*> columns;
+  for (const jet::ColumnDefinition& column : table.columns()) {
     if (!column.is_text()) continue;
     columns.push_back(&column);
     result.names.push_back(column.name);
   }
   for (std::size_t row = 0; row < table.row_count(); ++row) {
     std::vector<Cell>& cells = result.rows.emplace_back();
-    for (const jet::ColumnInfo* column : columns) {
+    for (const jet::ColumnDefinition* column : columns) {
       Result<std::optional<std::u16string>> value = table.text(row, *column);
       EXPECT_TRUE(value) << (value ? "" : value.error().message);
       cells.push_back(value ? *value : Cell());

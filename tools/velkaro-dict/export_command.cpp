@@ -75,14 +75,14 @@ class SpreadsheetWarnings {
 
 // Writes `columns` of every row of `table` as a workbook to `output`; each text a workbook cannot
 // hold is named on standard error, and then nothing is written.
-Status write_workbook(const jet::Table& table, const std::vector<const jet::ColumnInfo*>& columns,
+Status write_workbook(const jet::Table& table, const std::vector<const jet::ColumnDefinition*>& columns,
                       texttable::WorkbookFormat format, const std::string& label,
                       std::u16string_view sheet, const std::string& output, bool strict) {
   SpreadsheetWarnings warnings(label, format == texttable::WorkbookFormat::Ods
                                           ? SpreadsheetRoute::Ods
                                           : SpreadsheetRoute::Xlsx);
   std::vector<std::u16string> names;
-  for (const jet::ColumnInfo* column : columns) names.push_back(column->name);
+  for (const jet::ColumnDefinition* column : columns) names.push_back(column->name);
   texttable::WorkbookWriter writer(format, sheet, names);
   std::size_t refused = 0;
   std::u16string text;
@@ -117,14 +117,14 @@ Status write_workbook(const jet::Table& table, const std::vector<const jet::Colu
 
 // Prints `columns` of every row of `table`; stops at the first damaged value. `label` names
 // the file in messages.
-Status print_rows(const jet::Table& table, const std::vector<const jet::ColumnInfo*>& columns,
+Status print_rows(const jet::Table& table, const std::vector<const jet::ColumnDefinition*>& columns,
                   ExportFormat format, const std::string& label, bool strict,
                   StandardOutput& out) {
   const bool text_table = format != ExportFormat::Jsonl;
   SpreadsheetWarnings warnings(label, format == ExportFormat::Csv ? SpreadsheetRoute::Csv
                                                                   : SpreadsheetRoute::Tsv);
   std::vector<std::u16string> names;
-  for (const jet::ColumnInfo* column : columns) names.push_back(column->name);
+  for (const jet::ColumnDefinition* column : columns) names.push_back(column->name);
   RowWriter writer(format, std::move(names));
   if (Status begun = writer.begin(out.text()); !begun) {
     return Error{begun.error().code, label + ": " + begun.error().message};
@@ -151,7 +151,7 @@ Status print_rows(const jet::Table& table, const std::vector<const jet::ColumnIn
 }
 
 // The rows as the arguments ask: a workbook to --output, else text to standard output.
-Status write_rows(const jet::Table& table, const std::vector<const jet::ColumnInfo*>& columns,
+Status write_rows(const jet::Table& table, const std::vector<const jet::ColumnDefinition*>& columns,
                   std::u16string_view sheet, const std::string& file,
                   const ExportArguments& arguments, StandardOutput& out) {
   if (arguments.format == "ods" || arguments.format == "xlsx") {
@@ -172,7 +172,7 @@ Status export_dictionary(const std::string& file, std::u16string_view password,
   if (!dictionary) return std::move(dictionary).error();
   std::array<std::size_t, dictionary::kFieldCount> indexes = dictionary->columns;
   std::sort(indexes.begin(), indexes.end());
-  std::vector<const jet::ColumnInfo*> columns;
+  std::vector<const jet::ColumnDefinition*> columns;
   for (const std::size_t index : indexes) columns.push_back(&dictionary->table.columns()[index]);
   return write_rows(dictionary->table, columns, u"表1", file, arguments, out);
 }
@@ -185,8 +185,8 @@ Status export_table(const std::string& file, std::u16string_view password,
   if (!database) return std::move(database).error();
   Result<jet::Table> table = database->table(name);
   if (!table) return std::move(table).error();
-  std::vector<const jet::ColumnInfo*> columns;
-  for (const jet::ColumnInfo& column : table->columns()) {
+  std::vector<const jet::ColumnDefinition*> columns;
+  for (const jet::ColumnDefinition& column : table->columns()) {
     if (column.is_text()) columns.push_back(&column);
   }
   return write_rows(*table, columns, name, file, arguments, out);
