@@ -12,7 +12,7 @@ packages=(
   libchm-dev fp-utils-3.2.2 libxxhash-dev
   # a dictionary on a mount whose reads fail (tests/dictionary)
   fuse3 python3-fusepy
-  # the threads velkaro-dict starts, counted (tests/tools/export_with_few_threads.sh)
+  # the threads velkaro-dict starts, counted (tests/cli/export_with_few_threads.sh)
   strace
   fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk fonts-babelstone-han fonts-hanazono fonts-liberation2
   xvfb xauth x11-utils imagemagick xdotool openbox qt6ct

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's settings, from an optional file velkaro.ini (the user's own, else the one
-// beside the program: see app/places.h):
+// beside the program: see program_files/places.h):
 //
 //   [dictionary]
 //   password = fendaqor                         ; the dictionary file's database password

@@ -9,9 +9,9 @@
 #include <unordered_set>
 
 #include "base/utf8.h"
-#include "tools/velkaro-dict/json.h"
-#include "tools/velkaro-dict/source_table.h"
-#include "tools/velkaro-dict/spreadsheet_changes.h"
+#include "base/json.h"
+#include "texttable/source_table.h"
+#include "texttable/spreadsheet_changes.h"
 
 namespace velkaro::editions {
 
