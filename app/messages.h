@@ -7,6 +7,7 @@
 #include <QString>
 #include <filesystem>
 
+#include "program_files/file_look.h"
 #include "program_files/places.h"
 #include "app/settings.h"
 #include "base/result.h"

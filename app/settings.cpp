@@ -187,10 +187,6 @@ bool is_web_page(const QUrl& url) {
          (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
 }
 
-std::filesystem::path settings_path(const std::filesystem::path& program_folder) {
-  return program_folder / to_path(kSettingsFileName);
-}
-
 std::variant<Settings, SettingsError> read_settings(const std::filesystem::path& path) {
   Settings defaults{std::u16string(kDefaultPassword), QUrl(kDefaultUpdatePage)};
   Result<RegularFile> file = RegularFile::open(path);
