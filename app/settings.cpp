@@ -22,15 +22,15 @@ const QString kPageKey = QStringLiteral("page");
 const QString kSearchSection = QStringLiteral("search");
 const QString kSimilarSoundsKey = QStringLiteral("similar_sounds");
 
-bool is_blank(QChar c) { return c == u' ' || c == u'\t'; }
+bool is_space_or_tab(QChar c) { return c == u' ' || c == u'\t'; }
 bool starts_comment(QChar c) { return c == u';' || c == u'#'; }
 
 // Without the spaces and tabs at either end (and nothing else: U+3000 is part of a value).
 QStringView trimmed(QStringView text) {
   qsizetype begin = 0;
   qsizetype end = text.size();
-  while (begin < end && is_blank(text[begin])) ++begin;
-  while (end > begin && is_blank(text[end - 1])) --end;
+  while (begin < end && is_space_or_tab(text[begin])) ++begin;
+  while (end > begin && is_space_or_tab(text[end - 1])) --end;
   return text.sliced(begin, end - begin);
 }
 

@@ -154,7 +154,7 @@ SourceTableReader::SourceTableReader(std::unique_ptr<TextDecoder> decoder,
                                      std::string source_name)
     : decoder_(std::move(decoder)),
       source_name_(std::move(source_name)),
-      spec_(dictionary::dictionary_table_layout()),
+      layout_(dictionary::dictionary_table_layout()),
       row_(kFieldCount) {}
 
 Result<SourceTableReader> SourceTableReader::open(ByteSource& bytes, std::string source_name,
@@ -201,7 +201,7 @@ Result<SourceTableReader> SourceTableReader::open(ByteSource& bytes, std::string
 }
 
 Status SourceTableReader::check_field(std::size_t field) const {
-  Status fits = jet::check_cell(spec_.columns[field], row_[field]);
+  Status fits = jet::check_cell(layout_.columns[field], row_[field]);
   if (fits && row_[field]) fits = refuse_control_characters(*row_[field]);
   return fits;
 }
@@ -216,7 +216,7 @@ Result<bool> SourceTableReader::next() {
     std::swap(row_[f], cells[position_[f]]);
     if (Status fits = check_field(f); !fits) {
       return row_error(source_name_, table_->row_number(), table_->line(),
-                       to_utf8(spec_.columns[f].name) + ": " + fits.error().message);
+                       to_utf8(layout_.columns[f].name) + ": " + fits.error().message);
     }
     const std::optional<std::size_t> replaced =
         legacy_encoding_.empty() || !row_[f]
@@ -227,7 +227,7 @@ Result<bool> SourceTableReader::next() {
       const std::size_t from = *replaced > 10 ? *replaced - 10 : 0;
       return row_error(
           source_name_, table_->row_number(), table_->line(),
-          to_utf8(spec_.columns[f].name) + ": \"" + to_utf8(text.substr(from, 30)) +
+          to_utf8(layout_.columns[f].name) + ": \"" + to_utf8(text.substr(from, 30)) +
               "\" holds ? where a character seems to have stood (at character " +
               std::to_string(characters_before(text, *replaced) + 1) +
               "): the spreadsheet saved the table in an encoding that lacks characters of it "
@@ -326,7 +326,7 @@ Result<bool> SourceTableReader::next_in_worksheet() {
     if (Status fits = check_field(f); !fits) {
       return Error{ErrorCode::InvalidInput,
                    source_name_ + ": " + texttable::cell_name(position_[f], number) + " (row " +
-                       std::to_string(number) + ", " + to_utf8(spec_.columns[f].name) +
+                       std::to_string(number) + ", " + to_utf8(layout_.columns[f].name) +
                        "): " + fits.error().message};
     }
   }

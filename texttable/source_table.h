@@ -71,7 +71,7 @@ class SourceTableReader {
   std::vector<std::u16string> sheet_names_;  // the header's names, by column
   std::string source_name_;
   std::string legacy_encoding_;  // a named encoding that does not cover Unicode, whose ? is looked at
-  jet::TableLayout spec_;
+  jet::TableLayout layout_;
   std::array<std::size_t, dictionary::kFieldCount> position_{};  // each field's column
   std::vector<jet::Cell> row_;
 };

@@ -33,8 +33,8 @@ function readingKey(text) {
   return key;
 }
 
-// A link's part for any text, unpaired surrogates too (as !XXXX; "!" itself is %21).
-export function encodePart(text) {
+// Any text as a link holds it, unpaired surrogates too (as !XXXX; "!" itself is %21).
+export function encodeLinkText(text) {
   let out = '';
   for (let i = 0; i < text.length; ++i) {
     const unit = text.charCodeAt(i);
@@ -53,15 +53,15 @@ export function encodePart(text) {
   return out;
 }
 
-export function decodePart(part) {
-  return part.split(/(![0-9A-Fa-f]{4})/).map((piece, i) =>
+export function decodeLinkText(encoded) {
+  return encoded.split(/(![0-9A-Fa-f]{4})/).map((piece, i) =>
     i % 2 === 1 ? String.fromCharCode(parseInt(piece.slice(1), 16)) : decodeURIComponent(piece)
   ).join('');
 }
 
-const link = (kind, text) => '#' + kind + '/' + encodePart(text);
+const link = (kind, text) => '#' + kind + '/' + encodeLinkText(text);
 // A candidate chosen from the list of `reading`: the list stays above its rows.
-const candidateLink = (glyph, reading) => link('选', glyph) + '/' + encodePart(reading);
+const candidateLink = (glyph, reading) => link('选', glyph) + '/' + encodeLinkText(reading);
 
 // A failure the reader is told of in these words.
 class PageError extends Error {}
@@ -306,8 +306,8 @@ function parseRoute(hash) {
   try {
     const kind = decodeURIComponent(hash.slice(1, slash));
     const parts = hash.slice(slash + 1).split('/');
-    if (kind === '选' && parts.length === 2) return {kind, text: decodePart(parts[0]), reading: decodePart(parts[1])};
-    return {kind, text: decodePart(parts.join('/'))};
+    if (kind === '选' && parts.length === 2) return {kind, text: decodeLinkText(parts[0]), reading: decodeLinkText(parts[1])};
+    return {kind, text: decodeLinkText(parts.join('/'))};
   } catch {
     return {kind: ''};
   }
