@@ -16,12 +16,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <system_error>
 #include <utility>
 
 #include "base/ending_signals.h"
+#include "base/regular_file.h"
 
 extern char** environ;
 
@@ -201,15 +201,6 @@ Status write_file(const fs::path& path, std::span<const unsigned char> bytes) {
   return Done{};
 }
 
-Result<std::vector<unsigned char>> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return Error{ErrorCode::FileUnreadable, "cannot be read"};
-  if (!in.is_open()) return Error{ErrorCode::FileUnreadable, "cannot be opened"};
-  return bytes;
-}
-
 }  // namespace
 
 Result<SiteFolder> SiteFolder::open(const std::string& target, const Notice& notice) {
@@ -308,7 +299,7 @@ Status SiteFolder::record(std::string_view name) {
   if (const std::optional<std::string> fault = site_name_fault(name); fault || name == kSiteMarker) {
     return Error{ErrorCode::InvalidInput, "not a name of a site's file: " + std::string(name)};
   }
-  Result<std::vector<unsigned char>> bytes = read_file(path_of(name));
+  Result<std::vector<unsigned char>> bytes = read_regular_file(path_of(name));
   if (!bytes) return failure("cannot read " + std::string(name), EIO);
   files_.push_back(site_file(std::string(name), *bytes));
   return Done{};
@@ -353,10 +344,8 @@ Status SiteFolder::write(std::string_view name, std::string_view text) {
 }
 
 Status SiteFolder::copy(std::string_view name, const fs::path& source) {
-  Result<std::vector<unsigned char>> bytes = read_file(source);
-  if (!bytes) {
-    return Error{ErrorCode::FileUnreadable, source.string() + ": " + bytes.error().message};
-  }
+  Result<std::vector<unsigned char>> bytes = read_regular_file(source);
+  if (!bytes) return std::move(bytes).error();
   return write(name, *bytes);
 }
 

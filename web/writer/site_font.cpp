@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <algorithm>
 
+#include "base/regular_file.h"
 #include "web/writer/site_files.h"
 #include "web/writer/site_hash.h"
 
@@ -144,9 +144,9 @@ class PieceCache {
   // The piece of `key`, when the cache holds it as it was written.
   std::optional<std::string> find(const std::string& key) const {
     if (folder_.empty()) return std::nullopt;
-    std::ifstream in(entry_of(key), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.eof() && !in.good()) return std::nullopt;
+    const Result<std::vector<std::uint8_t>> entry = read_regular_file(entry_of(key));
+    if (!entry) return std::nullopt;
+    const std::string text(entry->begin(), entry->end());
     const std::string head = head_of(key);
     if (!text.starts_with(head)) return std::nullopt;
     const std::size_t end = text.find('\n', head.size());
@@ -195,12 +195,9 @@ class PieceCache {
 };
 
 Result<std::string> read_piece(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.is_open() || (!in.eof() && !in.good())) {
-    return Error{ErrorCode::FileUnreadable, path.string() + ": cannot be read"};
-  }
-  return bytes;
+  Result<std::vector<std::uint8_t>> bytes = read_regular_file(path);
+  if (!bytes) return std::move(bytes).error();
+  return std::string(bytes->begin(), bytes->end());
 }
 
 }  // namespace
