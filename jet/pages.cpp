@@ -11,8 +11,6 @@ constexpr std::size_t kMaxOverflowHops = 8;
 
 }  // namespace
 
-std::string str(std::uint64_t value) { return std::to_string(value); }
-
 Error damaged(const PageFile& file, const std::string& what) {
   return Error{ErrorCode::Damaged, file.label + ": damaged: " + what};
 }
@@ -26,7 +24,7 @@ std::string page_kind(std::uint8_t type) {
     case kPageTypeUsageBitmap:
       return "usage-bitmap page";
     default:
-      return "page of type " + str(type);
+      return "page of type " + std::to_string(type);
   }
 }
 
@@ -35,7 +33,8 @@ std::string page_kind(std::uint8_t type) {
 Result<SlotTable> SlotTable::of(const PageFile& file, ByteView page, std::uint32_t number) {
   const std::uint16_t count = page.u16(kDataPageRowCountOffset);
   if (kDataPageRowOffsetsOffset + 2 * std::size_t{count} > kPageSize) {
-    return damaged(file, "page " + str(number) + " claims " + str(count) + " rows");
+    return damaged(file,
+                   "page " + std::to_string(number) + " claims " + std::to_string(count) + " rows");
   }
   return SlotTable(page, number, count);
 }
@@ -50,8 +49,9 @@ Result<RowLocation> SlotTable::location(const PageFile& file, std::uint16_t slot
                                           "table is out of order)"
                                         : nullptr;
   if (fault) {
-    return damaged(file, "page " + str(number_) + ", row " + str(slot) + " lies at " + str(begin) +
-                             ".." + str(end) + ", " + fault);
+    return damaged(file, "page " + std::to_string(number_) + ", row " + std::to_string(slot) +
+                             " lies at " + std::to_string(begin) + ".." + std::to_string(end) +
+                             ", " + fault);
   }
   return RowLocation{number_, static_cast<std::uint16_t>(begin), static_cast<std::uint16_t>(end)};
 }
@@ -62,7 +62,9 @@ Result<RowLocation> follow_overflow(const PageFile& file, RowLocation stub,
                                     std::uint32_t definition_page, const std::string& what,
                                     std::unordered_set<std::uint32_t>& moved_rows) {
   for (std::size_t hop = 0; hop < kMaxOverflowHops; ++hop) {
-    const auto row = [&] { return what + ": an overflow row on page " + str(stub.page); };
+    const auto row = [&] {
+      return what + ": an overflow row on page " + std::to_string(stub.page);
+    };
     const ByteView bytes = row_bytes(file, stub);
     if (bytes.size() < 4) return damaged(file, row() + " has no pointer");
     const std::uint32_t pointer = bytes.u32(0);
@@ -79,8 +81,8 @@ Result<RowLocation> follow_overflow(const PageFile& file, RowLocation stub,
       continue;
     }
     const auto body = [&] {
-      return row() + " points to row " + str(pointer & 0xFF) + " of page " + str(target->page) +
-             ", which ";
+      return row() + " points to row " + std::to_string(pointer & 0xFF) + " of page " +
+             std::to_string(target->page) + ", which ";
     };
     if ((entry & kRowFlagDeleted) == 0) {
       return damaged(file, body() + "is not marked as moved (it would be read twice)");

@@ -38,8 +38,6 @@ struct RowLocation {
   std::uint16_t end = 0;
 };
 
-std::string str(std::uint64_t value);
-
 // "FILE: damaged: what".
 Error damaged(const PageFile& file, const std::string& what);
 
@@ -51,13 +49,13 @@ template <class Describe>
 Result<ByteView> page_of_type(const PageFile& file, std::uint64_t number, std::uint8_t type,
                               const Describe& what) {
   if (number == 0 || number >= file.page_count) {
-    return damaged(file, what() + " points to page " + str(number) + ", outside the file's " +
-                             str(file.page_count) + " pages");
+    return damaged(file, what() + " points to page " + std::to_string(number) +
+                             ", outside the file's " + std::to_string(file.page_count) + " pages");
   }
   const ByteView page = file.page(number);
   if (page.u8(0) != type) {
-    return damaged(
-        file, what() + " points to page " + str(number) + ", which is not a " + page_kind(type));
+    return damaged(file, what() + " points to page " + std::to_string(number) +
+                             ", which is not a " + page_kind(type));
   }
   return page;
 }
@@ -100,8 +98,9 @@ Result<RowLocation> pointed_row(const PageFile& file, std::uint32_t pointer, con
   Result<SlotTable> slots = SlotTable::of(file, *page, number);
   if (!slots) return std::move(slots).error();
   if (slot >= slots->count()) {
-    return damaged(file, what() + " points to row " + str(slot) + " of page " + str(number) +
-                             ", which has " + str(slots->count()) + " rows");
+    return damaged(file, what() + " points to row " + std::to_string(slot) + " of page " +
+                             std::to_string(number) + ", which has " +
+                             std::to_string(slots->count()) + " rows");
   }
   return slots->location(file, slot);
 }

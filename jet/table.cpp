@@ -68,11 +68,11 @@ Result<std::vector<std::uint32_t>> usage_map_pages(const PageFile& file, std::ui
                std::uint64_t{slot} * kBitmapPagePages);
     }
   } else {
-    return damaged(file, what + " has unknown type " + str(map.u8(0)));
+    return damaged(file, what + " has unknown type " + std::to_string(map.u8(0)));
   }
   if (past_end != UINT64_MAX) {
-    return damaged(file, what + " lists page " + str(past_end) + ", past the file's " +
-                             str(file.page_count) + " pages (truncated?)");
+    return damaged(file, what + " lists page " + std::to_string(past_end) + ", past the file's " +
+                             std::to_string(file.page_count) + " pages (truncated?)");
   }
   std::sort(pages.begin(), pages.end());
   pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
@@ -114,8 +114,8 @@ class DefinitionReader {
     const std::uint16_t column_count = tdef.u16(kTdefColumnCountOffset);
     const std::uint32_t real_indexes = tdef.u32(kTdefRealIndexCountOffset);
     if (column_count > kMaxColumns || real_indexes > kMaxRealIndexes) {
-      return damaged(file_, what_ + " claims " + str(column_count) + " columns and " +
-                                str(real_indexes) + " indexes");
+      return damaged(file_, what_ + " claims " + std::to_string(column_count) + " columns and " +
+                                std::to_string(real_indexes) + " indexes");
     }
     std::size_t at = kTdefColumnsOffset + kTdefRealIndexEntrySize * real_indexes;
     if (!tdef.has(at, kColumnEntrySize * std::size_t{column_count})) {
@@ -165,7 +165,7 @@ class DefinitionReader {
       return damaged(file_, what_ + " ends inside its indexes or long-value usage maps");
     };
     if (indexes > kMaxRealIndexes) {
-      return damaged(file_, what_ + " claims " + str(indexes) + " indexes");
+      return damaged(file_, what_ + " claims " + std::to_string(indexes) + " indexes");
     }
     at += kTdefRealIndexBlockSize * std::size_t{real_indexes} +
           kTdefIndexBlockSize * std::size_t{indexes};
@@ -181,7 +181,7 @@ class DefinitionReader {
       if (!tdef.has(at, kTdefLongValueMapEntrySize)) return cut_short();
       Result<std::vector<std::uint32_t>> owned =
           usage_map_pages(file_, tdef.u32(at + 2),
-                          what_ + ": the long-value usage map of column " + str(column));
+                          what_ + ": the long-value usage map of column " + std::to_string(column));
       if (!owned) return std::move(owned).error();
       pages.add_column_map(column, std::move(*owned));
       at += kTdefLongValueMapEntrySize;
@@ -217,8 +217,9 @@ class DefinitionReader {
     }
     const std::uint32_t counted = tdef.u32(kTdefRowCountOffset);
     if (rows.size() != counted) {
-      return damaged(file_, what_ + " (page " + str(page_) + ") counts " + str(counted) +
-                                " rows, but its data pages hold " + str(rows.size()));
+      return damaged(file_, what_ + " (page " + std::to_string(page_) + ") counts " +
+                                std::to_string(counted) + " rows, but its data pages hold " +
+                                std::to_string(rows.size()));
     }
     return rows;
   }
@@ -231,7 +232,8 @@ class DefinitionReader {
         columns.begin(), columns.end(),
         [](const ColumnInfo& a, const ColumnInfo& b) { return a.number == b.number; });
     if (same_number != columns.end()) {
-      return damaged(file_, what_ + " gives two columns the number " + str(same_number->number));
+      return damaged(
+          file_, what_ + " gives two columns the number " + std::to_string(same_number->number));
     }
     std::vector<std::uint16_t> slots;
     for (const ColumnInfo& column : columns) {
@@ -240,14 +242,16 @@ class DefinitionReader {
     std::sort(slots.begin(), slots.end());
     const auto same_slot = std::adjacent_find(slots.begin(), slots.end());
     if (same_slot != slots.end()) {
-      return damaged(file_, what_ + " gives two columns the variable slot " + str(*same_slot));
+      return damaged(file_,
+                     what_ + " gives two columns the variable slot " + std::to_string(*same_slot));
     }
     return Done{};
   }
 
   Status check_owner(ByteView page, std::uint32_t number) const {
     const auto listed = [&] {
-      return "page " + str(number) + ", in the page map of table " + to_utf8(name_) + ", ";
+      return "page " + std::to_string(number) + ", in the page map of table " + to_utf8(name_) +
+             ", ";
     };
     if (page.u8(0) != kPageTypeData) {
       return damaged(file_, listed() + "is a " + page_kind(page.u8(0)) + ", not a data page");
@@ -257,8 +261,9 @@ class DefinitionReader {
       return damaged(file_, listed() + "is a long-value page, not a data page of the table");
     }
     if (owner != page_) {
-      return damaged(file_, listed() + "belongs to the table defined on page " + str(owner) +
-                                ", not to this one (page " + str(page_) + ")");
+      return damaged(file_, listed() + "belongs to the table defined on page " +
+                                std::to_string(owner) + ", not to this one (page " +
+                                std::to_string(page_) + ")");
     }
     return Done{};
   }
@@ -352,7 +357,7 @@ Result<TableRow> Table::row(std::size_t index) const {
   const std::optional<RowLayout> layout =
       RowLayout::of(row_bytes(*file_, rows_[index]), has_variable_columns_);
   if (!layout) {
-    return damaged(*file_, "table " + to_utf8(name_) + ", row " + str(index + 1) +
+    return damaged(*file_, "table " + to_utf8(name_) + ", row " + std::to_string(index + 1) +
                                ": the row's layout is broken");
   }
   return TableRow(*this, index, *layout);
