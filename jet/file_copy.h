@@ -25,7 +25,7 @@ using ReadAt = std::function<Result<std::size_t>(std::uint64_t offset, std::span
 // Reads the first into.size() bytes of a file through `read_at` into `into`, a large file in
 // parts at once, on threads of their own: the bytes read, fewer only where the file ends; on a
 // failure, the first in file order, and the parts after the failed one stop soon after it.
-Result<std::size_t> read_in_parts(const ReadAt& read_at, std::span<std::uint8_t> into);
+Result<std::size_t> read_in_pieces(const ReadAt& read_at, std::span<std::uint8_t> into);
 
 class FileCopy {
  public:

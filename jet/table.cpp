@@ -328,11 +328,11 @@ Status Table::claim_long_values() const {
   // A large table in parts on threads of their own, claiming into one set; every part stops at
   // the first damage any of them finds, and the table is claimed once more in table order, so
   // that the damage reported is the first, as one pass finds it.
-  const std::size_t parts = part_count(rows_.size(), kMinRowsPerClaimingPart, kMaxClaimingParts);
+  const std::size_t parts = piece_count(rows_.size(), kMinRowsPerClaimingPart, kMaxClaimingParts);
   if (parts > 1) {
     LongValueClaims claims(*file_);
     std::atomic<bool> damage_found = false;
-    const Status claimed = run_parts(parts, [&](std::size_t part, const PartsProgress&) {
+    const Status claimed = run_pieces(parts, [&](std::size_t part, const PiecesProgress&) {
       Status done = claim_rows(claims, rows_.size() * part / parts,
                                rows_.size() * (part + 1) / parts,
                                [&] { return damage_found.load(std::memory_order_relaxed); });

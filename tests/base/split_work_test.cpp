@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// run_parts: errors as values, the first in part order; the parts after a failed one stopped; an
+// run_pieces: errors as values, the first in part order; the parts after a failed one stopped; an
 // exception carried to the calling thread; every part run where no thread can be had; and only
 // the processors the process may run on counted.
 #include "base/split_work.h"
@@ -29,7 +29,7 @@ Error part_error(std::size_t part) {
   return Error{ErrorCode::Damaged, "part " + std::to_string(part)};
 }
 
-TEST(RunParts, TheFirstFailureInPartOrderIsReturnedAndLaterPartsStop) {
+TEST(RunPieces, TheFirstFailureInPartOrderIsReturnedAndLaterPartsStop) {
   constexpr std::size_t kParts = 6;
   struct Case {
     const char* name;
@@ -45,7 +45,7 @@ TEST(RunParts, TheFirstFailureInPartOrderIsReturnedAndLaterPartsStop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::atomic<bool>> told_to_stop(kParts);
-    const Status done = run_parts(kParts, [&](std::size_t part, const PartsProgress& progress) {
+    const Status done = run_pieces(kParts, [&](std::size_t part, const PiecesProgress& progress) {
       if (c.failing.contains(part)) return Status(part_error(part));
       if (c.failing.empty() || part < *c.failing.begin()) return Status(Done{});
       // After a failed part: runs until it is told to stop.
@@ -72,11 +72,11 @@ TEST(RunParts, TheFirstFailureInPartOrderIsReturnedAndLaterPartsStop) {
 
 // An exception on a thread of its own (no memory) would end the process there; it is thrown
 // again on the calling thread, once every part has ended.
-TEST(RunParts, AnExceptionInAPartIsThrownOnTheCallingThread) {
+TEST(RunPieces, AnExceptionInAPartIsThrownOnTheCallingThread) {
   std::atomic<int> ended = 0;
   EXPECT_THROW(
       {
-        const Status done = run_parts(4, [&](std::size_t part, const PartsProgress&) -> Status {
+        const Status done = run_pieces(4, [&](std::size_t part, const PiecesProgress&) -> Status {
           ++ended;
           if (part == 2) throw std::bad_alloc();
           return Done{};
@@ -99,7 +99,7 @@ TEST(RunParts, AnExceptionInAPartIsThrownOnTheCallingThread) {
   } catch (const std::system_error&) {
   }
   std::vector<std::thread::id> ran_on(4);
-  const Status done = run_parts(ran_on.size(), [&](std::size_t part, const PartsProgress&) {
+  const Status done = run_pieces(ran_on.size(), [&](std::size_t part, const PiecesProgress&) {
     ran_on[part] = std::this_thread::get_id();
     return Status(Done{});
   });
@@ -121,15 +121,15 @@ TEST(RunParts, AnExceptionInAPartIsThrownOnTheCallingThread) {
   CPU_ZERO(&one);
   CPU_SET(first, &one);
   if (::sched_setaffinity(0, sizeof one, &one) != 0) std::_Exit(5);
-  std::_Exit(usable_processors() == 1 && part_count(1'000'000, 1, 8) == 1 ? 0 : 6);
+  std::_Exit(usable_processors() == 1 && piece_count(1'000'000, 1, 8) == 1 ? 0 : 6);
 }
 
 // Where no thread can be had, every part runs on the calling thread, one after another.
-TEST(RunParts, WithoutThreadsEveryPartRunsOnTheCallingThread) {
+TEST(RunPieces, WithoutThreadsEveryPartRunsOnTheCallingThread) {
   EXPECT_EXIT(run_parts_without_threads(), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(RunParts, OnlyTheProcessorsTheProcessMayRunOnCount) {
+TEST(RunPieces, OnlyTheProcessorsTheProcessMayRunOnCount) {
   EXPECT_EXIT(count_allowed_processors(), ::testing::ExitedWithCode(0), "");
 }
 

@@ -125,8 +125,8 @@ SiteSearch site_search(const Store& store, const lookup::SimilarSounds& sounds) 
   std::vector<DrawnRow> rows(store.row_count());
   // The queries taken in turn by the parts; each search only reads the store.
   std::atomic<std::size_t> next{0};
-  const Status done = run_parts(
-      part_count(queries.size(), 64, 64), [&](std::size_t, const PartsProgress&) -> Status {
+  const Status done = run_pieces(
+      piece_count(queries.size(), 64, 64), [&](std::size_t, const PiecesProgress&) -> Status {
         for (std::size_t i = next++; i < queries.size(); i = next++) {
           const std::vector<lookup::HitGroup> groups =
               lookup::search(store, lookup::Query{queries[i], {}}, sounds);
