@@ -35,7 +35,7 @@ test_packages=(
   mdbtools
   # a dictionary on a mount whose reads fail (tests/dictionary)
   fuse3 python3-fusepy
-  # the threads velkaro-dict starts, counted (tests/tools/export_with_few_threads.sh)
+  # the threads velkaro-dict starts, counted (tests/cli/export_with_few_threads.sh)
   strace
   xvfb xauth x11-utils imagemagick xdotool openbox qt6ct
   libx11-dev libxdamage-dev libxtst-dev

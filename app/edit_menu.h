@@ -21,7 +21,7 @@ class MainWindow;
 class EditMenu final : public QObject {
  public:
   // `dictionary_file` is the dictionary the window uses, opened with `password`; a new edition
-  // becomes `own_dictionary` (the user's place, app/places.h; empty when the user has none, and
+  // becomes `own_dictionary` (the user's place, program_files/places.h; empty when the user has none, and
   // then 使用编辑后的表… is disabled).
   EditMenu(MainWindow& window, std::filesystem::path dictionary_file, std::u16string password,
            std::filesystem::path own_dictionary);

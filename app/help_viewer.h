@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Our own viewer of compiled HTML help (.chm) files: chmlib reads the file in a process of its
-// own (app/help_file.h), on a thread of its own, and a text browser shows its pages, follows
+// own (program_files/help_file.h), on a thread of its own, and a text browser shows its pages, follows
 // their links and keeps the back/forward history.
 
 #include <QByteArray>
@@ -14,7 +14,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "app/help_file.h"
+#include "program_files/help_file.h"
 #include "app/help_menu.h"
 #include "base/result.h"
 

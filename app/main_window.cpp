@@ -23,7 +23,7 @@
 #include "app/find_window.h"
 #include "app/fonts.h"
 #include "app/lazy_player.h"
-#include "app/places.h"
+#include "program_files/places.h"
 #include "app/prompt.h"
 #include "app/readings_list.h"
 #include "audio/reading_playback.h"

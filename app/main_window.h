@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/form_widgets.h"
-#include "app/places.h"
+#include "program_files/places.h"
 #include "audio/reading_playback.h"
 #include "base/result.h"
 #include "dictionary/store.h"
@@ -35,7 +35,7 @@ class MainWindow final : public QMainWindow {
  public:
   // Builds the window and all its controls, empty; the events are not bound yet. The files the
   // window reads lie below `program_folder`, and the user's own places are those `environment`
-  // names (app/places.h); `player` plays the recordings of List2's readings and of the find
+  // names (program_files/places.h); `player` plays the recordings of List2's readings and of the find
   // window's.
   MainWindow(std::filesystem::path program_folder, std::unique_ptr<audio::Player> player,
              const Environment& environment = process_environment);
@@ -97,7 +97,7 @@ class MainWindow final : public QMainWindow {
   QAction* update_ = nullptr;
   QAction* export_for_editing_ = nullptr;
   QAction* use_edited_table_ = nullptr;
-  // Where the recordings are looked for, the user's own folder first (app/places.h).
+  // Where the recordings are looked for, the user's own folder first (program_files/places.h).
   std::vector<std::filesystem::path> sound_folders_;
   // Where the find window keeps the recent lookups and favourites; none without a home.
   std::optional<std::filesystem::path> own_data_folder_;

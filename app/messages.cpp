@@ -433,12 +433,8 @@ StartMessage dictionary_message(const Places& places, const std::filesystem::pat
       const std::array<QString, 4> gone{line, display_path(own_settings), display_path(own_file),
                                         copy_command(own_file)};
       message.advice = filled(kOwnDictionaryGone, gone);
-      std::error_code missing;
-      const bool machine_file =
-          std::filesystem::symlink_status(machine_settings, missing).type() !=
-          std::filesystem::file_type::not_found;
       message.advice +=
-          machine_file
+          anything_at(machine_settings)
               ? filled(kGoneUseMachineSettings,
                        {display_path(real_path(machine_settings)), shell_word(own_settings), {}, {}})
               : filled(kGoneUseDefault, gone);

@@ -7,7 +7,8 @@
 #include <QString>
 #include <filesystem>
 
-#include "app/places.h"
+#include "program_files/file_look.h"
+#include "program_files/places.h"
 #include "app/settings.h"
 #include "base/result.h"
 

@@ -22,15 +22,15 @@ const QString kPageKey = QStringLiteral("page");
 const QString kSearchSection = QStringLiteral("search");
 const QString kSimilarSoundsKey = QStringLiteral("similar_sounds");
 
-bool is_blank(QChar c) { return c == u' ' || c == u'\t'; }
+bool is_space_or_tab(QChar c) { return c == u' ' || c == u'\t'; }
 bool starts_comment(QChar c) { return c == u';' || c == u'#'; }
 
 // Without the spaces and tabs at either end (and nothing else: U+3000 is part of a value).
 QStringView trimmed(QStringView text) {
   qsizetype begin = 0;
   qsizetype end = text.size();
-  while (begin < end && is_blank(text[begin])) ++begin;
-  while (end > begin && is_blank(text[end - 1])) --end;
+  while (begin < end && is_space_or_tab(text[begin])) ++begin;
+  while (end > begin && is_space_or_tab(text[end - 1])) --end;
   return text.sliced(begin, end - begin);
 }
 
@@ -185,10 +185,6 @@ bool is_web_page(const QUrl& url) {
   const QString scheme = url.scheme();
   return url.isValid() && !url.host().isEmpty() &&
          (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
-}
-
-std::filesystem::path settings_path(const std::filesystem::path& program_folder) {
-  return program_folder / to_path(kSettingsFileName);
 }
 
 std::variant<Settings, SettingsError> read_settings(const std::filesystem::path& path) {

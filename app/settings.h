@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's settings, from an optional file velkaro.ini (the user's own, else the one
-// beside the program: see app/places.h):
+// beside the program: see program_files/places.h):
 //
 //   [dictionary]
 //   password = fendaqor                         ; the dictionary file's database password
@@ -31,10 +31,10 @@
 
 #include "base/result.h"
 #include "lookup/similar_sounds.h"
+#include "program_files/places.h"
 
 namespace velkaro::app {
 
-inline const QString kSettingsFileName = QStringLiteral("velkaro.ini");
 inline constexpr char16_t kDefaultPassword[] = u"fendaqor";
 inline const QString kDefaultUpdatePage = QStringLiteral("https://velkaro.org/download/");
 inline constexpr std::size_t kMaxSettingsFileSize = 64 * 1024;
@@ -83,9 +83,6 @@ struct SettingsError {
 
 // An http or https address with a host, the only kind of update page that is opened.
 bool is_web_page(const QUrl& url);
-
-// program_folder/velkaro.ini
-std::filesystem::path settings_path(const std::filesystem::path& program_folder);
 
 // Reads the settings file `file`, or gives the defaults when there is none. Anything in its
 // place but a regular file is refused without being opened for reading; a symbolic link that

@@ -12,7 +12,7 @@
 
 #include "app/main_window.h"
 #include "app/open_notice.h"
-#include "app/places.h"
+#include "program_files/places.h"
 #include "app/settings.h"
 #include "base/result.h"
 
@@ -25,7 +25,7 @@ struct Started {
 };
 
 // What the start-up thread found: the settings, then the dictionary opened with their password,
-// each from the first of its places (app/places.h) where anything stands.
+// each from the first of its places (program_files/places.h) where anything stands.
 struct Opened {
   std::filesystem::path settings_file;
   std::variant<Settings, SettingsError> settings;

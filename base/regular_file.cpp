@@ -116,4 +116,10 @@ bool RegularFile::is_same_file(const std::filesystem::path& other) const {
 
 Error RegularFile::unreadable(int number) const { return unreadable_file(path_, number); }
 
+Result<std::vector<std::uint8_t>> read_regular_file(const std::filesystem::path& path) {
+  Result<RegularFile> file = RegularFile::open(path);
+  if (!file) return std::move(file).error();
+  return file->read_start(file->size());
+}
+
 }  // namespace velkaro

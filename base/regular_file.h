@@ -62,4 +62,7 @@ class RegularFile {
   struct stat status_ {};
 };
 
+// The whole of the regular file at `path`: the errors of RegularFile::open and of its read.
+Result<std::vector<std::uint8_t>> read_regular_file(const std::filesystem::path& path);
+
 }  // namespace velkaro

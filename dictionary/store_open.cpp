@@ -64,7 +64,7 @@ struct RowSlice {
 // damaged (or hostile) file has, and which would let the decoded texts outgrow any bound.
 // Stops, unfinished, once `earlier_failed()` says an earlier part has found damage.
 template <class EarlierFailed>
-Status read_part(const DictionaryTable& dictionary, const std::string& label, RowSlice& part,
+Status read_slice(const DictionaryTable& dictionary, const std::string& label, RowSlice& part,
                  const EarlierFailed& earlier_failed) {
   const jet::Table& table = dictionary.table;
   const std::span<const std::uint8_t> bytes = table.pages().all().span();
@@ -112,22 +112,22 @@ Status read_part(const DictionaryTable& dictionary, const std::string& label, Ro
   return Done{};
 }
 
-// Every row of `dictionary` read into a store, in `part_count` parts that `run(part_count,
+// Every row of `dictionary` read into a store, in `piece_count` parts that `run(piece_count,
 // work)` runs and gives the first error of, in part order; work(i, earlier_failed) reads part
 // i. Messages name the file `label`.
-template <class RunParts>
+template <class RunPieces>
 Result<Store> read_store(const DictionaryTable& dictionary, const std::string& label,
-                         std::size_t part_count, const RunParts& run) {
+                         std::size_t piece_count, const RunPieces& run) {
   const std::size_t rows = dictionary.table.row_count();
-  std::vector<RowSlice> parts(part_count);
-  for (std::size_t i = 0; i < part_count; ++i) {
-    parts[i].begin = rows * i / part_count;
-    parts[i].end = rows * (i + 1) / part_count;
+  std::vector<RowSlice> parts(piece_count);
+  for (std::size_t i = 0; i < piece_count; ++i) {
+    parts[i].begin = rows * i / piece_count;
+    parts[i].end = rows * (i + 1) / piece_count;
     for (Column& column : parts[i].columns) column.reserve(parts[i].end - parts[i].begin, 0);
   }
   // The first damage in table order, as one thread would have found it.
-  Status read = run(part_count, [&](std::size_t i, const auto& earlier_failed) {
-    return read_part(dictionary, label, parts[i], earlier_failed);
+  Status read = run(piece_count, [&](std::size_t i, const auto& earlier_failed) {
+    return read_slice(dictionary, label, parts[i], earlier_failed);
   });
   if (!read) return std::move(read).error();
   std::size_t stored_bytes = 0;
@@ -135,9 +135,9 @@ Result<Store> read_store(const DictionaryTable& dictionary, const std::string& l
   if (stored_bytes > dictionary.table.pages().size()) return texts_larger_than_file(label);
 
   std::array<Column, kFieldCount> columns = std::move(parts[0].columns);
-  for (std::size_t field = 0; part_count > 1 && field < kFieldCount; ++field) {
+  for (std::size_t field = 0; piece_count > 1 && field < kFieldCount; ++field) {
     columns[field].reserve(rows, 0);
-    for (std::size_t i = 1; i < part_count; ++i) {
+    for (std::size_t i = 1; i < piece_count; ++i) {
       columns[field].append(std::move(parts[i].columns[field]));
     }
   }
@@ -156,9 +156,9 @@ Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string
   Result<DictionaryTable> dictionary = open_dictionary_table(file, password);
   if (!dictionary) return std::move(dictionary).error();
   const std::size_t parts =
-      velkaro::part_count(dictionary->table.row_count(), kMinRowsPerPart, kMaxParts);
+      velkaro::piece_count(dictionary->table.row_count(), kMinRowsPerPart, kMaxParts);
   return read_store(*dictionary, file.string(), parts, [](std::size_t count, const auto& work) {
-    return run_parts(count, [&](std::size_t i, const PartsProgress& progress) {
+    return run_pieces(count, [&](std::size_t i, const PiecesProgress& progress) {
       return work(i, [&] { return progress.earlier_failed(i); });
     });
   });

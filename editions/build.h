@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A new edition of the dictionary built from a source table (tools/velkaro-dict/source_table.h):
+// A new edition of the dictionary built from a source table (texttable/source_table.h):
 // what `velkaro-dict build` and the program's editor's dialog both do.
 
 #include <cstddef>
@@ -9,8 +9,8 @@
 #include <string>
 
 #include "base/result.h"
-#include "tools/velkaro-dict/byte_source.h"
-#include "tools/velkaro-dict/source_table.h"
+#include "texttable/byte_source.h"
+#include "texttable/source_table.h"
 
 namespace velkaro::editions {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "base/utf8.h"
-#include "tools/velkaro-dict/json.h"
+#include "base/json.h"
 
 namespace velkaro::editions {
 

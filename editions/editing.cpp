@@ -16,8 +16,8 @@
 #include "editions/diff.h"
 #include "editions/verify.h"
 #include "texttable/workbook_writer.h"
-#include "tools/velkaro-dict/byte_source.h"
-#include "tools/velkaro-dict/table_text.h"
+#include "texttable/byte_source.h"
+#include "texttable/table_text.h"
 
 namespace velkaro::editions {
 

@@ -9,9 +9,9 @@
 #include <unordered_set>
 
 #include "base/utf8.h"
-#include "tools/velkaro-dict/json.h"
-#include "tools/velkaro-dict/source_table.h"
-#include "tools/velkaro-dict/spreadsheet_changes.h"
+#include "base/json.h"
+#include "texttable/source_table.h"
+#include "texttable/spreadsheet_changes.h"
 
 namespace velkaro::editions {
 
@@ -25,7 +25,7 @@ using tools::json_string;
 using tools::SpreadsheetChange;
 
 // Unicode's White_Space characters (all of them in the Basic Multilingual Plane).
-constexpr bool is_blank(char16_t unit) noexcept {
+constexpr bool is_white_space(char16_t unit) noexcept {
   return (unit >= 0x09 && unit <= 0x0D) || unit == 0x20 || unit == 0x85 || unit == 0xA0 ||
          unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A) || unit == 0x2028 || unit == 0x2029 ||
          unit == 0x202F || unit == 0x205F || unit == 0x3000;
@@ -33,8 +33,8 @@ constexpr bool is_blank(char16_t unit) noexcept {
 
 // "begins with a blank (U+3000)", "ends with ...", or nothing.
 std::optional<std::string> blank_at_an_end(std::u16string_view text) {
-  if (is_blank(text.front())) return "begins with a blank (" + code_unit_name(text.front()) + ")";
-  if (is_blank(text.back())) return "ends with a blank (" + code_unit_name(text.back()) + ")";
+  if (is_white_space(text.front())) return "begins with a blank (" + code_unit_name(text.front()) + ")";
+  if (is_white_space(text.back())) return "ends with a blank (" + code_unit_name(text.back()) + ")";
   return std::nullopt;
 }
 

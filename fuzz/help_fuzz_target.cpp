@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Fuzz target: the help viewer's own reading of a help file (app/help_file.h): chmlib reads
+// Fuzz target: the help viewer's own reading of a help file (program_files/help_file.h): chmlib reads
 // every object in a child process, and what the child sends back is taken apart here. No input
 // may end or hang this process; /#SYSTEM, which the viewer reads first, is looked up.
 
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/help_file.h"
+#include "program_files/help_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const velkaro::Result<velkaro::app::HelpObjects> objects =

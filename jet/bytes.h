@@ -2,8 +2,9 @@
 #pragma once
 // Little-endian reads from a byte span, each checked against the span's end in every build: a
 // read that would pass it gives an error (a ReadPastEnd value, which becomes a Damaged Error),
-// never a read past the bytes. Decoders put what they were reading in front of its message. The stores and appends that write the
-// same integers are here too, so that both directions share one byte order.
+// never a read past the bytes. Decoders put what they were reading in front of its message. The
+// stores and appends that write the same integers are here too, so that both directions share one
+// byte order.
 
 #include <array>
 #include <cassert>

@@ -23,8 +23,8 @@ constexpr std::size_t kMaxFileSize = std::size_t{kMaxPageCount} * kPageSize - 1;
 
 // What FileCopy::read says of a file larger than kMaxFileSize.
 Error too_large(const std::string& label) {
-  return Error{ErrorCode::Damaged, label + ": damaged: larger than the " + str(kMaxFileSize) +
-                                       " bytes a database can hold"};
+  return Error{ErrorCode::Damaged, label + ": damaged: larger than the " +
+                                       std::to_string(kMaxFileSize) + " bytes a database can hold"};
 }
 
 // The header page's fields, from the file's first bytes; messages begin with `label`.
@@ -46,7 +46,7 @@ Result<HeaderPage> read_header(std::span<const std::uint8_t> start, const std::s
 // the header's key encodes, in place; sets the page count.
 Status decode_pages(PageFile& file, const HeaderPage& header, std::u16string_view password) {
   if (file.size() % kPageSize != 0) {
-    return damaged(file, "its length of " + str(file.size()) +
+    return damaged(file, "its length of " + std::to_string(file.size()) +
                              " bytes is not a whole number of 4096-byte pages (truncated?)");
   }
   if (!header.password.empty() && header.password != password) {
@@ -141,7 +141,8 @@ Status Database::read_catalog() {
   std::sort(definition_pages.begin(), definition_pages.end());
   const auto twice = std::adjacent_find(definition_pages.begin(), definition_pages.end());
   if (twice != definition_pages.end()) {
-    return damaged(*file_, "the catalog lists two tables defined on page " + str(*twice));
+    return damaged(*file_,
+                   "the catalog lists two tables defined on page " + std::to_string(*twice));
   }
   return Done{};
 }

@@ -34,15 +34,15 @@ constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
 }  // namespace
 
-Result<std::size_t> read_in_parts(const ReadAt& read_at, std::span<std::uint8_t> into) {
-  const std::size_t parts = part_count(into.size(), kMinPartSize, kMaxParts);
+Result<std::size_t> read_in_pieces(const ReadAt& read_at, std::span<std::uint8_t> into) {
+  const std::size_t parts = piece_count(into.size(), kMinPartSize, kMaxParts);
   std::vector<std::span<std::uint8_t>> spans;
   for (std::size_t i = 0; i < parts; ++i) {
     const std::size_t begin = into.size() * i / parts;
     spans.push_back(into.subspan(begin, into.size() * (i + 1) / parts - begin));
   }
   std::vector<std::size_t> got(parts, 0);
-  Status read = run_parts(parts, [&](std::size_t part, const PartsProgress& progress) -> Status {
+  Status read = run_pieces(parts, [&](std::size_t part, const PiecesProgress& progress) -> Status {
     const std::span<std::uint8_t> span = spans[part];
     const auto offset = static_cast<std::uint64_t>(span.data() - into.data());
     while (got[part] < span.size() && !progress.earlier_failed(part)) {
@@ -138,7 +138,7 @@ Result<FileCopy> FileCopy::read(const RegularFile& file, std::size_t max_size) {
     }
     Result<FileCopy> copy = allocate(static_cast<std::size_t>(size), label);
     if (!copy) return copy;
-    Result<std::size_t> got = read_in_parts(
+    Result<std::size_t> got = read_in_pieces(
         [&file](std::uint64_t offset, std::span<std::uint8_t> piece) {
           return file.read_at(offset, piece);
         },

@@ -20,12 +20,13 @@ namespace velkaro::jet {
 
 // Reads the bytes of a file from `offset` into `into`: how many, fewer only where the file ends
 // (RegularFile::read_at).
-using ReadAt = std::function<Result<std::size_t>(std::uint64_t offset, std::span<std::uint8_t> into)>;
+using ReadAt =
+    std::function<Result<std::size_t>(std::uint64_t offset, std::span<std::uint8_t> into)>;
 
 // Reads the first into.size() bytes of a file through `read_at` into `into`, a large file in
 // parts at once, on threads of their own: the bytes read, fewer only where the file ends; on a
 // failure, the first in file order, and the parts after the failed one stop soon after it.
-Result<std::size_t> read_in_parts(const ReadAt& read_at, std::span<std::uint8_t> into);
+Result<std::size_t> read_in_pieces(const ReadAt& read_at, std::span<std::uint8_t> into);
 
 class FileCopy {
  public:

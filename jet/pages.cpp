@@ -12,7 +12,6 @@ constexpr std::size_t kMaxOverflowHops = 8;
 
 }  // namespace
 
-std::string str(std::uint64_t value) { return std::to_string(value); }
 
 Error damaged(const PageFile& file, const std::string& what) {
   return Error{ErrorCode::Damaged, file.label + ": damaged: " + what};
@@ -31,7 +30,7 @@ std::string page_kind(std::uint8_t type) {
     case kPageTypeUsageBitmap:
       return "usage-bitmap page";
     default:
-      return "page of type " + str(type);
+      return "page of type " + std::to_string(type);
   }
 }
 
@@ -41,13 +40,16 @@ Result<DataPage> DataPage::read(const PageFile& file, FixedBytes<kPageSize> page
                                 std::uint32_t number) {
   const std::uint16_t count = page.u16<kDataPageRowCountOffset>();
   if (kDataPageRowOffsetsOffset + 2 * std::size_t{count} > kPageSize) {
-    return damaged(file, "page " + str(number) + " claims " + str(count) + " rows");
+    return damaged(file,
+                   "page " + std::to_string(number) + " claims " + std::to_string(count) + " rows");
   }
   return DataPage(page, number, count);
 }
 
 Result<RowLocation> DataPage::location(const PageFile& file, std::uint16_t slot) const {
-  const auto where = [&] { return "page " + str(number_) + ", row " + str(slot); };
+  const auto where = [&] {
+    return "page " + std::to_string(number_) + ", row " + std::to_string(slot);
+  };
   Checked<std::uint16_t> entry = this->entry(slot);
   if (!entry) return damaged(file, where(), entry.error());
   std::size_t end = kPageSize;
@@ -64,7 +66,8 @@ Result<RowLocation> DataPage::location(const PageFile& file, std::uint16_t slot)
                                           "table is out of order)"
                                         : nullptr;
   if (fault) {
-    return damaged(file, where() + " lies at " + str(begin) + ".." + str(end) + ", " + fault);
+    return damaged(file, where() + " lies at " + std::to_string(begin) + ".." +
+                             std::to_string(end) + ", " + fault);
   }
   return RowLocation{number_, static_cast<std::uint16_t>(begin), static_cast<std::uint16_t>(end)};
 }
@@ -101,7 +104,9 @@ Result<RowLocation> follow_overflow(const PageFile& file, RowLocation stub,
                                     std::uint32_t definition_page, const std::string& what,
                                     std::unordered_set<std::uint32_t>& moved_rows) {
   for (std::size_t hop = 0; hop < kMaxOverflowHops; ++hop) {
-    const auto row = [&] { return what + ": an overflow row on page " + str(stub.page); };
+    const auto row = [&] {
+      return what + ": an overflow row on page " + std::to_string(stub.page);
+    };
     Checked<ByteView> bytes = row_bytes(file, stub);
     if (!bytes) return damaged(file, row(), bytes.error());
     Checked<FixedBytes<4>> head = bytes->fixed<4>(0);
@@ -123,8 +128,8 @@ Result<RowLocation> follow_overflow(const PageFile& file, RowLocation stub,
       continue;
     }
     const auto body = [&] {
-      return row() + " points to row " + str(pointer & 0xFF) + " of page " + str(target->page) +
-             ", which ";
+      return row() + " points to row " + std::to_string(pointer & 0xFF) + " of page " +
+             std::to_string(target->page) + ", which ";
     };
     if ((*entry & kRowFlagDeleted) == 0) {
       return damaged(file, body() + "is not marked as moved (it would be read twice)");

@@ -46,7 +46,6 @@ constexpr std::uint32_t row_pointer(std::uint32_t page, std::uint8_t slot) noexc
   return page << 8 | slot;
 }
 
-std::string str(std::uint64_t value);
 
 // "FILE: damaged: what".
 Error damaged(const PageFile& file, const std::string& what);
@@ -61,14 +60,14 @@ template <class Describe>
 Result<FixedBytes<kPageSize>> page_of_type(const PageFile& file, std::uint64_t number,
                                            std::uint8_t type, const Describe& what) {
   if (number == 0 || number >= file.page_count) {
-    return damaged(file, what() + " points to page " + str(number) + ", outside the file's " +
-                             str(file.page_count) + " pages");
+    return damaged(file, what() + " points to page " + std::to_string(number) +
+                             ", outside the file's " + std::to_string(file.page_count) + " pages");
   }
   Checked<FixedBytes<kPageSize>> page = file.page(number);
   if (!page) return damaged(file, what(), page.error());
   if (page->u8<0>() != type) {
-    return damaged(
-        file, what() + " points to page " + str(number) + ", which is not a " + page_kind(type));
+    return damaged(file, what() + " points to page " + std::to_string(number) +
+                             ", which is not a " + page_kind(type));
   }
   return *page;
 }
@@ -138,8 +137,9 @@ Result<RowLocation> pointed_row(const PageFile& file, std::uint32_t pointer, con
   Result<DataPage> slots = DataPage::read(file, *page, number);
   if (!slots) return std::move(slots).error();
   if (slot >= slots->count()) {
-    return damaged(file, what() + " points to row " + str(slot) + " of page " + str(number) +
-                             ", which has " + str(slots->count()) + " rows");
+    return damaged(file, what() + " points to row " + std::to_string(slot) + " of page " +
+                             std::to_string(number) + ", which has " +
+                             std::to_string(slots->count()) + " rows");
   }
   return slots->location(file, slot);
 }

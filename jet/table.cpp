@@ -84,7 +84,8 @@ class DefinitionReader {
     LongValuePages pages;
     for (const LongValueMapEntry& map : definition.long_value_maps) {
       Result<std::vector<std::uint32_t>> owned = usage_map_pages(
-          file_, map.owned_map, what_ + ": the long-value usage map of column " + str(map.column));
+          file_, map.owned_map,
+          what_ + ": the long-value usage map of column " + std::to_string(map.column));
       if (!owned) return std::move(owned).error();
       pages.add_column_map(map.column, std::move(*owned));
     }
@@ -111,7 +112,7 @@ class DefinitionReader {
         Result<RowLocation> row = slots->location(file_, slot);
         if (!row) return std::move(row).error();
         const Checked<std::uint16_t> entry = slots->entry(slot);
-        if (!entry) return damaged(file_, "page " + str(number), entry.error());
+        if (!entry) return damaged(file_, "page " + std::to_string(number), entry.error());
         if ((*entry & kRowFlagDeleted) != 0) continue;
         if ((*entry & kRowFlagOverflow) != 0) {
           row = follow_overflow(file_, *row, page_, what_, moved_rows);
@@ -121,9 +122,9 @@ class DefinitionReader {
       }
     }
     if (rows.size() != definition.row_count) {
-      return damaged(file_, what_ + " (page " + str(page_) + ") counts " +
-                                str(definition.row_count) + " rows, but its data pages hold " +
-                                str(rows.size()));
+      return damaged(file_, what_ + " (page " + std::to_string(page_) + ") counts " +
+                                std::to_string(definition.row_count) +
+                                " rows, but its data pages hold " + std::to_string(rows.size()));
     }
     return rows;
   }
@@ -131,7 +132,8 @@ class DefinitionReader {
  private:
   Status check_owner(FixedBytes<kPageSize> page, std::uint32_t number) const {
     const auto listed = [&] {
-      return "page " + str(number) + ", in the page map of table " + to_utf8(name_) + ", ";
+      return "page " + std::to_string(number) + ", in the page map of table " + to_utf8(name_) +
+             ", ";
     };
     if (page.u8<0>() != kPageTypeData) {
       return damaged(file_, listed() + "is a " + page_kind(page.u8<0>()) + ", not a data page");
@@ -141,8 +143,9 @@ class DefinitionReader {
       return damaged(file_, listed() + "is a long-value page, not a data page of the table");
     }
     if (owner != page_) {
-      return damaged(file_, listed() + "belongs to the table defined on page " + str(owner) +
-                                ", not to this one (page " + str(page_) + ")");
+      return damaged(file_, listed() + "belongs to the table defined on page " +
+                                std::to_string(owner) + ", not to this one (page " +
+                                std::to_string(page_) + ")");
     }
     return Done{};
   }
@@ -205,11 +208,11 @@ Status Table::claim_long_values() const {
   // A large table in parts on threads of their own, claiming into one set; every part stops at
   // the first damage any of them finds, and the table is claimed once more in table order, so
   // that the damage reported is the first, as one pass finds it.
-  const std::size_t parts = part_count(rows_.size(), kMinRowsPerClaimingPart, kMaxClaimingParts);
+  const std::size_t parts = piece_count(rows_.size(), kMinRowsPerClaimingPart, kMaxClaimingParts);
   if (parts > 1) {
     LongValueClaims claims(*file_);
     std::atomic<bool> damage_found = false;
-    const Status claimed = run_parts(parts, [&](std::size_t part, const PartsProgress&) {
+    const Status claimed = run_pieces(parts, [&](std::size_t part, const PiecesProgress&) {
       Status done = claim_rows(claims, rows_.size() * part / parts,
                                rows_.size() * (part + 1) / parts,
                                [&] { return damage_found.load(std::memory_order_relaxed); });
@@ -235,7 +238,7 @@ Result<TableRow> Table::row(std::size_t index) const {
   const std::optional<RowLayout> layout =
       bytes ? RowLayout::of(*bytes, has_variable_columns_) : std::nullopt;
   if (!layout) {
-    return damaged(*file_, "table " + to_utf8(name_) + ", row " + str(index + 1) +
+    return damaged(*file_, "table " + to_utf8(name_) + ", row " + std::to_string(index + 1) +
                                ": the row's layout is broken");
   }
   return TableRow(*this, index, *layout);
@@ -255,7 +258,8 @@ Result<std::optional<std::size_t>> Table::stored_size(std::size_t row,
   return values->stored_size(column);
 }
 
-Result<std::optional<std::u16string>> Table::text(std::size_t row, const ColumnDefinition& column) const {
+Result<std::optional<std::u16string>> Table::text(std::size_t row,
+                                                  const ColumnDefinition& column) const {
   std::u16string out;
   Result<bool> present = append_text(row, column, out);
   if (!present) return std::move(present).error();

@@ -79,10 +79,12 @@ class Table {
 
   // The value of a TEXT or MEMO `column` in row `row` (< row_count()): false for Null, or true
   // with the text's code units appended to `out`.
-  Result<bool> append_text(std::size_t row, const ColumnDefinition& column, std::u16string& out) const;
+  Result<bool> append_text(std::size_t row, const ColumnDefinition& column,
+                           std::u16string& out) const;
   // The bytes that value takes as stored, found without following a long value: at least its
   // number of code units. nullopt for Null.
-  Result<std::optional<std::size_t>> stored_size(std::size_t row, const ColumnDefinition& column) const;
+  Result<std::optional<std::size_t>> stored_size(std::size_t row,
+                                                 const ColumnDefinition& column) const;
   // The value as an owned text (nullopt = Null).
   Result<std::optional<std::u16string>> text(std::size_t row, const ColumnDefinition& column) const;
 

@@ -60,7 +60,8 @@ Result<std::vector<LongValueMapEntry>> read_long_value_maps(ByteView tdef, std::
     Checked<std::uint16_t> column = tdef.u16(at);
     if (!column) return cut_short();
     if (*column == kTdefListEnd) return maps;
-    Checked<FixedBytes<kTdefLongValueMapEntrySize>> entry = tdef.fixed<kTdefLongValueMapEntrySize>(at);
+    Checked<FixedBytes<kTdefLongValueMapEntrySize>> entry =
+        tdef.fixed<kTdefLongValueMapEntrySize>(at);
     if (!entry) return cut_short();
     maps.push_back({*column, entry->u32<2>(), entry->u32<6>()});
     at += kTdefLongValueMapEntrySize;

@@ -87,8 +87,8 @@ Result<std::vector<std::uint32_t>> UsageMap::pages(const PageFile& file,
     }
   }
   if (past_end != UINT64_MAX) {
-    return damaged(file, what + " lists page " + str(past_end) + ", past the file's " +
-                             str(file.page_count) + " pages (truncated?)");
+    return damaged(file, what + " lists page " + std::to_string(past_end) + ", past the file's " +
+                             std::to_string(file.page_count) + " pages (truncated?)");
   }
   std::sort(pages.begin(), pages.end());
   pages.erase(std::unique(pages.begin(), pages.end()), pages.end());

@@ -11,7 +11,7 @@
 namespace velkaro::jet {
 
 std::string describe(const ValuePlace& place) {
-  return "table " + to_utf8(place.table) + ", row " + str(place.row + 1) + ", column " +
+  return "table " + to_utf8(place.table) + ", row " + std::to_string(place.row + 1) + ", column " +
          to_utf8(place.column);
 }
 
@@ -82,24 +82,25 @@ Status walk_long_value(const PageFile& file, const LongValueSlot& value, Visit&&
   const LongValueHeader header = LongValueHeader::read(*stored_header);
   const std::size_t length = header.length;
   if (length > kMaxSingleLongValueLength * std::size_t{file.page_count}) {
-    return fail("memo length " + str(length) + " exceeds the file");
+    return fail("memo length " + std::to_string(length) + " exceeds the file");
   }
   if (header.kind == kMemoInline) {
     const Checked<ByteView> data = slot.sub(kMemoHeaderSize, length);
     if (!data || slot.size() != kMemoHeaderSize + length) {
-      return fail("inline memo of " + str(length) + " bytes in a slot of " + str(slot.size()));
+      return fail("inline memo of " + std::to_string(length) + " bytes in a slot of " +
+                  std::to_string(slot.size()));
     }
     visit(std::uint32_t{0}, *data);
     return Done{};
   }
   if (header.kind != kMemoSingleRow && header.kind != kMemoChained) {
-    return fail("unknown memo kind " + str(header.kind));
+    return fail("unknown memo kind " + std::to_string(header.kind));
   }
   if (slot.size() != kMemoHeaderSize) {
-    return fail("memo pointer slot of " + str(slot.size()) + " bytes");
+    return fail("memo pointer slot of " + std::to_string(slot.size()) + " bytes");
   }
   const auto row_name = [](std::uint32_t pointer) {
-    return "row " + str(pointer & 0xFF) + " of page " + str(pointer >> 8);
+    return "row " + std::to_string(pointer & 0xFF) + " of page " + std::to_string(pointer >> 8);
   };
   // The row `pointer` names, on an LVAL page that the column's values may use.
   const auto long_value_row = [&](std::uint32_t pointer) -> Result<ByteView> {
@@ -124,8 +125,8 @@ Status walk_long_value(const PageFile& file, const LongValueSlot& value, Visit&&
     Result<ByteView> bytes = long_value_row(pointer);
     if (!bytes) return std::move(bytes).error();
     if (bytes->size() != length) {
-      return fail("the memo's length is " + str(length) + " bytes, but its " + row_name(pointer) +
-                  " holds " + str(bytes->size()));
+      return fail("the memo's length is " + std::to_string(length) + " bytes, but its " +
+                  row_name(pointer) + " holds " + std::to_string(bytes->size()));
     }
     visit(pointer, *bytes);
     return Done{};
@@ -134,8 +135,8 @@ Status walk_long_value(const PageFile& file, const LongValueSlot& value, Visit&&
   std::unordered_set<std::uint32_t> visited;
   while (collected < length) {
     if (pointer == 0) {
-      return fail("the memo's chain ends after " + str(collected) + " of " + str(length) +
-                  " bytes");
+      return fail("the memo's chain ends after " + std::to_string(collected) + " of " +
+                  std::to_string(length) + " bytes");
     }
     if (!visited.insert(pointer).second) return fail("the memo's chain loops");
     Result<ByteView> piece = long_value_row(pointer);
@@ -144,16 +145,16 @@ Status walk_long_value(const PageFile& file, const LongValueSlot& value, Visit&&
     if (!next) return fail("the memo's chain has a piece without a pointer");
     const std::size_t size = piece->size() - 4;
     if (size > length - collected) {
-      return fail("the memo's chain holds more than its length of " + str(length) + " bytes (at " +
-                  row_name(pointer) + ")");
+      return fail("the memo's chain holds more than its length of " + std::to_string(length) +
+                  " bytes (at " + row_name(pointer) + ")");
     }
     const Checked<ByteView> data = piece->sub(4, size);
     if (!data) return fail("the memo's chain has a piece without a pointer");
     visit(pointer, *data);
     collected += size;
     if (collected == length && *next != 0) {
-      return fail("the memo's chain goes on past its length of " + str(length) + " bytes (after " +
-                  row_name(pointer) + ")");
+      return fail("the memo's chain goes on past its length of " + std::to_string(length) +
+                  " bytes (after " + row_name(pointer) + ")");
     }
     pointer = *next;
   }
@@ -194,8 +195,9 @@ Status LongValueClaims::claim(const PageFile& file, const LongValueSlot& value) 
   });
   if (!walked) return walked;
   if (twice != 0) {
-    return damaged(file, describe(value.place) + ": its memo's row " + str(twice & 0xFF) +
-                             " of page " + str(twice >> 8) +
+    return damaged(file, describe(value.place) + ": its memo's row " +
+                             std::to_string(twice & 0xFF) + " of page " +
+                             std::to_string(twice >> 8) +
                              " is claimed by another memo of the table as well");
   }
   return Done{};

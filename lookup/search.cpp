@@ -479,9 +479,9 @@ void search_rows(const ReadingMatcher* readings, const FoldedFinder* notes, Coll
 #else
   constexpr std::size_t kRowsPerPart = 25'000;
   constexpr std::size_t kMaxParts = 8;
-  const std::size_t parts = part_count(rows, kRowsPerPart, kMaxParts);
+  const std::size_t parts = piece_count(rows, kRowsPerPart, kMaxParts);
   // Marking rows cannot fail: the parts' Status is always Done.
-  static_cast<void>(run_parts(parts, [&](std::size_t part, const PartsProgress&) -> Status {
+  static_cast<void>(run_pieces(parts, [&](std::size_t part, const PiecesProgress&) -> Status {
     mark_rows(rows * part / parts, rows * (part + 1) / parts, marks);
     return Done{};
   }));

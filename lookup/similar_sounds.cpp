@@ -10,7 +10,7 @@
 namespace velkaro::lookup {
 namespace {
 
-constexpr bool is_blank(char16_t unit) noexcept { return unit == u' ' || unit == u'\t'; }
+constexpr bool is_space_or_tab(char16_t unit) noexcept { return unit == u' ' || unit == u'\t'; }
 constexpr bool is_latin_letter(char16_t unit) noexcept {
   return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z');
 }
@@ -75,7 +75,7 @@ Result<SimilarSounds> SimilarSounds::parse(std::u16string_view text) {
       in_comment = true;
     } else if (unit == u',') {
       if (Status ended = end_set(); !ended) return std::move(ended).error();
-    } else if (is_blank(unit)) {
+    } else if (is_space_or_tab(unit)) {
       if (Status ended = end_word(); !ended) return std::move(ended).error();
     } else {
       word += unit;

@@ -9,13 +9,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <span>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "base/markup.h"
+#include "base/regular_file.h"
 #include "base/replacing_file.h"
 #include "base/utf8.h"
 
@@ -282,11 +283,15 @@ class XlsxSheet final : public WorkbookWriter::Sheet {
 
   Status write(const std::filesystem::path& target) override {
     // libxlsxwriter writes to a file name: a scratch file, copied to the target once whole.
-    std::string scratch = (std::filesystem::temp_directory_path() / "velkaro-xlsx-XXXXXX").string();
+    std::error_code no_folder;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(no_folder);
+    if (no_folder) {
+      return write_failed(target, "no folder for a scratch file: " + no_folder.message());
+    }
+    std::string scratch = (folder / "velkaro-xlsx-XXXXXX").string();
     const int descriptor = ::mkstemp(scratch.data());
     if (descriptor < 0) {
-      return write_failed(target, "cannot make a scratch file in " +
-                                      std::filesystem::temp_directory_path().string() + ": " +
+      return write_failed(target, "cannot make a scratch file in " + folder.string() + ": " +
                                       std::strerror(errno));
     }
     ::close(descriptor);
@@ -295,10 +300,12 @@ class XlsxSheet final : public WorkbookWriter::Sheet {
       ~Removal() { ::unlink(path.c_str()); }
     } removal{scratch};
     if (Status made = make(scratch); !made) return write_failed(target, made.error().message);
-    std::ifstream in(scratch, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) return write_failed(target, "cannot read the scratch file back");
-    return write_whole_file(target, bytes);
+    const Result<std::vector<std::uint8_t>> bytes = read_regular_file(scratch);
+    if (!bytes) {
+      return write_failed(target, "cannot read the scratch file back: " + bytes.error().message);
+    }
+    return write_whole_file(
+        target, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   }
 
  private:

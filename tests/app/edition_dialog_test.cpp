@@ -21,7 +21,7 @@
 #include "app/edition_dialog.h"
 #include "app/main_window.h"
 #include "lookup/window_operations.h"
-#include "tests/tools/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 #include "texttable/workbook_writer.h"
 
 namespace velkaro::app {

@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <QSet>
 #include <QTemporaryDir>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <utility>
 
@@ -235,32 +233,6 @@ TEST(MessagesTest, ALinkThatLeadsNowhereIsNamedWithItsTarget) {
   EXPECT_TRUE(settings.advice.contains(QStringLiteral("指向 /gone/velkaro.ini")) &&
               settings.advice.contains(QStringLiteral("cp --remove-destination 你的设置文件.ini /opt/velkaro/velkaro.ini")))
       << settings.advice;
-}
-
-TEST(MessagesTest, TheFileSystemTellsWhyAFileCannotBeRead) {
-  namespace fs = std::filesystem;
-  QTemporaryDir directory;
-  const fs::path root = to_path(directory.path());
-  fs::create_symlink("gone.ini", root / "link.ini");
-  const FileLook link = look_at(root / "link.ini");
-  EXPECT_EQ(link.dangling_target, root / "gone.ini");
-  std::ofstream(root / "plain.ini") << "[update]\n";
-  EXPECT_EQ(look_at(root / "plain.ini").refusal, FileLook::Refusal::Other) << "readable";
-  EXPECT_FALSE(look_at(root / "plain.ini").dangling_target);
-
-  if (::geteuid() == 0) GTEST_SKIP() << "the modes forbid root nothing";
-  fs::permissions(root / "plain.ini", fs::perms::none);
-  const FileLook own_mode = look_at(root / "plain.ini");
-  EXPECT_EQ(own_mode.refusal, FileLook::Refusal::FileMode);
-  EXPECT_TRUE(own_mode.owned);
-  fs::permissions(root / "plain.ini", fs::perms::owner_read | fs::perms::owner_write);
-  fs::create_directory(root / "locked");
-  std::ofstream(root / "locked" / "velkaro.ini") << "[update]\n";
-  fs::permissions(root / "locked", fs::perms::none);
-  const FileLook folder_mode = look_at(root / "locked" / "velkaro.ini");
-  fs::permissions(root / "locked", fs::perms::owner_all);
-  EXPECT_EQ(folder_mode.refusal, FileLook::Refusal::FolderMode);
-  EXPECT_EQ(folder_mode.folder, root / "locked");
 }
 
 TEST(MessagesTest, AShellWordIsQuotedOnlyWhenAShellWouldTakeItApart) {

@@ -14,7 +14,7 @@
 #include <ostream>
 #include <vector>
 
-#include "app/places.h"
+#include "program_files/places.h"
 #include "dictionary/store.h"
 
 namespace velkaro::app::testing {

@@ -14,7 +14,7 @@
 
 #include "base/utf8.h"
 #include "texttable/workbook_writer.h"
-#include "tests/tools/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 
 namespace velkaro::editions {
 namespace {

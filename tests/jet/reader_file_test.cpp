@@ -183,7 +183,7 @@ TEST(ReaderFile, AReadErrorInALaterPieceIsReportedAndTheRestStops) {
       return into.size();
     };
     std::vector<std::uint8_t> into(kSize);
-    Result<std::size_t> read = read_in_parts(read_at, into);
+    Result<std::size_t> read = read_in_pieces(read_at, into);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().message, c.reported);
     EXPECT_LT(read_of_the_last_quarter, kSize / 4) << "the last part read on to its end";

@@ -6,9 +6,11 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,28 @@ TEST(WorkbookTest, EveryTextReadsBackAsWrittenInBothFormats) {
     EXPECT_EQ(texts_of(*sheet, kAwkwardTexts.size() + 3),
               (std::vector<std::u16string>{u"", u"after"}));
   }
+}
+
+TEST(WorkbookTest, AnXlsxWithoutAFolderForItsScratchFileIsAnErrorNamingTheTarget) {
+  Scratch scratch;
+  const std::string not_a_folder = scratch.path("file");
+  std::ofstream(not_a_folder) << "x";
+  const char* before = std::getenv("TMPDIR");
+  const std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
+  ::setenv("TMPDIR", not_a_folder.c_str(), 1);
+  WorkbookWriter writer(WorkbookFormat::Xlsx, u"表1", {u"字形"});
+  ASSERT_TRUE(writer.cell(0, u"x"));
+  writer.end_row();
+  const std::string target = scratch.path("t.xlsx");
+  const Status written = writer.write(target);
+  if (kept) {
+    ::setenv("TMPDIR", kept->c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  ASSERT_FALSE(written);
+  EXPECT_TRUE(written.error().message.starts_with(target)) << written.error().message;
+  EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 TEST(WorkbookTest, TextsAWorkbookCannotHoldAreRefused) {

@@ -20,9 +20,9 @@
 #include "lookup/search.h"
 #include "lookup/similar_sounds.h"
 #include "lookup/window_state.h"
-#include "tools/velkaro-dict/hits.h"
-#include "tools/velkaro-dict/json.h"
-#include "tools/velkaro-dict/site_search.h"
+#include "lookup/hits.h"
+#include "base/json.h"
+#include "web/writer/site_search.h"
 
 #define VELKARO_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 

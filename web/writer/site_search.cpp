@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "web/writer/site_search.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <set>
+#include <unordered_set>
+
+#include "base/split_work.h"
+#include "dictionary/field_value.h"
+#include "lookup/search.h"
+#include "base/json.h"
+
+namespace velkaro::tools {
+namespace {
+
+using dictionary::Field;
+using dictionary::Store;
+
+constexpr bool is_ascii_letter(char16_t unit) noexcept {
+  return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z');
+}
+constexpr bool is_full_width_letter(char16_t unit) noexcept {
+  return (unit >= u'\uFF21' && unit <= u'\uFF3A') || (unit >= u'\uFF41' && unit <= u'\uFF5A');
+}
+
+// The queries worth an answer: each reading and each character in the search's forgiving form,
+// each reading without its tone digits, and each word of Latin letters (two or more) of the notes.
+std::vector<std::u16string> likely_queries(const Store& store) {
+  std::unordered_set<std::u16string> queries;
+  const auto add = [&](std::u16string_view text) {
+    std::u16string form = lookup::forgiving_form(text);
+    if (!form.empty()) queries.insert(std::move(form));
+  };
+  for (std::size_t row = 0; row < store.row_count(); ++row) {
+    const dictionary::FieldValue glyph = store.column(Field::Glyph).at(row);
+    if (!glyph.is_null()) add(glyph.to_u16string());
+    const dictionary::FieldValue reading = store.column(Field::Reading).at(row);
+    if (!reading.is_null()) {
+      std::u16string text = reading.to_u16string();
+      add(text);
+      std::u16string form = lookup::forgiving_form(text);
+      while (!form.empty() && form.back() >= u'0' && form.back() <= u'9') form.pop_back();
+      add(form);
+    }
+    for (const Field field : {Field::Notes, Field::Examples, Field::Sources}) {
+      const dictionary::FieldValue notes = store.column(field).at(row);
+      if (notes.is_null()) continue;
+      const std::u16string text = notes.to_u16string();
+      for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && (is_ascii_letter(text[end]) || is_full_width_letter(text[end]))) {
+          ++end;
+        }
+        if (end - at >= 2) add(std::u16string_view(text).substr(at, end - at));
+        at = end == at ? at + 1 : end;
+      }
+    }
+  }
+  std::vector<std::u16string> sorted(queries.begin(), queries.end());
+  std::sort(sorted.begin(), sorted.end());
+  return sorted;
+}
+
+// A row as the page draws a hit of it.
+struct DrawnRow {
+  std::u16string glyph;
+  std::u16string reading;
+  std::u16string first_line;
+};
+
+// The answer's JSON; the rows it names that no part has claimed yet are claimed and kept in `rows`.
+std::string answer_json(const std::vector<lookup::HitGroup>& groups,
+                        std::vector<std::atomic<bool>>& claimed, std::vector<DrawnRow>& rows) {
+  std::string out = "[";
+  for (const lookup::HitGroup& group : groups) {
+    if (out.size() > 1) out += ',';
+    out += "[\"";
+    out += lookup::match_name(group.kind);
+    out += "\"," + std::to_string(group.hits.size()) + ",[";
+    const std::size_t shown = group.kind == lookup::MatchKind::Notes
+                                  ? std::min(group.hits.size(), kShownNoteHits)
+                                  : group.hits.size();
+    std::size_t previous = 0;
+    for (std::size_t i = 0; i < shown; ++i) {
+      const lookup::Hit& hit = group.hits[i];
+      if (i != 0) out += ',';
+      // Rows mostly in table order: each after the one before, as the difference.
+      out += std::to_string(static_cast<long long>(hit.row) - static_cast<long long>(previous));
+      previous = hit.row;
+      if (!claimed[hit.row].exchange(true)) {
+        rows[hit.row] = DrawnRow{hit.glyph, hit.reading, hit.notes_first_line};
+      }
+    }
+    out += "]]";
+  }
+  out += ']';
+  return out;
+}
+
+}  // namespace
+
+void put_upper_case_map(std::string& out, const std::set<char16_t>& key_units) {
+  out += '{';
+  bool first = true;
+  for (char32_t u = 0; u <= 0xFFFF; ++u) {
+    const char16_t unit = static_cast<char16_t>(u);
+    const char16_t upper = dictionary::upper_case(unit);
+    if (upper == unit || (!key_units.contains(unit) && !key_units.contains(upper))) continue;
+    if (!first) out += ',';
+    first = false;
+    append_json_string(out, std::u16string_view(&unit, 1));
+    out += ':';
+    append_json_string(out, std::u16string_view(&upper, 1));
+  }
+  out += '}';
+}
+
+SiteSearch site_search(const Store& store, const lookup::SimilarSounds& sounds) {
+  const std::vector<std::u16string> queries = likely_queries(store);
+  SiteSearch site;
+  site.answers.resize(queries.size());
+  std::vector<std::atomic<bool>> claimed(store.row_count());
+  std::vector<DrawnRow> rows(store.row_count());
+  // The queries taken in turn by the parts; each search only reads the store.
+  std::atomic<std::size_t> next{0};
+  const Status done = run_pieces(
+      piece_count(queries.size(), 64, 64), [&](std::size_t, const PiecesProgress&) -> Status {
+        for (std::size_t i = next++; i < queries.size(); i = next++) {
+          const std::vector<lookup::HitGroup> groups =
+              lookup::search(store, lookup::Query{queries[i], {}}, sounds);
+          if (!groups.empty()) {
+            site.answers[i] = SearchAnswer{queries[i], answer_json(groups, claimed, rows)};
+          }
+        }
+        return Done{};
+      });
+  (void)done;  // the parts cannot fail
+  std::erase_if(site.answers, [](const SearchAnswer& answer) { return answer.json.empty(); });
+
+  for (std::size_t first = 0; first < rows.size(); first += kRowsPerFile) {
+    std::string file = "[";
+    for (std::size_t row = first; row < std::min(rows.size(), first + kRowsPerFile); ++row) {
+      if (row != first) file += ',';
+      if (!claimed[row]) {
+        file += "[]";
+        continue;
+      }
+      file += '[';
+      append_json_string(file, rows[row].glyph);
+      file += ',';
+      append_json_string(file, rows[row].reading);
+      file += ',';
+      append_json_string(file, rows[row].first_line);
+      file += ']';
+    }
+    site.row_files.push_back(file + "]\n");
+  }
+  return site;
+}
+
+std::string search_settings(const std::vector<SearchAnswer>& answers,
+                            const std::vector<std::u16string>& first_keys) {
+  std::string out = "{\"rowsPerFile\":" + std::to_string(kRowsPerFile) + ",\"files\":[";
+  for (std::size_t i = 0; i < first_keys.size(); ++i) {
+    if (i != 0) out += ',';
+    append_json_string(out, first_keys[i]);
+  }
+  out += "],\"upper\":";
+  std::set<char16_t> key_units;
+  for (const SearchAnswer& answer : answers) key_units.insert(answer.key.begin(), answer.key.end());
+  put_upper_case_map(out, key_units);
+  out += ",\"labels\":{";
+  constexpr std::array kKinds = {lookup::MatchKind::Character, lookup::MatchKind::Reading,
+                                 lookup::MatchKind::OtherTone,  lookup::MatchKind::SimilarSound,
+                                 lookup::MatchKind::Notes,      lookup::MatchKind::Radical,
+                                 lookup::MatchKind::TotalStrokes};
+  for (const lookup::MatchKind kind : kKinds) {
+    if (out.back() != '{') out += ',';
+    out += '"';
+    out += lookup::match_name(kind);
+    out += "\":";
+    append_json_string(out, lookup::match_label(kind));
+  }
+  out += "}}";
+  return out;
+}
+
+}  // namespace velkaro::tools
