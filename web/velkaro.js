@@ -134,8 +134,23 @@ function core(message) {
 // The reader's own file while one is open ({name}); the lookups then answer from it.
 let ownFile = null;
 
+// The core's lookups of one text, kept while it is the one asked of: the box's text is asked of
+// as the reader types, so that Enter finds its answers at hand and draws them in its own frame
+// (after a key, the browser hands the page a worker's answer only once the next frame is drawn).
+let early = {text: null, answers: new Map()};
+function coreLookup(op, text) {
+  if (early.text !== text) early = {text, answers: new Map()};
+  if (!early.answers.has(op)) {
+    const asking = core({op, text});
+    const answers = early.answers;
+    asking.catch(() => answers.delete(op));
+    answers.set(op, asking);
+  }
+  return early.answers.get(op);
+}
+
 async function entryOf(glyph) {
-  if (ownFile) return core({op: 'entry', text: glyph});
+  if (ownFile) return coreLookup('entry', glyph);
   const index = fileOf(glyph, settings.glyphFiles);
   if (index < 0) return null;
   const name = 'g/' + index + '.json';
@@ -147,7 +162,7 @@ async function entryOf(glyph) {
 }
 
 async function candidatesOf(reading) {
-  if (ownFile) return core({op: 'candidates', text: reading});
+  if (ownFile) return coreLookup('candidates', reading);
   const key = readingKey(reading);
   const index = fileOf(key, settings.readingFiles);
   if (index < 0) return [];
@@ -426,6 +441,10 @@ async function foundBySearch(text) {
 }
 let typed = 0;  // keys typed; an answer asked for ends the suggestions of those before
 query.addEventListener('input', () => {
+  if (ownFile) {
+    // What Enter would look up (a search is left until it is asked for).
+    for (const op of ['entry', 'candidates']) coreLookup(op, query.value).catch(() => {});
+  }
   const key = ++typed;
   searchModule().then(search => search && key === typed && search.suggest(query.value))
     .catch(() => {});
@@ -443,8 +462,10 @@ edition.textContent = settings.edition;
 document.getElementById('search').addEventListener('submit', event => {
   event.preventDefault();
   const target = link('查', query.value);
-  if (location.hash === target) route(target);
-  else location.hash = target;
+  // The route is drawn at once: a hashchange would come only a frame or more later.
+  const address = new URL(target, location.href);
+  if (address.hash !== location.hash) history.pushState(null, '', address);
+  route(target);
 });
 window.addEventListener('hashchange', () => route(location.hash));
 route(location.hash);
@@ -466,6 +487,7 @@ function tell(words, error) {
 let asked = null;  // the file whose password the form asks for
 async function openOwnFile(file, password, typed) {
   ownFile = null;
+  early = {text: null, answers: new Map()};
   tell('正在打开 ' + file.name + '……', false);
   try {
     const opened = await core({op: 'open', file, password});

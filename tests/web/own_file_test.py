@@ -20,6 +20,7 @@ import threading
 import unittest
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 import site_test
 from site_test import link
@@ -170,6 +171,39 @@ class FixtureFile(site_test.SearchAnswers, OwnFileCase):
                                                            self.password, '--reading', 'a'))['List1'])
         self.assertEqual(neither['prompts'], ['未收录此汉字', '无此读音'])
         self.assertEqual(empty['prompts'], ['请输入一个汉字', '请输入拼音'])
+
+    def test_enter_answers_what_the_box_holds_and_back_returns(self):
+        # Typed key by key (the page asks the core as the reader types), or put into the box by
+        # a script with no input event (the page has asked nothing of it before Enter).
+        read = ('return {box: document.getElementById("query").value, '
+                'readings: [...document.querySelectorAll("#results [data-lookup=glyph] a.reading")]'
+                '.map(a => a.textContent), candidates: [...document.querySelectorAll('
+                '"#results a.candidate")].map(a => a.textContent)}')
+
+        def expected(text):
+            glyph = site_test.lookup(self.dictionary, self.password, '--glyph', text)
+            reading = site_test.lookup(self.dictionary, self.password, '--reading', text)
+            return {'box': text, 'readings': glyph['List2'], 'candidates': reading['List1']}
+
+        def typed(text):
+            field = self.driver.find_element(By.ID, 'query')
+            self.driver.execute_script('arguments[0].value = ""; arguments[0].focus()', field)
+            field.send_keys(text + Keys.ENTER)
+
+        def put(text):
+            self.driver.execute_script('const field = document.getElementById("query");'
+                                       'field.value = arguments[0]; field.form.requestSubmit()', text)
+
+        self.open('#')
+        steps = [(typed, '日'), (typed, 'jat6'), (typed, 'a'), (put, '月'), (put, 'a')]
+        for enter, text in steps:
+            with self.subTest(enter=enter.__name__, text=text):
+                self.after(lambda: enter(text))
+                self.assertEqual(self.driver.execute_script(read), expected(text))
+        for move, text in [('back', '月'), ('back', 'a'), ('back', 'jat6'), ('forward', 'a')]:
+            with self.subTest(move=move, text=text):
+                self.after(getattr(self.driver, move))
+                self.assertEqual(self.driver.execute_script(read), expected(text))
 
     def test_files_that_do_not_open_give_the_tool_s_messages(self):
         with open(self.dictionary, 'rb') as whole:
