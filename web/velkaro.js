@@ -117,7 +117,8 @@ function send(message) {
     coreWorker.postMessage({...message, id});
   });
 }
-function core(message) {
+// The worker with the core loaded: started once, ahead of the first call when the page can.
+function startCore() {
   if (!coreWorker) {
     coreWorker = new Worker(settings.core.worker);
     coreWorker.addEventListener('message', ({data}) => {
@@ -128,8 +129,9 @@ function core(message) {
     });
     coreReady = send({wasm: settings.core.wasm});
   }
-  return coreReady.then(() => send(message));
+  return coreReady;
 }
+const core = message => startCore().then(() => send(message));
 
 // The reader's own file while one is open ({name}); the lookups then answer from it.
 let ownFile = null;
@@ -519,7 +521,10 @@ function openPicked(file) {
   openOwnFile(file, storage(kept => kept.getItem(passwordKey(file.name))) ?? '', false);
 }
 
-document.getElementById('own-file-pick').addEventListener('click', () => ownInput.click());
+document.getElementById('own-file-pick').addEventListener('click', () => {
+  ownInput.click();
+  startCore().catch(() => {});  // loaded while the reader picks
+});
 ownInput.addEventListener('change', () => {
   openPicked(ownInput.files[0]);
   ownInput.value = '';
@@ -531,6 +536,7 @@ passwordForm.addEventListener('submit', event => {
 document.addEventListener('dragover', event => {
   if (!event.dataTransfer.types.includes('Files')) return;
   event.preventDefault();
+  startCore().catch(() => {});
   document.body.classList.add('dropping');
 });
 document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
@@ -540,6 +546,10 @@ document.addEventListener('drop', event => {
   event.preventDefault();
   openPicked(event.dataTransfer.files[0]);
 });
-if (settings.ownFileOnly) tell('请打开自己的字库文件（.mdb）：点下面的按钮，或把文件拖到页面上。', false);
+if (settings.ownFileOnly) {
+  tell('请打开自己的字库文件（.mdb）：点下面的按钮，或把文件拖到页面上。', false);
+  // The core loads once the page is idle, before any file is given.
+  (window.requestIdleCallback ?? setTimeout)(() => startCore().catch(() => {}));
+}
 
 if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js');
