@@ -38,6 +38,9 @@ packages=(
   firefox-esr nodejs
   # the core for WebAssembly (web/wasm): clang 16 for wasm32-wasi, its libc++ and runtime, wasm-opt
   clang-16 lld-16 libc++-16-dev-wasm32 libclang-rt-16-dev-wasm32 wasi-libc binaryen
+  # the reader's own file in WebKitGTK too (tests/web/own_file_test.py): WebKitWebDriver and the
+  # MiniBrowser it drives
+  webkit2gtk-driver libwebkit2gtk-4.1-0
 )
 # npm: Debian's nodejs comes without it; a nodejs of another origin brings its own, which
 # Debian's npm would conflict with.

@@ -4,11 +4,13 @@
 writes, in Debian's chromium: the file is picked, opened by the program's core (WebAssembly) in
 the page's worker, and every answer is compared with velkaro-dict lookup and search on the same
 file; a file that will not open gives the tool's own message. The static server logs every request, and
-none may carry the file.
+none may carry the file. The same cases run in WebKitGTK (webkit2gtk-driver's WebKitWebDriver and
+its MiniBrowser) on an Xvfb display of their own.
 
     own_file_test.py VELKARO_DICT SAMPLE_DICTIONARY WORK_FOLDER
 """
 import functools
+import glob
 import os
 import random
 import json
@@ -80,9 +82,55 @@ def tool_message(dictionary, password):
     return run.stderr.strip().removeprefix('velkaro-dict: ')
 
 
+class Xvfb:
+    """An X display of the test's own, on the first number free (Xvfb -displayfd)."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-nolisten', 'tcp',
+                                         '-screen', '0', '1280x900x24'],
+                                        pass_fds=[write], stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b''
+        with os.fdopen(read, 'rb') as told:
+            while not number.endswith(b'\n'):
+                chunk = told.read(1)
+                if not chunk:
+                    raise RuntimeError('Xvfb gave no display')
+                number += chunk
+        self.display = ':' + number.decode().strip()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+# WebKitGTK's browser for automation, where Debian's libwebkit2gtk-4.1-0 puts it.
+MINIBROWSER = next(iter(glob.glob('/usr/lib/*/webkit2gtk-4.1/MiniBrowser')), None)
+WEBKIT_DRIVER = shutil.which('WebKitWebDriver')
+xvfb = None
+
+
+def webkit_browser(profile):
+    global xvfb
+    from selenium.webdriver.webkitgtk.options import Options
+    from selenium.webdriver import WebKitGTK
+    if xvfb is None:
+        xvfb = Xvfb()
+    os.environ['DISPLAY'] = xvfb.display
+    options = Options()
+    options.binary_location = MINIBROWSER
+    options.add_argument('--automation')
+    driver = WebKitGTK(executable_path=WEBKIT_DRIVER, options=options)
+    driver.set_window_size(1280, 900)
+    driver.set_script_timeout(300)
+    return driver
+
+
 class OwnFileCase(site_test.SiteCase):
     """The page with no dictionary of its own, served; the reader's file opened in it."""
     page = None
+    browser = staticmethod(site_test.browser)
 
     @classmethod
     def setUpClass(cls):
@@ -93,7 +141,7 @@ class OwnFileCase(site_test.SiteCase):
             site_test.velkaro_dict('site', '--without-dictionary', OwnFileCase.page)
         cls.site = OwnFileCase.page
         cls.server = LoggingServer(cls.site)
-        cls.driver = site_test.browser(os.path.join(cls.folder, 'profile'))
+        cls.driver = cls.browser(os.path.join(cls.folder, 'profile'))
 
     def load(self, route=''):
         self.driver.get('about:blank')
@@ -313,10 +361,26 @@ class SampleFile(site_test.SearchAnswers, OwnFileCase):
         self.assert_no_request_carries_the_file(before)
 
 
+ON_WEBKIT = unittest.skipUnless(MINIBROWSER and WEBKIT_DRIVER and shutil.which('Xvfb'),
+                                'WebKitGTK: webkit2gtk-driver or Xvfb is not installed')
+
+
+@ON_WEBKIT
+class WebKitFixtureFile(FixtureFile):
+    browser = staticmethod(webkit_browser)
+
+
+@ON_WEBKIT
+class WebKitSampleFile(SampleFile):
+    browser = staticmethod(webkit_browser)
+
+
 if __name__ == '__main__':
     site_test.VELKARO_DICT, site_test.SAMPLE, site_test.WORK = sys.argv[1:4]
     try:
         unittest.main(argv=sys.argv[:1], verbosity=2)
     finally:
+        if xvfb:
+            xvfb.stop()
         if OwnFileCase.page:
             shutil.rmtree(os.path.dirname(OwnFileCase.page), ignore_errors=True)
