@@ -4,8 +4,8 @@
 writes, in Debian's chromium: the file is picked, opened by the program's core (WebAssembly) in
 the page's worker, and every answer is compared with velkaro-dict lookup and search on the same
 file; a file that will not open gives the tool's own message. The static server logs every request, and
-none may carry the file. The same cases run in WebKitGTK (webkit2gtk-driver's WebKitWebDriver and
-its MiniBrowser) on an Xvfb display of their own.
+none may carry the file. The same cases run in firefox-esr (firefox_driver.py) and in WebKitGTK
+(webkit2gtk-driver's WebKitWebDriver and its MiniBrowser, on an Xvfb display of their own).
 
     own_file_test.py VELKARO_DICT SAMPLE_DICTIONARY WORK_FOLDER
 """
@@ -24,6 +24,7 @@ import unittest
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+import firefox_driver
 import site_test
 from site_test import link
 
@@ -361,18 +362,19 @@ class SampleFile(site_test.SearchAnswers, OwnFileCase):
         self.assert_no_request_carries_the_file(before)
 
 
-ON_WEBKIT = unittest.skipUnless(MINIBROWSER and WEBKIT_DRIVER and shutil.which('Xvfb'),
-                                'WebKitGTK: webkit2gtk-driver or Xvfb is not installed')
+def firefox_browser(profile):
+    return firefox_driver.Firefox(site_test.WORK, profile)
 
 
-@ON_WEBKIT
-class WebKitFixtureFile(FixtureFile):
-    browser = staticmethod(webkit_browser)
-
-
-@ON_WEBKIT
-class WebKitSampleFile(SampleFile):
-    browser = staticmethod(webkit_browser)
+# The same cases in firefox-esr and WebKitGTK, each skipped where its browser is not installed.
+for engine, start_browser, present, lacking in [
+        ('Firefox', firefox_browser, firefox_driver.available(), 'firefox-esr or nodejs'),
+        ('WebKit', webkit_browser, MINIBROWSER and WEBKIT_DRIVER and shutil.which('Xvfb'),
+         'webkit2gtk-driver or Xvfb')]:
+    for case in (FixtureFile, SampleFile):
+        name = engine + case.__name__
+        globals()[name] = unittest.skipUnless(present, lacking + ' is not installed')(
+            type(name, (case,), {'browser': staticmethod(start_browser)}))
 
 
 if __name__ == '__main__':
