@@ -375,6 +375,7 @@ for engine, start_browser, present, lacking in [
         name = engine + case.__name__
         globals()[name] = unittest.skipUnless(present, lacking + ' is not installed')(
             type(name, (case,), {'browser': staticmethod(start_browser)}))
+del case  # else the loader finds the last case a second time under this name
 
 
 if __name__ == '__main__':
