@@ -132,6 +132,7 @@ class OwnFileCase(site_test.SiteCase):
     """The page with no dictionary of its own, served; the reader's file opened in it."""
     page = None
     browser = staticmethod(site_test.browser)
+    screenshot = 'web-own-file.png'
 
     @classmethod
     def setUpClass(cls):
@@ -314,7 +315,10 @@ class FixtureFile(site_test.SearchAnswers, OwnFileCase):
             carrier)
         given = self.driver.execute_async_script(WAIT_FOR_OPEN)
         self.assertTrue(given['asks'], given['text'])
-        self.driver.save_screenshot(os.path.join(site_test.WORK, 'web-own-file.png'))
+        # The form drawn before the picture is taken (two frames on).
+        self.driver.execute_async_script('const done = arguments[0];'
+                                         'requestAnimationFrame(() => requestAnimationFrame(done))')
+        self.driver.save_screenshot(os.path.join(site_test.WORK, self.screenshot))
         self.assertTrue(self.type_password(self.password)['opened'])
         [page] = self.drive([link('字', '日')])
         self.assertEqual(len(page['sections'][0]['hits']),
@@ -374,7 +378,8 @@ for engine, start_browser, present, lacking in [
     for case in (FixtureFile, SampleFile):
         name = engine + case.__name__
         globals()[name] = unittest.skipUnless(present, lacking + ' is not installed')(
-            type(name, (case,), {'browser': staticmethod(start_browser)}))
+            type(name, (case,), {'browser': staticmethod(start_browser),
+                                 'screenshot': 'web-own-file-' + engine.lower() + '.png'}))
 del case  # else the loader finds the last case a second time under this name
 
 
