@@ -15,8 +15,9 @@ RUNS (5 by default), each browser run on a page of its own in Debian's chromium:
               then the rows of the glyph picked out; the JavaScript heap afterwards, rows held
   read alone  the floor: the browser's read of the file, part by part, as the worker reads it
 and in the page for the reader's own file, once the file is open: from the Enter key to the
-answer painted (the frame after it is drawn), median of 50 glyph lookups. Also the size of
-velkaro.wasm, gzipped.
+answer painted (the frame after it is drawn), median of 50 glyph lookups, typed into the box (the
+page asks the core as the reader types), and again with the box's input events kept from the page
+(nothing asked before Enter). Also the size of velkaro.wasm, gzipped.
 
 mdb-reader, buffer, events, stream-browserify, process and esbuild are installed by npm into
 BUILD_DIR/bench-npm (never into the source tree), and mdb-reader bundled there by esbuild.
@@ -95,8 +96,9 @@ def in_page(driver, server, dictionary, call, glyph):
     return result
 
 
-def painted_lookups(driver, server, dictionary, glyphs):
-    """Enter → painted, in the page for readers' own files with `dictionary` open."""
+def painted_lookups(driver, server, dictionary, glyphs, ahead):
+    """Enter → painted, in the page for readers' own files with `dictionary` open; unless
+    `ahead`, the box's input events are kept from the page, which so asks nothing before Enter."""
     driver.get('about:blank')
     driver.get(server.url)
     driver.find_element(site_test.By.ID, 'own-file-input').send_keys(dictionary)
@@ -109,6 +111,8 @@ def painted_lookups(driver, server, dictionary, glyphs):
         'const wait = () => status.textContent.startsWith("已打开") ? done() : setTimeout(wait, 5);'
         'wait();')
     driver.execute_script(WATCH)
+    if not ahead:
+        driver.execute_script('addEventListener("input", e => e.stopImmediatePropagation(), true)')
     return [type_and_enter_in(driver, glyph) for glyph in glyphs]
 
 
@@ -162,10 +166,11 @@ def main():
                 print(f'  mdb-reader / core: {ratio(figures["mdb-reader"], "core"):.2f}')
             sample = str(files['sample'][0])
             glyphs = [g for g in '日月星中人大小山水火木金土天地上下左右口' * 3][:50]
-            painted = painted_lookups(driver, server, sample, glyphs)
-            print(f'sample, the page for own files: Enter to painted, median of {len(painted)} '
-                  f'glyph lookups: {statistics.median(painted):.1f} ms '
-                  f'(max {max(painted):.1f} ms)')
+            for how, ahead in (('typed', True), ('with no input event', False)):
+                painted = painted_lookups(driver, server, sample, glyphs, ahead)
+                print(f'sample, the page for own files: Enter to painted, median of {len(painted)} '
+                      f'glyph lookups {how}: {statistics.median(painted):.1f} ms '
+                      f'(max {max(painted):.1f} ms)')
         finally:
             driver.quit()
             server.stop()

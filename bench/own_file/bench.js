@@ -43,15 +43,20 @@ window.benchMdbReader = async (password, glyph) => {
   return {open: opened - start, lookup: found - opened, total: found - start, hits: hits.length};
 };
 
-// The floor: the browser's read of the file alone, part by part, as the worker reads it.
+// The floor: the browser's read of the file alone, as the worker reads it (parts of 4 MiB,
+// three at a time, each copied into one buffer of the file's size).
 window.benchRead = async () => {
   const start = performance.now();
-  const reader = picked().stream().getReader();
-  let bytes = 0;
-  for (;;) {
-    const {done, value} = await reader.read();
-    if (done) break;
-    bytes += value.length;
-  }
-  return {total: performance.now() - start, memory: 0, hits: bytes};
+  const file = picked();
+  const whole = new Uint8Array(file.size);
+  let next = 0;
+  const readParts = async () => {
+    while (next < file.size) {
+      const offset = next;
+      next = Math.min(offset + (4 << 20), file.size);
+      whole.set(new Uint8Array(await file.slice(offset, next).arrayBuffer()), offset);
+    }
+  };
+  await Promise.all([readParts(), readParts(), readParts()]);
+  return {total: performance.now() - start, memory: 0, hits: whole.length};
 };

@@ -4,11 +4,13 @@
 writes, in Debian's chromium: the file is picked, opened by the program's core (WebAssembly) in
 the page's worker, and every answer is compared with velkaro-dict lookup and search on the same
 file; a file that will not open gives the tool's own message. The static server logs every request, and
-none may carry the file.
+none may carry the file. The same cases run in firefox-esr (firefox_driver.py) and in WebKitGTK
+(webkit2gtk-driver's WebKitWebDriver and its MiniBrowser, on an Xvfb display of their own).
 
     own_file_test.py VELKARO_DICT SAMPLE_DICTIONARY WORK_FOLDER
 """
 import functools
+import glob
 import os
 import random
 import json
@@ -20,7 +22,9 @@ import threading
 import unittest
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
+import firefox_driver
 import site_test
 from site_test import link
 
@@ -79,9 +83,56 @@ def tool_message(dictionary, password):
     return run.stderr.strip().removeprefix('velkaro-dict: ')
 
 
+class Xvfb:
+    """An X display of the test's own, on the first number free (Xvfb -displayfd)."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-nolisten', 'tcp',
+                                         '-screen', '0', '1280x900x24'],
+                                        pass_fds=[write], stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b''
+        with os.fdopen(read, 'rb') as told:
+            while not number.endswith(b'\n'):
+                chunk = told.read(1)
+                if not chunk:
+                    raise RuntimeError('Xvfb gave no display')
+                number += chunk
+        self.display = ':' + number.decode().strip()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+# WebKitGTK's browser for automation, where Debian's libwebkit2gtk-4.1-0 puts it.
+MINIBROWSER = next(iter(glob.glob('/usr/lib/*/webkit2gtk-4.1/MiniBrowser')), None)
+WEBKIT_DRIVER = shutil.which('WebKitWebDriver')
+xvfb = None
+
+
+def webkit_browser(profile):
+    global xvfb
+    from selenium.webdriver.webkitgtk.options import Options
+    from selenium.webdriver import WebKitGTK
+    if xvfb is None:
+        xvfb = Xvfb()
+    os.environ['DISPLAY'] = xvfb.display
+    options = Options()
+    options.binary_location = MINIBROWSER
+    options.add_argument('--automation')
+    driver = WebKitGTK(executable_path=WEBKIT_DRIVER, options=options)
+    driver.set_window_size(1280, 900)
+    driver.set_script_timeout(300)
+    return driver
+
+
 class OwnFileCase(site_test.SiteCase):
     """The page with no dictionary of its own, served; the reader's file opened in it."""
     page = None
+    browser = staticmethod(site_test.browser)
+    screenshot = 'web-own-file.png'
 
     @classmethod
     def setUpClass(cls):
@@ -92,7 +143,7 @@ class OwnFileCase(site_test.SiteCase):
             site_test.velkaro_dict('site', '--without-dictionary', OwnFileCase.page)
         cls.site = OwnFileCase.page
         cls.server = LoggingServer(cls.site)
-        cls.driver = site_test.browser(os.path.join(cls.folder, 'profile'))
+        cls.driver = cls.browser(os.path.join(cls.folder, 'profile'))
 
     def load(self, route=''):
         self.driver.get('about:blank')
@@ -171,6 +222,39 @@ class FixtureFile(site_test.SearchAnswers, OwnFileCase):
         self.assertEqual(neither['prompts'], ['未收录此汉字', '无此读音'])
         self.assertEqual(empty['prompts'], ['请输入一个汉字', '请输入拼音'])
 
+    def test_enter_answers_what_the_box_holds_and_back_returns(self):
+        # Typed key by key (the page asks the core as the reader types), or put into the box by
+        # a script with no input event (the page has asked nothing of it before Enter).
+        read = ('return {box: document.getElementById("query").value, '
+                'readings: [...document.querySelectorAll("#results [data-lookup=glyph] a.reading")]'
+                '.map(a => a.textContent), candidates: [...document.querySelectorAll('
+                '"#results a.candidate")].map(a => a.textContent)}')
+
+        def expected(text):
+            glyph = site_test.lookup(self.dictionary, self.password, '--glyph', text)
+            reading = site_test.lookup(self.dictionary, self.password, '--reading', text)
+            return {'box': text, 'readings': glyph['List2'], 'candidates': reading['List1']}
+
+        def typed(text):
+            field = self.driver.find_element(By.ID, 'query')
+            self.driver.execute_script('arguments[0].value = ""; arguments[0].focus()', field)
+            field.send_keys(text + Keys.ENTER)
+
+        def put(text):
+            self.driver.execute_script('const field = document.getElementById("query");'
+                                       'field.value = arguments[0]; field.form.requestSubmit()', text)
+
+        self.open('#')
+        steps = [(typed, '日'), (typed, 'jat6'), (typed, 'a'), (put, '月'), (put, 'a')]
+        for enter, text in steps:
+            with self.subTest(enter=enter.__name__, text=text):
+                self.after(lambda: enter(text))
+                self.assertEqual(self.driver.execute_script(read), expected(text))
+        for move, text in [('back', '月'), ('back', 'a'), ('back', 'jat6'), ('forward', 'a')]:
+            with self.subTest(move=move, text=text):
+                self.after(getattr(self.driver, move))
+                self.assertEqual(self.driver.execute_script(read), expected(text))
+
     def test_files_that_do_not_open_give_the_tool_s_messages(self):
         with open(self.dictionary, 'rb') as whole:
             good = whole.read()
@@ -231,7 +315,10 @@ class FixtureFile(site_test.SearchAnswers, OwnFileCase):
             carrier)
         given = self.driver.execute_async_script(WAIT_FOR_OPEN)
         self.assertTrue(given['asks'], given['text'])
-        self.driver.save_screenshot(os.path.join(site_test.WORK, 'web-own-file.png'))
+        # The form drawn before the picture is taken (two frames on).
+        self.driver.execute_async_script('const done = arguments[0];'
+                                         'requestAnimationFrame(() => requestAnimationFrame(done))')
+        self.driver.save_screenshot(os.path.join(site_test.WORK, self.screenshot))
         self.assertTrue(self.type_password(self.password)['opened'])
         [page] = self.drive([link('字', '日')])
         self.assertEqual(len(page['sections'][0]['hits']),
@@ -279,10 +366,29 @@ class SampleFile(site_test.SearchAnswers, OwnFileCase):
         self.assert_no_request_carries_the_file(before)
 
 
+def firefox_browser(profile):
+    return firefox_driver.Firefox(site_test.WORK, profile)
+
+
+# The same cases in firefox-esr and WebKitGTK, each skipped where its browser is not installed.
+for engine, start_browser, present, lacking in [
+        ('Firefox', firefox_browser, firefox_driver.available(), 'firefox-esr or nodejs'),
+        ('WebKit', webkit_browser, MINIBROWSER and WEBKIT_DRIVER and shutil.which('Xvfb'),
+         'webkit2gtk-driver or Xvfb')]:
+    for case in (FixtureFile, SampleFile):
+        name = engine + case.__name__
+        globals()[name] = unittest.skipUnless(present, lacking + ' is not installed')(
+            type(name, (case,), {'browser': staticmethod(start_browser),
+                                 'screenshot': 'web-own-file-' + engine.lower() + '.png'}))
+del case  # else the loader finds the last case a second time under this name
+
+
 if __name__ == '__main__':
     site_test.VELKARO_DICT, site_test.SAMPLE, site_test.WORK = sys.argv[1:4]
     try:
         unittest.main(argv=sys.argv[:1], verbosity=2)
     finally:
+        if xvfb:
+            xvfb.stop()
         if OwnFileCase.page:
             shutil.rmtree(os.path.dirname(OwnFileCase.page), ignore_errors=True)

@@ -117,7 +117,8 @@ function send(message) {
     coreWorker.postMessage({...message, id});
   });
 }
-function core(message) {
+// The worker with the core loaded: started once, ahead of the first call when the page can.
+function startCore() {
   if (!coreWorker) {
     coreWorker = new Worker(settings.core.worker);
     coreWorker.addEventListener('message', ({data}) => {
@@ -128,14 +129,30 @@ function core(message) {
     });
     coreReady = send({wasm: settings.core.wasm});
   }
-  return coreReady.then(() => send(message));
+  return coreReady;
 }
+const core = message => startCore().then(() => send(message));
 
 // The reader's own file while one is open ({name}); the lookups then answer from it.
 let ownFile = null;
 
+// The core's lookups of one text, kept while it is the one asked of: the box's text is asked of
+// as the reader types, so that Enter finds its answers at hand and draws them in its own frame
+// (after a key, the browser hands the page a worker's answer only once the next frame is drawn).
+let early = {text: null, answers: new Map()};
+function coreLookup(op, text) {
+  if (early.text !== text) early = {text, answers: new Map()};
+  if (!early.answers.has(op)) {
+    const asking = core({op, text});
+    const answers = early.answers;
+    asking.catch(() => answers.delete(op));
+    answers.set(op, asking);
+  }
+  return early.answers.get(op);
+}
+
 async function entryOf(glyph) {
-  if (ownFile) return core({op: 'entry', text: glyph});
+  if (ownFile) return coreLookup('entry', glyph);
   const index = fileOf(glyph, settings.glyphFiles);
   if (index < 0) return null;
   const name = 'g/' + index + '.json';
@@ -147,7 +164,7 @@ async function entryOf(glyph) {
 }
 
 async function candidatesOf(reading) {
-  if (ownFile) return core({op: 'candidates', text: reading});
+  if (ownFile) return coreLookup('candidates', reading);
   const key = readingKey(reading);
   const index = fileOf(key, settings.readingFiles);
   if (index < 0) return [];
@@ -426,6 +443,10 @@ async function foundBySearch(text) {
 }
 let typed = 0;  // keys typed; an answer asked for ends the suggestions of those before
 query.addEventListener('input', () => {
+  if (ownFile) {
+    // What Enter would look up (a search is left until it is asked for).
+    for (const op of ['entry', 'candidates']) coreLookup(op, query.value).catch(() => {});
+  }
   const key = ++typed;
   searchModule().then(search => search && key === typed && search.suggest(query.value))
     .catch(() => {});
@@ -443,8 +464,10 @@ edition.textContent = settings.edition;
 document.getElementById('search').addEventListener('submit', event => {
   event.preventDefault();
   const target = link('查', query.value);
-  if (location.hash === target) route(target);
-  else location.hash = target;
+  // The route is drawn at once: a hashchange would come only a frame or more later.
+  const address = new URL(target, location.href);
+  if (address.hash !== location.hash) history.pushState(null, '', address);
+  route(target);
 });
 window.addEventListener('hashchange', () => route(location.hash));
 route(location.hash);
@@ -466,6 +489,7 @@ function tell(words, error) {
 let asked = null;  // the file whose password the form asks for
 async function openOwnFile(file, password, typed) {
   ownFile = null;
+  early = {text: null, answers: new Map()};
   tell('正在打开 ' + file.name + '……', false);
   try {
     const opened = await core({op: 'open', file, password});
@@ -497,7 +521,10 @@ function openPicked(file) {
   openOwnFile(file, storage(kept => kept.getItem(passwordKey(file.name))) ?? '', false);
 }
 
-document.getElementById('own-file-pick').addEventListener('click', () => ownInput.click());
+document.getElementById('own-file-pick').addEventListener('click', () => {
+  ownInput.click();
+  startCore().catch(() => {});  // loaded while the reader picks
+});
 ownInput.addEventListener('change', () => {
   openPicked(ownInput.files[0]);
   ownInput.value = '';
@@ -509,6 +536,7 @@ passwordForm.addEventListener('submit', event => {
 document.addEventListener('dragover', event => {
   if (!event.dataTransfer.types.includes('Files')) return;
   event.preventDefault();
+  startCore().catch(() => {});
   document.body.classList.add('dropping');
 });
 document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
@@ -518,6 +546,10 @@ document.addEventListener('drop', event => {
   event.preventDefault();
   openPicked(event.dataTransfer.files[0]);
 });
-if (settings.ownFileOnly) tell('请打开自己的字库文件（.mdb）：点下面的按钮，或把文件拖到页面上。', false);
+if (settings.ownFileOnly) {
+  tell('请打开自己的字库文件（.mdb）：点下面的按钮，或把文件拖到页面上。', false);
+  // The core loads once the page is idle, before any file is given.
+  (window.requestIdleCallback ?? setTimeout)(() => startCore().catch(() => {}));
+}
 
 if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js');

@@ -10,6 +10,9 @@
 
 let core = null;
 
+const PART_BYTES = 4 << 20;
+const PARTS_AT_ONCE = 3;
+
 // What a WASI import the core names would answer: the core uses none, but should a libc function
 // come to need one, it fails as "not supported" rather than the core failing to load.
 const ENOSYS = 52;
@@ -43,22 +46,27 @@ async function load(url) {
     new Uint8Array(exports.memory.buffer, exports.velkaro_output(), exports.velkaro_output_size())));
 
   return {
-    // Reads `file` straight into the core's memory, part by part, and opens it.
+    // Reads `file` into the core's memory, and opens it. The file is read in parts of
+    // PART_BYTES, a few at a time (faster than its stream's small chunks, and only those few
+    // parts held besides the core's copy), each copied into place as it comes.
     async open(file, password) {
       input(file.name);
       const at = exports.velkaro_file(file.size);
       if (at === 0 && file.size !== 0) return output();
-      let offset = 0;
-      const reader = file.stream().getReader();
-      for (;;) {
-        const {done, value} = await reader.read();
-        if (done) break;
-        const room = file.size - offset;
-        new Uint8Array(exports.memory.buffer, at + offset, Math.min(room, value.length))
-          .set(value.length > room ? value.subarray(0, room) : value);
-        offset += value.length;
-      }
-      if (offset !== file.size) {
+      let next = 0;
+      let changed = false;
+      const readParts = async () => {
+        while (next < file.size && !changed) {
+          const offset = next;
+          const end = Math.min(offset + PART_BYTES, file.size);
+          next = end;
+          const part = new Uint8Array(await file.slice(offset, end).arrayBuffer());
+          if (part.length !== end - offset) changed = true;
+          else new Uint8Array(exports.memory.buffer, at + offset, part.length).set(part);
+        }
+      };
+      await Promise.all(Array.from({length: PARTS_AT_ONCE}, readParts));
+      if (changed) {
         return {error: file.name + ': cannot be read: it changed while it was read; try again',
                 wrongPassword: false};
       }
