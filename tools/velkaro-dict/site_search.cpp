@@ -10,6 +10,7 @@
 #include "base/split_work.h"
 #include "dictionary/field_value.h"
 #include "lookup/search.h"
+#include "lookup/search_index.h"
 #include "tools/velkaro-dict/json.h"
 
 namespace velkaro::tools {
@@ -63,35 +64,26 @@ std::vector<std::u16string> likely_queries(const Store& store) {
   return sorted;
 }
 
-// A row as the page draws a hit of it.
-struct DrawnRow {
-  std::u16string glyph;
-  std::u16string reading;
-  std::u16string first_line;
-};
-
-// The answer's JSON; the rows it names that no part has claimed yet are claimed and kept in `rows`.
-std::string answer_json(const std::vector<lookup::HitGroup>& groups,
-                        std::vector<std::atomic<bool>>& claimed, std::vector<DrawnRow>& rows) {
+// The answer's JSON; the rows it names are marked in `named`.
+std::string answer_json(const std::vector<lookup::RowGroup>& groups,
+                        std::vector<std::atomic<bool>>& named) {
   std::string out = "[";
-  for (const lookup::HitGroup& group : groups) {
+  for (const lookup::RowGroup& group : groups) {
     if (out.size() > 1) out += ',';
     out += "[\"";
     out += lookup::match_name(group.kind);
-    out += "\"," + std::to_string(group.hits.size()) + ",[";
+    out += "\"," + std::to_string(group.rows.size()) + ",[";
     const std::size_t shown = group.kind == lookup::MatchKind::Notes
-                                  ? std::min(group.hits.size(), kShownNoteHits)
-                                  : group.hits.size();
-    std::size_t previous = 0;
+                                  ? std::min(group.rows.size(), kShownNoteHits)
+                                  : group.rows.size();
+    std::uint32_t previous = 0;
     for (std::size_t i = 0; i < shown; ++i) {
-      const lookup::Hit& hit = group.hits[i];
+      const std::uint32_t row = group.rows[i];
       if (i != 0) out += ',';
       // Rows mostly in table order: each after the one before, as the difference.
-      out += std::to_string(static_cast<long long>(hit.row) - static_cast<long long>(previous));
-      previous = hit.row;
-      if (!claimed[hit.row].exchange(true)) {
-        rows[hit.row] = DrawnRow{hit.glyph, hit.reading, hit.notes_first_line};
-      }
+      out += std::to_string(static_cast<long long>(row) - static_cast<long long>(previous));
+      previous = row;
+      named[row].store(true, std::memory_order_relaxed);
     }
     out += "]]";
   }
@@ -121,38 +113,37 @@ SiteSearch site_search(const Store& store, const lookup::SimilarSounds& sounds) 
   const std::vector<std::u16string> queries = likely_queries(store);
   SiteSearch site;
   site.answers.resize(queries.size());
-  std::vector<std::atomic<bool>> claimed(store.row_count());
-  std::vector<DrawnRow> rows(store.row_count());
-  // The queries taken in turn by the parts; each search only reads the store.
+  std::vector<std::atomic<bool>> named(store.row_count());
+  // One pass over the store for all the queries; the answers are then made from its index.
+  const lookup::SearchIndex index(store, queries, sounds);
   std::atomic<std::size_t> next{0};
   const Status done = run_parts(
       part_count(queries.size(), 64, 64), [&](std::size_t, const PartsProgress&) -> Status {
         for (std::size_t i = next++; i < queries.size(); i = next++) {
-          const std::vector<lookup::HitGroup> groups =
-              lookup::search(store, lookup::Query{queries[i], {}}, sounds);
-          if (!groups.empty()) {
-            site.answers[i] = SearchAnswer{queries[i], answer_json(groups, claimed, rows)};
-          }
+          const std::vector<lookup::RowGroup> groups = index.answer(i);
+          if (!groups.empty()) site.answers[i] = SearchAnswer{queries[i], answer_json(groups, named)};
         }
         return Done{};
       });
   (void)done;  // the parts cannot fail
   std::erase_if(site.answers, [](const SearchAnswer& answer) { return answer.json.empty(); });
 
-  for (std::size_t first = 0; first < rows.size(); first += kRowsPerFile) {
+  const std::size_t rows = store.row_count();
+  for (std::size_t first = 0; first < rows; first += kRowsPerFile) {
     std::string file = "[";
-    for (std::size_t row = first; row < std::min(rows.size(), first + kRowsPerFile); ++row) {
+    for (std::size_t row = first; row < std::min(rows, first + kRowsPerFile); ++row) {
       if (row != first) file += ',';
-      if (!claimed[row]) {
+      if (!named[row]) {
         file += "[]";
         continue;
       }
+      const lookup::Hit hit = lookup::hit_at(store, row, lookup::MatchKind::Character);
       file += '[';
-      append_json_string(file, rows[row].glyph);
+      append_json_string(file, hit.glyph);
       file += ',';
-      append_json_string(file, rows[row].reading);
+      append_json_string(file, hit.reading);
       file += ',';
-      append_json_string(file, rows[row].first_line);
+      append_json_string(file, hit.notes_first_line);
       file += ']';
     }
     site.row_files.push_back(file + "]\n");

@@ -9,7 +9,8 @@
 // it is, each other as its difference from the row before); a group of notes lists its first
 // kShownNoteHits rows only (a broad word finds thousands). The rows that hits name are in the
 // row files, kRowsPerFile rows each: [[字形, 拼音, first line of 形音义], …], [] for a row no
-// answer names.
+// answer names. The answers are made by one pass over the store for all the texts
+// (lookup::SearchIndex), each equal to the search of its text.
 
 #include <cstddef>
 #include <set>
