@@ -7,6 +7,30 @@
 
 const SUGGESTIONS = 8;
 
+// The rows of an answer's group written as a string (site_search.h): differences from the row
+// before, zigzag-coded, base 32 with the digits below 32 ending a number.
+const DIGITS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
+export function decodeRows(text) {
+  const rows = [];
+  let row = 0;
+  let value = 0;
+  let scale = 1;
+  for (const digit of text) {
+    const d = DIGITS.indexOf(digit);
+    if (d >= 32) {
+      value += (d - 32) * scale;
+      scale *= 32;
+      continue;
+    }
+    value += d * scale;
+    row += value % 2 === 0 ? value / 2 : -(value + 1) / 2;
+    rows.push(row);
+    value = 0;
+    scale = 1;
+  }
+  return rows;
+}
+
 // The typed text in the search's forgiving form: spaces (ASCII and U+3000) trimmed at both
 // ends, full-width ASCII taken as ASCII, the ideographic space as a space, letters upper-cased.
 export function forgivingForm(text, upper) {
@@ -80,17 +104,36 @@ export async function start(page) {
     (await page.dataFile('t/' + Math.floor(row / settings.rowsPerFile) + '.json', Array.isArray))[
       row % settings.rowsPerFile];
 
-  async function answer(text) {
-    const key = forgivingForm(text, settings.upper);
-    if (key === '') return null;
+  // The groups of the answer for `key`, or null when it has none.
+  async function groupsOf(key) {
     const index = page.fileOf(key, settings.files);
     if (index < 0) return null;
     const file = await answerFile(index);
-    if (!page.has(file, key)) return null;
-    // Each row after the first is given as its difference from the row before.
-    const rowsOf = steps => { let row = 0; return steps.map(step => (row += step)); };
-    return drawGroups(page, await Promise.all(file[key].map(async ([match, count, steps]) =>
-      [match, settings.labels[match], count, await Promise.all(rowsOf(steps).map(rowOf))])));
+    return page.has(file, key) ? file[key] : null;
+  }
+
+  // A group's rows: written out, or the rows of the reading keys named, less those of the
+  // groups before (`earlier`).
+  async function rowsOf(rows, earlier) {
+    if (typeof rows === 'string') return decodeRows(rows);
+    const lists = await Promise.all(rows.map(async key =>
+      decodeRows((await groupsOf(key)).find(([match]) => match === 'reading')[2])));
+    return lists.flat().filter(row => !earlier.has(row)).sort((a, b) => a - b);
+  }
+
+  async function answer(text) {
+    const key = forgivingForm(text, settings.upper);
+    if (key === '') return null;
+    const groups = await groupsOf(key);
+    if (!groups) return null;
+    const earlier = new Set();
+    const drawn = [];
+    for (const [match, count, rows] of groups) {
+      const list = await rowsOf(rows, earlier);
+      for (const row of list) earlier.add(row);
+      drawn.push([match, settings.labels[match], count, await Promise.all(list.map(rowOf))]);
+    }
+    return drawGroups(page, drawn);
   }
 
   // The list under the box: the keys that begin as the typed text, each with its count of hits.

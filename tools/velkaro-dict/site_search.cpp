@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <iterator>
+#include <limits>
 #include <set>
+#include <span>
+#include <string_view>
 #include <unordered_set>
 
 #include "base/split_work.h"
@@ -64,32 +69,127 @@ std::vector<std::u16string> likely_queries(const Store& store) {
   return sorted;
 }
 
-// The answer's JSON; the rows it names are marked in `named`.
-std::string answer_json(const std::vector<lookup::RowGroup>& groups,
-                        std::vector<std::atomic<bool>>& named) {
-  std::string out = "[";
-  for (const lookup::RowGroup& group : groups) {
-    if (out.size() > 1) out += ',';
-    out += "[\"";
-    out += lookup::match_name(group.kind);
-    out += "\"," + std::to_string(group.rows.size()) + ",[";
-    const std::size_t shown = group.kind == lookup::MatchKind::Notes
-                                  ? std::min(group.rows.size(), kShownNoteHits)
-                                  : group.rows.size();
-    std::uint32_t previous = 0;
-    for (std::size_t i = 0; i < shown; ++i) {
-      const std::uint32_t row = group.rows[i];
-      if (i != 0) out += ',';
-      // Rows mostly in table order: each after the one before, as the difference.
-      out += std::to_string(static_cast<long long>(row) - static_cast<long long>(previous));
-      previous = row;
-      named[row].store(true, std::memory_order_relaxed);
-    }
-    out += "]]";
+// The rows of a group as the answer files write them (site_search.h).
+void append_rows(std::string& out, std::span<const std::uint32_t> rows) {
+  constexpr std::string_view kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::int64_t previous = 0;
+  for (const std::uint32_t row : rows) {
+    const std::int64_t step = std::int64_t{row} - previous;
+    previous = row;
+    auto value = static_cast<std::uint64_t>(step >= 0 ? 2 * step : -2 * step - 1);
+    for (; value >= 32; value >>= 5) out += kDigits[32 + (value & 31)];
+    out += kDigits[value];
   }
-  out += ']';
-  return out;
 }
+
+// What the answers are made of: the search's groups from the index, and each reading key's own
+// rows (its group of kind Reading), by which a group of other tones or similar sounds is
+// written as the keys whose rows it takes.
+class AnswerWriter {
+ public:
+  AnswerWriter(const Store& store, const std::vector<std::u16string>& keys,
+               const lookup::SearchIndex& index)
+      : keys_(keys), index_(index), reading_rows_(keys.size()), key_of_row_(store.row_count()) {
+    for_each_key([&](std::size_t key) {
+      for (lookup::RowGroup& group : index_.answer(key)) {
+        if (group.kind == lookup::MatchKind::Reading) reading_rows_[key] = std::move(group.rows);
+      }
+    });
+    const dictionary::Column& readings = store.column(Field::Reading);
+    for (std::size_t row = 0; row < key_of_row_.size(); ++row) {
+      const std::u16string key = lookup::forgiving_form(readings.at(row).to_u16string());
+      const auto found = std::lower_bound(keys.begin(), keys.end(), key);
+      key_of_row_[row] = found != keys.end() && *found == key
+                             ? static_cast<std::uint32_t>(found - keys.begin())
+                             : kNoKey;
+    }
+  }
+
+  // Calls write(key) for every key, the keys taken in turn by parts on threads.
+  template <class Write>
+  void for_each_key(Write write) const {
+    std::atomic<std::size_t> next{0};
+    const Status done = run_parts(
+        part_count(keys_.size(), 64, 64), [&](std::size_t, const PartsProgress&) -> Status {
+          for (std::size_t key = next++; key < keys_.size(); key = next++) write(key);
+          return Done{};
+        });
+    (void)done;  // the parts cannot fail
+  }
+
+  // The answer's JSON ("" when the search finds nothing); the rows it names are marked in
+  // `named`.
+  std::string answer_json(std::size_t key, std::vector<std::atomic<bool>>& named) const {
+    const std::vector<lookup::RowGroup> groups = index_.answer(key);
+    if (groups.empty()) return {};
+    std::string out = "[";
+    std::vector<std::uint32_t> earlier;  // the rows of the groups before, in table order
+    for (const lookup::RowGroup& group : groups) {
+      if (out.size() > 1) out += ',';
+      out += "[\"";
+      out += lookup::match_name(group.kind);
+      out += "\"," + std::to_string(group.rows.size()) + ",";
+      const std::size_t shown = group.kind == lookup::MatchKind::Notes
+                                    ? std::min(group.rows.size(), kShownNoteHits)
+                                    : group.rows.size();
+      const std::span<const std::uint32_t> rows(group.rows.data(), shown);
+      std::string written = "\"";
+      append_rows(written, rows);
+      written += '"';
+      if (group.kind == lookup::MatchKind::OtherTone ||
+          group.kind == lookup::MatchKind::SimilarSound) {
+        if (std::string keys = keys_json(group.rows, earlier); !keys.empty() && keys.size() < written.size()) {
+          written = std::move(keys);
+        }
+      }
+      out += written + ']';
+      for (const std::uint32_t row : rows) named[row].store(true, std::memory_order_relaxed);
+      std::vector<std::uint32_t> before;
+      std::merge(earlier.begin(), earlier.end(), rows.begin(), rows.end(),
+                 std::back_inserter(before));
+      earlier = std::move(before);
+    }
+    out += ']';
+    return out;
+  }
+
+ private:
+  static constexpr std::uint32_t kNoKey = std::numeric_limits<std::uint32_t>::max();
+
+  // `rows` (in table order) as the JSON list of the reading keys whose own rows, less `earlier`,
+  // they are exactly; "" when no such keys give them.
+  std::string keys_json(const std::vector<std::uint32_t>& rows,
+                        const std::vector<std::uint32_t>& earlier) const {
+    std::vector<std::uint32_t> keys;
+    for (const std::uint32_t row : rows) {
+      if (key_of_row_[row] == kNoKey) return {};
+      keys.push_back(key_of_row_[row]);
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<std::uint32_t> taken;
+    for (const std::uint32_t key : keys) {
+      taken.insert(taken.end(), reading_rows_[key].begin(), reading_rows_[key].end());
+    }
+    std::sort(taken.begin(), taken.end());
+    std::vector<std::uint32_t> left;
+    std::set_difference(taken.begin(), taken.end(), earlier.begin(), earlier.end(),
+                        std::back_inserter(left));
+    if (left != rows) return {};
+    std::string out = "[";
+    for (const std::uint32_t key : keys) {
+      if (out.size() > 1) out += ',';
+      append_json_string(out, keys_[key]);
+    }
+    return out + ']';
+  }
+
+  const std::vector<std::u16string>& keys_;
+  const lookup::SearchIndex& index_;
+  std::vector<std::vector<std::uint32_t>> reading_rows_;
+  std::vector<std::uint32_t> key_of_row_;
+};
 
 }  // namespace
 
@@ -116,16 +216,12 @@ SiteSearch site_search(const Store& store, const lookup::SimilarSounds& sounds) 
   std::vector<std::atomic<bool>> named(store.row_count());
   // One pass over the store for all the queries; the answers are then made from its index.
   const lookup::SearchIndex index(store, queries, sounds);
-  std::atomic<std::size_t> next{0};
-  const Status done = run_parts(
-      part_count(queries.size(), 64, 64), [&](std::size_t, const PartsProgress&) -> Status {
-        for (std::size_t i = next++; i < queries.size(); i = next++) {
-          const std::vector<lookup::RowGroup> groups = index.answer(i);
-          if (!groups.empty()) site.answers[i] = SearchAnswer{queries[i], answer_json(groups, named)};
-        }
-        return Done{};
-      });
-  (void)done;  // the parts cannot fail
+  const AnswerWriter writer(store, queries, index);
+  writer.for_each_key([&](std::size_t key) {
+    if (std::string json = writer.answer_json(key, named); !json.empty()) {
+      site.answers[key] = SearchAnswer{queries[key], std::move(json)};
+    }
+  });
   std::erase_if(site.answers, [](const SearchAnswer& answer) { return answer.json.empty(); });
 
   const std::size_t rows = store.row_count();
