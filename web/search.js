@@ -55,6 +55,52 @@ export function forgivingForm(text, upper) {
   return form;
 }
 
+// True when `text` fits `pattern` as the search fits it: ? one character (a surrogate pair is
+// one), * any run, every other unit itself.
+export function fitsPattern(pattern, text) {
+  const unitsAt = at => {
+    const code = text.charCodeAt(at);
+    const next = text.charCodeAt(at + 1);
+    return code >= 0xd800 && code <= 0xdbff && next >= 0xdc00 && next <= 0xdfff ? 2 : 1;
+  };
+  let p = 0;
+  let t = 0;
+  let star = -1;  // the last * seen, and where its run ends
+  let starText = 0;
+  while (t < text.length) {
+    if (p < pattern.length && pattern[p] === '*') {
+      star = p++;
+      starText = t;
+    } else if (p < pattern.length && pattern[p] === '?') {
+      ++p;
+      t += unitsAt(t);
+    } else if (p < pattern.length && pattern[p] === text[t]) {
+      ++p;
+      ++t;
+    } else if (star >= 0) {
+      p = star + 1;
+      starText += unitsAt(starText);
+      t = starText;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.length && pattern[p] === '*') ++p;
+  return p === pattern.length;
+}
+
+// What a pattern in the forgiving form fits, as the search tells it: the whole 字形 when it holds
+// no Latin letter (with or without diacritics) or digit, the reading when it holds only those
+// (and wildcards), else nothing.
+function patternKind(form) {
+  const latin = code => (code >= 0x41 && code <= 0x5a) || (code >= 0x61 && code <= 0x7a) ||
+    (code >= 0xc0 && code <= 0x24f && code !== 0xd7 && code !== 0xf7) ||
+    (code >= 0x1e00 && code <= 0x1eff) || (code >= 0x30 && code <= 0x39);
+  const codes = [...form].map(unit => unit.charCodeAt(0));
+  if (!codes.some(latin)) return 'character';
+  return codes.every(code => latin(code) || code === 0x3f || code === 0x2a) ? 'reading' : null;
+}
+
 // The search's groups drawn on the page, for the site's answers and the reader's own file alike:
 // `groups` as [match, label, count, [[字形, 拼音, first line of 形音义], …]] (fewer hits than the
 // count when only the first are shown); `page` gives element and link. Returns {nodes,
@@ -121,15 +167,34 @@ export async function start(page) {
     return lists.flat().filter(row => !earlier.has(row)).sort((a, b) => a - b);
   }
 
+  // The one group of a pattern (site_search.h, p.json): the rows of every text of its kind that
+  // it fits, in table order; null when it fits none.
+  async function patternGroups(pattern) {
+    const match = patternKind(pattern);
+    if (!match) return null;
+    const texts = await page.dataFile('p.json');
+    const named = match === 'reading' ? texts.readings
+      : decodeRows(texts.glyphs).map(code => String.fromCodePoint(code));
+    const written = match === 'reading' ? texts.readingRows : texts.glyphRows;
+    const lists = await Promise.all(named.filter(text => fitsPattern(pattern, text)).map(
+      async text => decodeRows((await groupsOf(text)).find(([kind]) => kind === match)[2])));
+    for (const [text, rows] of written) {
+      if (fitsPattern(pattern, text)) lists.push(decodeRows(rows));
+    }
+    const rows = lists.flat().sort((a, b) => a - b);
+    return rows.length ? [[match, rows.length, rows]] : null;
+  }
+
   async function answer(text) {
     const key = forgivingForm(text, settings.upper);
     if (key === '') return null;
-    const groups = await groupsOf(key);
+    const pattern = key.includes('?') || key.includes('*');
+    const groups = pattern ? await patternGroups(key) : await groupsOf(key);
     if (!groups) return null;
     const earlier = new Set();
     const drawn = [];
     for (const [match, count, rows] of groups) {
-      const list = await rowsOf(rows, earlier);
+      const list = pattern ? rows : await rowsOf(rows, earlier);
       for (const row of list) earlier.add(row);
       drawn.push([match, settings.labels[match], count, await Promise.all(list.map(rowOf))]);
     }

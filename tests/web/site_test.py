@@ -395,9 +395,12 @@ class SearchCase(SearchAnswers):
 
 class FixtureSite(SearchCase, SiteCase):
     # No exact key among them: a tone-free reading, a reading typed with blanks or full-width,
-    # a character with a blank, words of the notes in any case, a text that finds nothing.
+    # a character with a blank, words of the notes in any case, a text that finds nothing;
+    # patterns of readings and of characters (a glyph of two, a blank glyph, "a" and "A", a
+    # reading that is no reading key), full-width too.
     queries = ['jat', 'jat6 ', 'ｊａｔ６', 'Ｊｙｕｔ', '日 ', '\u3000月', 'sCRIPT', 'pwned',
-               'onerror', 'IMG', 'hung', '无此字', 'zzzz']
+               'onerror', 'IMG', 'hung', '无此字', 'zzzz',
+               'ja?6', 'J*', '*6', '？', '*', '无*', '?音', '.*', '?\U00020000', 'ｊ＊６', 'x?']
 
     password = 'fixture'
 
@@ -710,7 +713,8 @@ class SampleCase(SiteCase):
 
 
 class SampleSite(SearchCase, SampleCase):
-    queries = ['jat', 'jat6 ', 'ｊａｔ６', 'nei', 'ｎｅｉ５', '日 ', 'obstruct', 'Sun', 'the']
+    queries = ['jat', 'jat6 ', 'ｊａｔ６', 'nei', 'ｎｅｉ５', '日 ', 'obstruct', 'Sun', 'the',
+               'ja?6', 'ｚ＊ｎｇ１', '日*', '?a']
 
     def test_search_finds_what_a_new_reader_types(self):
         self.open('#')

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <set>
 #include <span>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "dictionary/field_value.h"
 #include "lookup/search.h"
 #include "lookup/search_index.h"
+#include "lookup/search_text.h"
 #include "tools/velkaro-dict/json.h"
 
 namespace velkaro::tools {
@@ -90,10 +92,15 @@ class AnswerWriter {
  public:
   AnswerWriter(const Store& store, const std::vector<std::u16string>& keys,
                const lookup::SearchIndex& index)
-      : keys_(keys), index_(index), reading_rows_(keys.size()), key_of_row_(store.row_count()) {
+      : keys_(keys),
+        index_(index),
+        reading_rows_(keys.size()),
+        character_rows_(keys.size()),
+        key_of_row_(store.row_count()) {
     for_each_key([&](std::size_t key) {
       for (lookup::RowGroup& group : index_.answer(key)) {
         if (group.kind == lookup::MatchKind::Reading) reading_rows_[key] = std::move(group.rows);
+        if (group.kind == lookup::MatchKind::Character) character_rows_[key] = std::move(group.rows);
       }
     });
     const dictionary::Column& readings = store.column(Field::Reading);
@@ -116,6 +123,48 @@ class AnswerWriter {
           return Done{};
         });
     (void)done;  // the parts cannot fail
+  }
+
+  // The texts that a pattern is fitted to (site_search.h): every reading and character of a
+  // row that has a character, folded as the search compares them; the rows written out are
+  // marked in `named`.
+  std::string patterns_json(const Store& store, std::vector<std::atomic<bool>>& named) const {
+    std::map<std::u16string, std::vector<std::uint32_t>> readings;
+    std::map<std::u16string, std::vector<std::uint32_t>> glyphs;
+    std::u16string folded;
+    for (std::size_t row = 0; row < store.row_count(); ++row) {
+      const dictionary::FieldValue glyph = store.column(Field::Glyph).at(row);
+      if (!dictionary::is_non_empty(glyph)) continue;
+      lookup::search_text::folded_into(glyph, folded);
+      glyphs[folded].push_back(static_cast<std::uint32_t>(row));
+      const dictionary::FieldValue reading = store.column(Field::Reading).at(row);
+      if (reading.is_null()) continue;
+      lookup::search_text::folded_into(reading, folded);
+      readings[folded].push_back(static_cast<std::uint32_t>(row));
+    }
+    std::string out = "{\"readings\":[";
+    std::string written_out = "],\"readingRows\":[";
+    for (const auto& [text, rows] : readings) {
+      if (has_group(text, rows, reading_rows_)) {
+        if (out.back() != '[') out += ',';
+        append_json_string(out, text);
+      } else {
+        append_text_and_rows(written_out, text, rows, named);
+      }
+    }
+    out += written_out + "],\"glyphs\":\"";
+    written_out = "\",\"glyphRows\":[";
+    std::vector<std::uint32_t> code_points;
+    for (const auto& [text, rows] : glyphs) {
+      const auto [code, units] = lookup::search_text::code_point_at(text, 0);
+      if (units == text.size() && has_group(text, rows, character_rows_)) {
+        code_points.push_back(static_cast<std::uint32_t>(code));
+      } else {
+        append_text_and_rows(written_out, text, rows, named);
+      }
+    }
+    append_rows(out, code_points);
+    return out + written_out + "]}";
   }
 
   // The answer's JSON ("" when the search finds nothing); the rows it names are marked in
@@ -157,6 +206,25 @@ class AnswerWriter {
  private:
   static constexpr std::uint32_t kNoKey = std::numeric_limits<std::uint32_t>::max();
 
+  // True when `text` is a key whose group in `groups` holds exactly `rows`.
+  bool has_group(const std::u16string& text, const std::vector<std::uint32_t>& rows,
+                 const std::vector<std::vector<std::uint32_t>>& groups) const {
+    const auto found = std::lower_bound(keys_.begin(), keys_.end(), text);
+    return found != keys_.end() && *found == text && groups[found - keys_.begin()] == rows;
+  }
+
+  static void append_text_and_rows(std::string& out, const std::u16string& text,
+                                   const std::vector<std::uint32_t>& rows,
+                                   std::vector<std::atomic<bool>>& named) {
+    for (const std::uint32_t row : rows) named[row] = true;
+    if (out.back() != '[') out += ',';
+    out += '[';
+    append_json_string(out, text);
+    out += ",\"";
+    append_rows(out, rows);
+    out += "\"]";
+  }
+
   // `rows` (in table order) as the JSON list of the reading keys whose own rows, less `earlier`,
   // they are exactly; "" when no such keys give them.
   std::string keys_json(const std::vector<std::uint32_t>& rows,
@@ -188,6 +256,7 @@ class AnswerWriter {
   const std::vector<std::u16string>& keys_;
   const lookup::SearchIndex& index_;
   std::vector<std::vector<std::uint32_t>> reading_rows_;
+  std::vector<std::vector<std::uint32_t>> character_rows_;
   std::vector<std::uint32_t> key_of_row_;
 };
 
@@ -222,6 +291,7 @@ SiteSearch site_search(const Store& store, const lookup::SimilarSounds& sounds) 
       site.answers[key] = SearchAnswer{queries[key], std::move(json)};
     }
   });
+  site.patterns = writer.patterns_json(store, named);
   std::erase_if(site.answers, [](const SearchAnswer& answer) { return answer.json.empty(); });
 
   const std::size_t rows = store.row_count();

@@ -15,6 +15,14 @@
 // before. A group of notes lists its first kShownNoteHits rows only (a broad word finds
 // thousands). The rows that hits name are in the row files, kRowsPerFile rows each: [[字形, 拼音,
 // first line of 形音义], …], [] for a row no answer names.
+//
+// A pattern (? and *) is answered in the page from the texts it is fitted to, in p.json:
+//   {"readings": [reading, …], "readingRows": [[reading, rows], …],
+//    "glyphs": code points, "glyphRows": [[字形, rows], …]}
+// every distinct reading and 字形 of a row with a character, folded as the search compares them
+// (untrimmed), each with the rows that hold it: a reading of "readings" has the rows of its key's
+// "reading" group, a character of "glyphs" (code points written as rows are) those of its key's
+// "character" group; the others have their rows written out.
 
 #include <cstddef>
 #include <set>
@@ -37,6 +45,7 @@ struct SearchAnswer {
 struct SiteSearch {
   std::vector<SearchAnswer> answers;  // those with a hit, in code unit order of their keys
   std::vector<std::string> row_files;
+  std::string patterns;  // the texts patterns are fitted to (p.json)
 };
 
 SiteSearch site_search(const dictionary::Store& store, const lookup::SimilarSounds& sounds);
