@@ -370,8 +370,9 @@ class SearchCase(SearchAnswers):
     the reader types."""
 
     def test_suggestions_as_the_reader_types(self):
-        self.open('#')
+        self.open(link('查', '月'))  # suggestions come after the page's first answer
         box = self.driver.find_element(By.ID, 'query')
+        box.clear()
         box.send_keys('jat')
         self.driver.execute_async_script(
             'const done = arguments[0]; const start = performance.now(); const wait = () => {'
@@ -391,6 +392,17 @@ class SearchCase(SearchAnswers):
             before)
         glyphs = [a.text for a in self.driver.find_elements(By.CSS_SELECTOR, '#results li.search-hit a.glyph')]
         self.assertIn('日', glyphs)
+
+
+    def test_the_first_answer_fetches_nothing_of_the_search(self):
+        self.open('#')
+        box = self.driver.find_element(By.ID, 'query')
+        self.after(lambda: box.send_keys('日\n'))
+        fetched = self.driver.execute_script(
+            'return performance.getEntriesByType("resource").map(e => e.name)')
+        self.assertTrue([name for name in fetched if '/g/' in name], fetched)
+        self.assertFalse([name for name in fetched if '/search.' in name or name.endswith('/s.json')
+                          or '/s/' in name], fetched)
 
 
 class FixtureSite(SearchCase, SiteCase):
