@@ -415,7 +415,8 @@ void search_rows(const ReadingMatcher* readings, const FoldedFinder* notes, Coll
 #ifdef VELKARO_BYTES_ONLY
   mark_rows(0, rows, marks);  // no threads there: the rows in one part
 #else
-  constexpr std::size_t kRowsPerPart = 25'000;
+  // Eight parts from 100,000 rows on: the notes' scan, most of a search there, ends sooner.
+  constexpr std::size_t kRowsPerPart = 12'500;
   constexpr std::size_t kMaxParts = 8;
   const std::size_t parts = part_count(rows, kRowsPerPart, kMaxParts);
   // Marking rows cannot fail: the parts' Status is always Done.
