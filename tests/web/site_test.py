@@ -693,8 +693,11 @@ class FixtureSite(SearchCase, SiteCase):
         self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, '#results a.candidate')[0].text, '日')
 
     def test_without_search_the_site_carries_none_of_it(self):
+        plain = os.path.join(self.folder, 'plain')
+        velkaro_dict('site', self.dictionary, plain, '--password', self.password)
+        self.assertTrue([n for n in marker_files(plain) if '/s/' in n], 'the search is the default')
         bare = os.path.join(self.folder, 'bare')
-        velkaro_dict('site', self.dictionary, bare, '--password', self.password)
+        velkaro_dict('site', self.dictionary, bare, '--password', self.password, '--without-search')
         names = marker_files(bare)
         # search.js itself is on every site: it draws the groups of a reader's own file too.
         self.assertFalse([n for n in names if '/s/' in n or n.endswith('/s.json') or '/t/' in n],
