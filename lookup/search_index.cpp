@@ -34,35 +34,13 @@ template <class Value>
 using TextMap = std::unordered_map<std::u16string, Value, TextHash, std::equal_to<>>;
 
 // Lists of rows, one per key, in one buffer.
-class RowLists {
- public:
-  // The lists of `parts` (each a list per key, of rows in table order, parts in table order)
-  // joined key by key.
-  explicit RowLists(std::vector<std::vector<std::vector<std::uint32_t>>>&& parts, std::size_t keys) {
-    starts_.reserve(keys + 1);
-    std::size_t total = 0;
-    for (const auto& part : parts) {
-      for (const auto& list : part) total += list.size();
-    }
-    rows_.reserve(total);
-    for (std::size_t key = 0; key < keys; ++key) {
-      starts_.push_back(rows_.size());
-      for (auto& part : parts) {
-        rows_.insert(rows_.end(), part[key].begin(), part[key].end());
-        std::vector<std::uint32_t>().swap(part[key]);
-      }
-    }
-    starts_.push_back(rows_.size());
-  }
-  RowLists() : starts_{0} {}
+struct RowLists {
+  std::vector<std::size_t> starts{0};  // key k's rows are rows[starts[k]] up to rows[starts[k + 1]]
+  std::vector<std::uint32_t> rows;
 
   std::span<const std::uint32_t> of(std::size_t key) const {
-    return {rows_.data() + starts_[key], rows_.data() + starts_[key + 1]};
+    return {rows.data() + starts[key], rows.data() + starts[key + 1]};
   }
-
- private:
-  std::vector<std::size_t> starts_;
-  std::vector<std::uint32_t> rows_;
 };
 
 // Finds many folded texts in the notes at once: an Aho–Corasick automaton over folded units.
@@ -259,11 +237,8 @@ SearchIndex::SearchIndex(const Store& store, std::span<const std::u16string> tex
     constexpr std::size_t kRowsPerPart = 25'000;
     constexpr std::size_t kMaxParts = 8;
     const std::size_t parts = part_count(row_count, kRowsPerPart, kMaxParts);
-    std::vector<std::vector<std::vector<std::uint32_t>>> found(parts);
-    // Finding texts cannot fail: the parts' Status is always Done.
-    static_cast<void>(run_parts(parts, [&](std::size_t part, const PartsProgress&) -> Status {
-      std::vector<std::vector<std::uint32_t>>& lists = found[part];
-      lists.resize(keys.size());
+    // Each key found in the notes of the part's rows, once a row, in table order.
+    const auto scan_part = [&](std::size_t part, auto&& found) {
       std::vector<std::uint32_t> last_row(keys.size(), kNone);
       for (std::size_t r = row_count * part / parts; r < row_count * (part + 1) / parts; ++r) {
         if (!open[r]) continue;
@@ -272,13 +247,38 @@ SearchIndex::SearchIndex(const Store& store, std::span<const std::u16string> tex
           finder.find_in(column->at(r), [&](std::uint32_t key) {
             if (last_row[key] == row) return;
             last_row[key] = row;
-            lists[key].push_back(row);
+            found(key, row);
           });
         }
       }
+    };
+    // Two scans, so that the lists take no more room than they need: the first counts each
+    // key's rows in each part, the second puts them in place. Neither can fail: the parts'
+    // Status is always Done.
+    std::vector<std::vector<std::size_t>> places(parts, std::vector<std::size_t>(keys.size()));
+    static_cast<void>(run_parts(parts, [&](std::size_t part, const PartsProgress&) -> Status {
+      scan_part(part, [&](std::uint32_t key, std::uint32_t) { ++places[part][key]; });
       return Done{};
     }));
-    tables->note_rows = RowLists(std::move(found), keys.size());
+    RowLists& lists = tables->note_rows;
+    lists.starts.resize(keys.size() + 1);
+    std::size_t total = 0;
+    for (std::size_t key = 0; key < keys.size(); ++key) {
+      lists.starts[key] = total;
+      for (std::size_t part = 0; part < parts; ++part) {
+        const std::size_t count = places[part][key];
+        places[part][key] = total;  // from now on: where the part's next row of the key goes
+        total += count;
+      }
+    }
+    lists.starts[keys.size()] = total;
+    lists.rows.resize(total);
+    static_cast<void>(run_parts(parts, [&](std::size_t part, const PartsProgress&) -> Status {
+      scan_part(part, [&](std::uint32_t key, std::uint32_t row) {
+        lists.rows[places[part][key]++] = row;
+      });
+      return Done{};
+    }));
   }
   tables_ = std::move(tables);
 }
