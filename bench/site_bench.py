@@ -207,9 +207,12 @@ def reading(site, folder):
               f'largest {max(further) / 1e3:.1f} KB gzipped')
         print(f'  Enter to the answer painted: cold median {statistics.median(cold):.1f} ms, '
               f'warm median {statistics.median(warm):.1f} ms ({len(glyphs)} lookups)')
-        # Suggestions: readings typed key by key (the first key also loads the search).
+        # Suggestions: readings typed key by key after a first answer (suggestions wait for it;
+        # the first key also loads the search).
         driver.get(server.url)
         driver.find_element(site_test.By.ID, 'results')
+        driver.execute_script(WATCH)
+        type_and_enter('日')
         driver.execute_script(SUGGEST_WATCH)
         query = driver.find_element(site_test.By.ID, 'query')
         words = sorted({key.lower().rstrip('0123456789') for key in settings['readingFiles'][1:]})[:50]
@@ -254,7 +257,7 @@ def main():
         large.mkdir()
         dictionary = str(large / 'dictionary.mdb')
         subprocess.run([str(build / 'bin' / 'open_bench'), '--write', dictionary], check=True)
-        print('100,000 rows (without --search: its answers take more than 10 minutes there)')
+        print('100,000 rows')
         writing(tool, dictionary, runs, large)
     return 0
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict site DICT OUT [--password TEXT | --password-file FILE] [--sound DIR]
-//                            [--title TEXT] [--search]
+//                            [--title TEXT] [--without-search]
 // velkaro-dict site --without-dictionary OUT [--title TEXT]
 // Writes the static web edition of a dictionary into the folder OUT (see site_writer.h), or the
 // same page with no dictionary of its own, where readers open their own files.
@@ -34,7 +34,7 @@ struct SiteArguments {
   std::optional<std::string> sound;
   std::string title = "Velkaro";
   bool without_dictionary = false;
-  bool search = false;
+  bool search = true;
 };
 
 // The day the dictionary file was last changed (UTC): its edition.
@@ -114,11 +114,11 @@ void add_site_command(CLI::App& app, int& status) {
   command->add_flag("--without-dictionary", arguments->without_dictionary,
                     "write the page with no dictionary of its own: readers open their own file "
                     "in it, which never leaves their device");
-  command->add_flag("--search", arguments->search,
-                    "also write the search's answers, so that the box finds a text that is no "
-                    "exact key (a reading without its tone, a similar sound, a word of the "
-                    "notes); the search runs once for every reading, character and word of the "
-                    "notes, which takes seconds on the sample and minutes on 100,000 rows");
+  command->add_flag("--search,!--without-search", arguments->search,
+                    "write the search's answers (the default), so that the box finds a text that "
+                    "is no exact key (a reading without its tone, a similar sound, a pattern, a "
+                    "word of the notes); --without-search leaves them out, and the box finds "
+                    "exact keys only");
   command->callback([arguments, &status] {
     // With --without-dictionary, the one folder given is OUT.
     if (arguments->without_dictionary && arguments->out.empty()) {

@@ -66,7 +66,7 @@ _velkaro_dict() {
       search) options+=" --format --radical --strokes --total-strokes" ;;
       verify) options+=" --sound --format --strict" ;;
       diff) options+=" --new-password --new-password-file" ;;
-      site) options+=" --sound --title --without-dictionary --search" ;;
+      site) options+=" --sound --title --without-dictionary --search --without-search" ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     return

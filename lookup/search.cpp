@@ -21,6 +21,7 @@
 #endif
 #include "base/utf8.h"
 #include "dictionary/field_value.h"
+#include "lookup/search_text.h"
 #include "lookup/strokes.h"
 
 namespace velkaro::lookup {
@@ -29,30 +30,9 @@ namespace {
 using dictionary::Field;
 using dictionary::FieldValue;
 using dictionary::Store;
+using namespace search_text;
 
 constexpr std::size_t kKindCount = 7;
-
-constexpr bool is_space(char16_t unit) noexcept {
-  return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u'\u3000';
-}
-constexpr bool is_digit(char16_t unit) noexcept { return unit >= u'0' && unit <= u'9'; }
-// A Latin letter, with or without diacritics (Basic Latin, Latin-1, Latin Extended A and B,
-// Latin Extended Additional).
-constexpr bool is_latin_letter(char16_t unit) noexcept {
-  return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') ||
-         (unit >= u'\u00C0' && unit <= u'\u024F' && unit != u'\u00D7' && unit != u'\u00F7') ||
-         (unit >= u'\u1E00' && unit <= u'\u1EFF');
-}
-constexpr bool is_wildcard(char16_t unit) noexcept { return unit == u'?' || unit == u'*'; }
-
-// The code point at `text[at]`, and how many units it takes.
-std::pair<char32_t, std::size_t> code_point_at(std::u16string_view text, std::size_t at) noexcept {
-  const char16_t first = text[at];
-  if (is_high_surrogate(first) && at + 1 < text.size() && is_low_surrogate(text[at + 1])) {
-    return {0x10000 + ((char32_t{first} - 0xD800) << 10) + (char32_t{text[at + 1]} - 0xDC00), 2};
-  }
-  return {first, 1};
-}
 
 // The one code point of `glyph`, or nothing when it holds none or several.
 std::optional<char32_t> single_character(std::u16string_view glyph) noexcept {
@@ -60,24 +40,6 @@ std::optional<char32_t> single_character(std::u16string_view glyph) noexcept {
   const auto [code, units] = code_point_at(glyph, 0);
   if (units != glyph.size()) return std::nullopt;
   return code;
-}
-
-// A unit as the search compares it: a full-width form of ASCII as the ASCII character (as NFKC
-// takes it), the ideographic space as a space, upper-cased.
-char16_t folded(char16_t unit) noexcept {
-  // ASCII, most of what a scan folds, without the call.
-  if (unit < 0x80) return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 0x20) : unit;
-  if (unit >= u'\uFF01' && unit <= u'\uFF5E') {
-    return dictionary::upper_case(static_cast<char16_t>(unit - 0xFEE0));
-  }
-  if (unit == u'\u3000') return u' ';
-  return dictionary::upper_case(unit);
-}
-
-// `value`'s units folded into `out` (reused, so that a scan allocates once).
-void folded_into(FieldValue value, std::u16string& out) {
-  out.resize(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) out[i] = folded(value.unit(i));
 }
 
 // True when `text` fits `pattern`: ? one character (a surrogate pair is one), * any run.
@@ -207,13 +169,6 @@ class FoldedFinder {
   std::size_t cased_count_ = 0;
 };
 
-// The syllable of an upper-cased reading and its tone: the digits at its end.
-std::pair<std::u16string_view, std::u16string_view> syllable_and_tone(std::u16string_view reading) {
-  std::size_t end = reading.size();
-  while (end > 0 && is_digit(reading[end - 1])) --end;
-  return {reading.substr(0, end), reading.substr(end)};
-}
-
 // The first line of 形音义: up to its first "#" (the dictionary's line break) or line end.
 std::u16string first_line(FieldValue notes) {
   std::size_t end = 0;
@@ -320,9 +275,7 @@ class Collector {
     std::u16string glyph = value.to_u16string();
     if (!strokes_.passes(glyph)) return;
     taken_[row] = true;
-    groups_[static_cast<std::size_t>(kind)].push_back(
-        Hit{row, std::move(glyph), store_.column(Field::Reading).at(row).to_u16string(),
-            first_line(store_.column(Field::Notes).at(row)), kind});
+    groups_[static_cast<std::size_t>(kind)].push_back(hit_at(store_, row, kind));
   }
 
   std::vector<Hit>& group(MatchKind kind) { return groups_[static_cast<std::size_t>(kind)]; }
@@ -343,21 +296,6 @@ class Collector {
   std::vector<bool> taken_;
   std::array<std::vector<Hit>, kKindCount> groups_;
 };
-
-// The query's characters (spaces left out, each once), in its order.
-std::vector<std::u16string> characters_of(std::u16string_view text) {
-  std::vector<std::u16string> characters;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t units = code_point_at(text, at).second;
-    std::u16string character(text.substr(at, units));
-    at += units;
-    if (character.size() == 1 && is_space(character[0])) continue;
-    if (std::find(characters.begin(), characters.end(), character) == characters.end()) {
-      characters.push_back(std::move(character));
-    }
-  }
-  return characters;
-}
 
 void search_characters(std::u16string_view text, bool pattern, Collector& hits) {
   const Store& store = hits.store();
@@ -477,7 +415,8 @@ void search_rows(const ReadingMatcher* readings, const FoldedFinder* notes, Coll
 #ifdef VELKARO_BYTES_ONLY
   mark_rows(0, rows, marks);  // no threads there: the rows in one part
 #else
-  constexpr std::size_t kRowsPerPart = 25'000;
+  // Eight parts from 100,000 rows on: the notes' scan, most of a search there, ends sooner.
+  constexpr std::size_t kRowsPerPart = 12'500;
   constexpr std::size_t kMaxParts = 8;
   const std::size_t parts = piece_count(rows, kRowsPerPart, kMaxParts);
   // Marking rows cannot fail: the parts' Status is always Done.
@@ -511,6 +450,12 @@ void search_strokes(const StrokeQuery& strokes, Collector& hits) {
 
 }  // namespace
 
+Hit hit_at(const Store& store, std::size_t row, MatchKind kind) {
+  return Hit{row, store.column(Field::Glyph).at(row).to_u16string(),
+             store.column(Field::Reading).at(row).to_u16string(),
+             first_line(store.column(Field::Notes).at(row)), kind};
+}
+
 std::u16string_view match_label(MatchKind kind) noexcept {
   constexpr std::array<std::u16string_view, kKindCount> labels = {
       u"字形", u"读音", u"其他声调", u"近音", u"释义", u"部首", u"笔画"};
@@ -541,18 +486,12 @@ std::vector<HitGroup> search(const Store& store, const Query& query, const Simil
     if (!query.strokes.empty()) search_strokes(query.strokes, hits);
     return std::move(hits).groups();
   }
-  const bool pattern = std::any_of(text.begin(), text.end(), is_wildcard);
-  const bool latin = std::any_of(text.begin(), text.end(), [](char16_t unit) {
-    return is_latin_letter(unit) || is_digit(unit);
-  });
-  const bool reading = latin && std::all_of(text.begin(), text.end(), [](char16_t unit) {
-    return is_latin_letter(unit) || is_digit(unit) || is_wildcard(unit);
-  });
-  if (!latin) search_characters(text, pattern, hits);
+  const QueryShape shape = shape_of(text);
+  if (shape.characters) search_characters(text, shape.pattern, hits);
   std::optional<ReadingMatcher> readings;
-  if (reading) readings.emplace(text, pattern, sounds);
+  if (shape.reading) readings.emplace(text, shape.pattern, sounds);
   std::optional<FoldedFinder> notes;
-  if (!pattern) notes.emplace(text);
+  if (!shape.pattern) notes.emplace(text);
   if (readings || notes) {
     search_rows(readings ? &*readings : nullptr, notes ? &*notes : nullptr, hits);
   }

@@ -79,6 +79,9 @@ struct Hit {
   MatchKind kind;
 };
 
+// Row `row` of `store` as a hit of `kind`.
+Hit hit_at(const dictionary::Store& store, std::size_t row, MatchKind kind);
+
 // The hits of one kind, never empty.
 struct HitGroup {
   MatchKind kind;

@@ -175,10 +175,16 @@ std::set<std::string> long_options(const std::string& text) {
 }
 
 // The long options that `velkaro-dict COMMAND --help` lists: those that begin an indented line of
-// its list of options (the rules below it name options of other commands too).
+// its list of options, with the other names of the same option after a comma (the rules below it
+// name options of other commands too).
 std::set<std::string> options_in_help(const std::string& command) {
-  return options_found(run_velkaro_dict({command, "--help"}).output,
-                       std::regex(R"((^|\n) +(-[a-z],)?(--[a-z][a-z-]*))"));
+  const std::string help = run_velkaro_dict({command, "--help"}).output;
+  std::set<std::string> options;
+  const std::regex listed(R"((^|\n) +(-[a-z],)?(--[a-z][a-z-]*(?:,--[a-z][a-z-]*)*))");
+  for (const std::string& names : options_found(help, listed)) {
+    options.merge(long_options(names));
+  }
+  return options;
 }
 
 TEST(CommandLineTest, BashCompletionOffersEveryCommandAndOption) {

@@ -370,8 +370,9 @@ class SearchCase(SearchAnswers):
     the reader types."""
 
     def test_suggestions_as_the_reader_types(self):
-        self.open('#')
+        self.open(link('查', '月'))  # suggestions come after the page's first answer
         box = self.driver.find_element(By.ID, 'query')
+        box.clear()
         box.send_keys('jat')
         self.driver.execute_async_script(
             'const done = arguments[0]; const start = performance.now(); const wait = () => {'
@@ -393,11 +394,25 @@ class SearchCase(SearchAnswers):
         self.assertIn('日', glyphs)
 
 
+    def test_the_first_answer_fetches_nothing_of_the_search(self):
+        self.open('#')
+        box = self.driver.find_element(By.ID, 'query')
+        self.after(lambda: box.send_keys('日\n'))
+        fetched = self.driver.execute_script(
+            'return performance.getEntriesByType("resource").map(e => e.name)')
+        self.assertTrue([name for name in fetched if '/g/' in name], fetched)
+        self.assertFalse([name for name in fetched if '/search.' in name or name.endswith('/s.json')
+                          or '/s/' in name], fetched)
+
+
 class FixtureSite(SearchCase, SiteCase):
     # No exact key among them: a tone-free reading, a reading typed with blanks or full-width,
-    # a character with a blank, words of the notes in any case, a text that finds nothing.
+    # a character with a blank, words of the notes in any case, a text that finds nothing;
+    # patterns of readings and of characters (a glyph of two, a blank glyph, "a" and "A", a
+    # reading that is no reading key), full-width too.
     queries = ['jat', 'jat6 ', 'ｊａｔ６', 'Ｊｙｕｔ', '日 ', '\u3000月', 'sCRIPT', 'pwned',
-               'onerror', 'IMG', 'hung', '无此字', 'zzzz']
+               'onerror', 'IMG', 'hung', '无此字', 'zzzz',
+               'ja?6', 'J*', '*6', '？', '*', '无*', '?音', '.*', '?\U00020000', 'ｊ＊６', 'x?']
 
     password = 'fixture'
 
@@ -678,8 +693,11 @@ class FixtureSite(SearchCase, SiteCase):
         self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, '#results a.candidate')[0].text, '日')
 
     def test_without_search_the_site_carries_none_of_it(self):
+        plain = os.path.join(self.folder, 'plain')
+        velkaro_dict('site', self.dictionary, plain, '--password', self.password)
+        self.assertTrue([n for n in marker_files(plain) if '/s/' in n], 'the search is the default')
         bare = os.path.join(self.folder, 'bare')
-        velkaro_dict('site', self.dictionary, bare, '--password', self.password)
+        velkaro_dict('site', self.dictionary, bare, '--password', self.password, '--without-search')
         names = marker_files(bare)
         # search.js itself is on every site: it draws the groups of a reader's own file too.
         self.assertFalse([n for n in names if '/s/' in n or n.endswith('/s.json') or '/t/' in n],
@@ -710,7 +728,8 @@ class SampleCase(SiteCase):
 
 
 class SampleSite(SearchCase, SampleCase):
-    queries = ['jat', 'jat6 ', 'ｊａｔ６', 'nei', 'ｎｅｉ５', '日 ', 'obstruct', 'Sun', 'the']
+    queries = ['jat', 'jat6 ', 'ｊａｔ６', 'nei', 'ｎｅｉ５', '日 ', 'obstruct', 'Sun', 'the',
+               'ja?6', 'ｚ＊ｎｇ１', '日*', '?a']
 
     def test_search_finds_what_a_new_reader_types(self):
         self.open('#')

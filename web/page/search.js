@@ -7,6 +7,30 @@
 
 const SUGGESTIONS = 8;
 
+// The rows of an answer's group written as a string (site_search.h): differences from the row
+// before, zigzag-coded, base 32 with the digits below 32 ending a number.
+const DIGITS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
+export function decodeRows(text) {
+  const rows = [];
+  let row = 0;
+  let value = 0;
+  let scale = 1;
+  for (const digit of text) {
+    const d = DIGITS.indexOf(digit);
+    if (d >= 32) {
+      value += (d - 32) * scale;
+      scale *= 32;
+      continue;
+    }
+    value += d * scale;
+    row += value % 2 === 0 ? value / 2 : -(value + 1) / 2;
+    rows.push(row);
+    value = 0;
+    scale = 1;
+  }
+  return rows;
+}
+
 // The typed text in the search's forgiving form: spaces (ASCII and U+3000) trimmed at both
 // ends, full-width ASCII taken as ASCII, the ideographic space as a space, letters upper-cased.
 export function forgivingForm(text, upper) {
@@ -29,6 +53,52 @@ export function forgivingForm(text, upper) {
     }
   }
   return form;
+}
+
+// True when `text` fits `pattern` as the search fits it: ? one character (a surrogate pair is
+// one), * any run, every other unit itself.
+export function fitsPattern(pattern, text) {
+  const unitsAt = at => {
+    const code = text.charCodeAt(at);
+    const next = text.charCodeAt(at + 1);
+    return code >= 0xd800 && code <= 0xdbff && next >= 0xdc00 && next <= 0xdfff ? 2 : 1;
+  };
+  let p = 0;
+  let t = 0;
+  let star = -1;  // the last * seen, and where its run ends
+  let starText = 0;
+  while (t < text.length) {
+    if (p < pattern.length && pattern[p] === '*') {
+      star = p++;
+      starText = t;
+    } else if (p < pattern.length && pattern[p] === '?') {
+      ++p;
+      t += unitsAt(t);
+    } else if (p < pattern.length && pattern[p] === text[t]) {
+      ++p;
+      ++t;
+    } else if (star >= 0) {
+      p = star + 1;
+      starText += unitsAt(starText);
+      t = starText;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.length && pattern[p] === '*') ++p;
+  return p === pattern.length;
+}
+
+// What a pattern in the forgiving form fits, as the search tells it: the whole 字形 when it holds
+// no Latin letter (with or without diacritics) or digit, the reading when it holds only those
+// (and wildcards), else nothing.
+function patternKind(form) {
+  const latin = code => (code >= 0x41 && code <= 0x5a) || (code >= 0x61 && code <= 0x7a) ||
+    (code >= 0xc0 && code <= 0x24f && code !== 0xd7 && code !== 0xf7) ||
+    (code >= 0x1e00 && code <= 0x1eff) || (code >= 0x30 && code <= 0x39);
+  const codes = [...form].map(unit => unit.charCodeAt(0));
+  if (!codes.some(latin)) return 'character';
+  return codes.every(code => latin(code) || code === 0x3f || code === 0x2a) ? 'reading' : null;
 }
 
 // The search's groups drawn on the page, for the site's answers and the reader's own file alike:
@@ -80,17 +150,55 @@ export async function start(page) {
     (await page.dataFile('t/' + Math.floor(row / settings.rowsPerFile) + '.json', Array.isArray))[
       row % settings.rowsPerFile];
 
-  async function answer(text) {
-    const key = forgivingForm(text, settings.upper);
-    if (key === '') return null;
+  // The groups of the answer for `key`, or null when it has none.
+  async function groupsOf(key) {
     const index = page.fileOf(key, settings.files);
     if (index < 0) return null;
     const file = await answerFile(index);
-    if (!page.has(file, key)) return null;
-    // Each row after the first is given as its difference from the row before.
-    const rowsOf = steps => { let row = 0; return steps.map(step => (row += step)); };
-    return drawGroups(page, await Promise.all(file[key].map(async ([match, count, steps]) =>
-      [match, settings.labels[match], count, await Promise.all(rowsOf(steps).map(rowOf))])));
+    return page.has(file, key) ? file[key] : null;
+  }
+
+  // A group's rows: written out, or the rows of the reading keys named, less those of the
+  // groups before (`earlier`).
+  async function rowsOf(rows, earlier) {
+    if (typeof rows === 'string') return decodeRows(rows);
+    const lists = await Promise.all(rows.map(async key =>
+      decodeRows((await groupsOf(key)).find(([match]) => match === 'reading')[2])));
+    return lists.flat().filter(row => !earlier.has(row)).sort((a, b) => a - b);
+  }
+
+  // The one group of a pattern (site_search.h, p.json): the rows of every text of its kind that
+  // it fits, in table order; null when it fits none.
+  async function patternGroups(pattern) {
+    const match = patternKind(pattern);
+    if (!match) return null;
+    const texts = await page.dataFile('p.json');
+    const named = match === 'reading' ? texts.readings
+      : decodeRows(texts.glyphs).map(code => String.fromCodePoint(code));
+    const written = match === 'reading' ? texts.readingRows : texts.glyphRows;
+    const lists = await Promise.all(named.filter(text => fitsPattern(pattern, text)).map(
+      async text => decodeRows((await groupsOf(text)).find(([kind]) => kind === match)[2])));
+    for (const [text, rows] of written) {
+      if (fitsPattern(pattern, text)) lists.push(decodeRows(rows));
+    }
+    const rows = lists.flat().sort((a, b) => a - b);
+    return rows.length ? [[match, rows.length, rows]] : null;
+  }
+
+  async function answer(text) {
+    const key = forgivingForm(text, settings.upper);
+    if (key === '') return null;
+    const pattern = key.includes('?') || key.includes('*');
+    const groups = pattern ? await patternGroups(key) : await groupsOf(key);
+    if (!groups) return null;
+    const earlier = new Set();
+    const drawn = [];
+    for (const [match, count, rows] of groups) {
+      const list = pattern ? rows : await rowsOf(rows, earlier);
+      for (const row of list) earlier.add(row);
+      drawn.push([match, settings.labels[match], count, await Promise.all(list.map(rowOf))]);
+    }
+    return drawGroups(page, drawn);
   }
 
   // The list under the box: the keys that begin as the typed text, each with its count of hits.

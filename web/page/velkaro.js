@@ -354,12 +354,15 @@ async function answerOf(hash) {
 }
 
 let routes = 0;
+// Suggestions wait for the page's first answer, so that it fetches only what it needs.
+let answered = false;
 // Draws what the route `hash` asks for, unless another route came since.
 async function route(hash) {
   const mine = ++routes;
   const drawn = await answerOf(hash);
   if (mine !== routes) return;
   show(drawn);
+  if (parseRoute(hash)) answered = true;
   // A lookup that found something, in the edition's data, is remembered under its title.
   const label = drawn.title.slice(0, -(' · ' + settings.title).length);
   shownAnswer = drawn.count && !ownFile ? {hash, label} : null;
@@ -448,6 +451,7 @@ query.addEventListener('input', () => {
     for (const op of ['entry', 'candidates']) coreLookup(op, query.value).catch(() => {});
   }
   const key = ++typed;
+  if (!answered) return;
   searchModule().then(search => search && key === typed && search.suggest(query.value))
     .catch(() => {});
 });

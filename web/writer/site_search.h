@@ -2,14 +2,27 @@
 #pragma once
 // The search's answers for the web edition: the hits of lookup::search for every text a reader
 // is likely to type that is no exact key (a reading in its forgiving form, the same without its
-// tone, a character, a Latin word of the notes), computed here by the search itself, so that the
-// page only finds and draws them. An answer is the JSON value
-//   [[match name, hit count, [row, …]], …]
-// of the search's groups in their order, each hit by its row's place in the table (the first as
-// it is, each other as its difference from the row before); a group of notes lists its first
-// kShownNoteHits rows only (a broad word finds thousands). The rows that hits name are in the
-// row files, kRowsPerFile rows each: [[字形, 拼音, first line of 形音义], …], [] for a row no
-// answer names.
+// tone, a character, a Latin word of the notes), made by one pass over the store for all of them
+// (lookup::SearchIndex, each answer equal to the search of its text), so that the page only finds
+// and draws them. An answer is the JSON value
+//   [[match name, hit count, rows], …]
+// of the search's groups in their order. `rows` is either a string of the hits' rows, each as its
+// difference from the row before (the first's from 0), zigzag-coded (n >= 0 as 2n, n < 0 as
+// -2n - 1) and written in base 32, least significant digit first, with the digits
+// "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef" ending a number and "ghijklmnopqrstuvwxyz0123456789-_"
+// continuing it; or, for other tones and similar sounds when shorter, a list of reading keys:
+// the rows of those keys' own "reading" groups, in table order, less the rows of the groups
+// before. A group of notes lists its first kShownNoteHits rows only (a broad word finds
+// thousands). The rows that hits name are in the row files, kRowsPerFile rows each: [[字形, 拼音,
+// first line of 形音义], …], [] for a row no answer names.
+//
+// A pattern (? and *) is answered in the page from the texts it is fitted to, in p.json:
+//   {"readings": [reading, …], "readingRows": [[reading, rows], …],
+//    "glyphs": code points, "glyphRows": [[字形, rows], …]}
+// every distinct reading and 字形 of a row with a character, folded as the search compares them
+// (untrimmed), each with the rows that hold it: a reading of "readings" has the rows of its key's
+// "reading" group, a character of "glyphs" (code points written as rows are) those of its key's
+// "character" group; the others have their rows written out.
 
 #include <cstddef>
 #include <set>
@@ -32,6 +45,7 @@ struct SearchAnswer {
 struct SiteSearch {
   std::vector<SearchAnswer> answers;  // those with a hit, in code unit order of their keys
   std::vector<std::string> row_files;
+  std::string patterns;  // the texts patterns are fitted to (p.json)
 };
 
 SiteSearch site_search(const dictionary::Store& store, const lookup::SimilarSounds& sounds);

@@ -431,6 +431,10 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
         return std::move(done).error();
       }
     }
+    edition.add(search.patterns);
+    if (Status done = folder.write("data/next/p.json", search.patterns); !done) {
+      return std::move(done).error();
+    }
     const std::string page_settings = search_settings(answers, search_files.first_keys());
     edition.add(page_settings);
     if (Status done = folder.write("data/next/s.json", page_settings); !done) {

@@ -14,6 +14,7 @@
 //   data/EDITION/r/N.json       upper-cased readings: {"JAT6": [List1's items]}
 //   data/EDITION/s/N.json, s.json   the search's answers and their settings (site_search.h),
 //                               with search.HASH.js, which draws them; none without rows
+//   data/EDITION/t/N.json, p.json   the rows the answers name, and the texts patterns fit
 //   sound/HASH.wav, fonts/      the recordings, the web font and its licences
 //
 // The data files hold runs of keys in code unit order; the settings in index.html list each
