@@ -36,6 +36,8 @@ packages=(
   # the same flows in Firefox ESR (tests/web/firefox_test.mjs), driven by puppeteer-core from the
   # npm registry
   firefox-esr nodejs
+  # and in WebKitGTK: WebKitWebDriver, with the MiniBrowser of libwebkit2gtk-4.1
+  webkit2gtk-driver
   # the core for WebAssembly (web/wasm): clang 16 for wasm32-wasi, its libc++ and runtime, wasm-opt
   clang-16 lld-16 libc++-16-dev-wasm32 libclang-rt-16-dev-wasm32 wasi-libc binaryen
 )

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The web edition in a real browser: Debian's chromium driven through chromium-driver by
-selenium, the site served by a static server on 127.0.0.1 that each test case starts and stops.
+"""The web edition in a real browser: Debian's chromium (chromium-driver) or WebKitGTK
+(webkit2gtk-driver) driven by selenium (browsers.py), the site served by a static server on
+127.0.0.1 that each test case starts and stops.
 
-    site_test.py VELKARO_DICT SAMPLE_DICTIONARY WORK_FOLDER
+    site_test.py VELKARO_DICT SAMPLE_DICTIONARY WORK_FOLDER [chromium|webkitgtk]
 
 A fixture dictionary with the hard cases is built with velkaro-dict build; its site and the
 sample's are written with velkaro-dict site, and every answer the page draws is compared with
@@ -24,13 +25,14 @@ import time
 import unittest
 import urllib.parse
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+import browsers
+
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.common.action_chains import ActionChains
 
 VELKARO_DICT = SAMPLE = WORK = None  # from the command line
+ENGINE = 'chromium'  # the browser's engine, from the command line (browsers.ENGINES)
 SAMPLE_PASSWORD = 'fendaqor'
 
 # 字形, 形音义, 拼音, 例, 相关典籍 as TSV cells (\N Null, \n a line feed, \r a carriage return).
@@ -197,23 +199,8 @@ def axe_source():
         return source.read()
 
 
-def browser(profile, width=1280, height=900):
-    options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which('chromium')
-    for flag in ('--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
-                 '--disable-background-networking', '--disable-component-update',
-                 '--disable-sync', '--disable-extensions', '--lang=zh-CN',
-                 # The tests change the route hundreds of times in seconds, which Chromium
-                 # otherwise throttles, dropping some.
-                 '--disable-ipc-flooding-protection',
-                 '--user-data-dir=' + profile, '--window-size=%d,%d' % (width, height)):
-        options.add_argument(flag)
-    # Chromium will not start as root with its sandbox; nowhere else is it turned off.
-    if hasattr(os, 'geteuid') and os.geteuid() == 0:
-        options.add_argument('--no-sandbox')
-    driver = webdriver.Chrome(service=Service(shutil.which('chromedriver')), options=options)
-    driver.set_script_timeout(300)
-    return driver
+def browser(profile, width=1280, height=900, engine='chromium', color_scheme=None):
+    return browsers.start(engine, profile, width, height, color_scheme)
 
 
 def marker_files(site):
@@ -247,7 +234,7 @@ class SiteCase(unittest.TestCase):
             SiteCase.sites[key] = site
         cls.site = SiteCase.sites[key]
         cls.server = Server(cls.site)
-        cls.driver = browser(os.path.join(cls.folder, 'profile'))
+        cls.driver = browser(os.path.join(cls.folder, 'profile'), engine=ENGINE)
 
     @classmethod
     def site_arguments(cls):
@@ -255,7 +242,7 @@ class SiteCase(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.driver.quit()
+        browsers.stop(cls.driver)
         cls.server.stop()
         shutil.rmtree(cls.folder)
 
@@ -512,8 +499,9 @@ class FixtureSite(SearchCase, SiteCase):
                          '#音/jyut6')
 
     def test_the_box_title_and_count_follow_the_link(self):
-        self.open('#')
-        self.drive([link('字', '日'), link('音', 'jat6')])
+        # By a link the reader follows: WebKit's Back passes over the routes a script set.
+        self.open(link('字', '日'))
+        self.after(self.driver.find_element(By.CSS_SELECTOR, '#results a.reading').click)
         back = self.after(self.driver.back)
         self.assertEqual((back['box'], back['title'], back['count']),
                          ('日', '日 · 粤拼 jat6 / JAT6 · 测试 <b>&</b>', '找到 3 条字义'))
@@ -585,19 +573,27 @@ class FixtureSite(SearchCase, SiteCase):
         # The page with no route last, when it lists the lookups before.
         routes = [link('查', '日'), link('查', 'a'), link('选', '日') + '/jat6', link('查', '无此字'),
                   '#%E0/x', '']
-        try:
-            for scheme in ('light', 'dark'):
-                self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {
-                    'features': [{'name': 'prefers-color-scheme', 'value': scheme}]})
+        main = self.driver
+        for scheme in ('light', 'dark'):
+            # A browser of its own for each scheme: WebKitGTK takes it from its theme at start.
+            self.driver = browser(os.path.join(self.folder, 'profile-' + scheme), engine=ENGINE,
+                                  color_scheme=scheme)
+            try:
+                self.assertEqual(self.driver.execute_script(
+                    'return matchMedia("(prefers-color-scheme: dark)").matches'), scheme == 'dark')
                 for route in routes:
                     self.open(route)
                     self.driver.execute_script(axe)
                     with self.subTest(scheme=scheme, route=route):
                         self.assertEqual(self.driver.execute_async_script(RUN_AXE), [])
-        finally:
-            self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'features': []})
+            finally:
+                browsers.stop(self.driver)
+                self.driver = main
 
     def test_narrow_phone_and_a_shared_link_that_does_not_jump(self):
+        if ENGINE != 'chromium':
+            self.skipTest('WebKit has no layout-shift entries, and WebKitWebDriver neither a '
+                          'script before the page\'s own nor a viewport under 447 px')
         self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
             'width': 320, 'height': 640, 'deviceScaleFactor': 2, 'mobile': True})
         server = Server(self.site, SlowData)
@@ -651,6 +647,8 @@ class FixtureSite(SearchCase, SiteCase):
         self.assertEqual(self.driver.execute_script(memory), {})
 
     def test_printed_the_answer_alone(self):
+        if ENGINE != 'chromium':
+            self.skipTest('WebKitWebDriver can neither set the print media type nor print')
         self.open(link('字', '日'))
         self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'media': 'print'})
         try:
@@ -764,9 +762,7 @@ class SampleSite(SearchCase, SampleCase):
                     self.assertTrue(place['title'].endswith(' · ' + site_title), place['title'])
 
     def screenshot(self, name, width, height, mobile):
-        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
-            'width': width, 'height': height, 'deviceScaleFactor': 2 if mobile else 1,
-            'mobile': mobile})
+        browsers.viewport(self.driver, width, height, mobile)
         self.open(link('字', '𧧝'))
         self.driver.execute_async_script('document.fonts.ready.then(arguments[0])')
         metrics = self.driver.execute_script(
@@ -777,12 +773,12 @@ class SampleSite(SearchCase, SampleCase):
         self.assertLessEqual(metrics['scroll'], metrics['width'], 'no sideways scrolling')
         self.assertEqual(metrics['small'], 0, 'every touch target at least 44 px')
         self.assertGreaterEqual(metrics['fonts'], 1, 'the web font draws the Extension B characters')
-        self.driver.save_screenshot(os.path.join(WORK, name))
+        self.driver.save_screenshot(os.path.join(WORK, name if ENGINE == 'chromium' else ENGINE + '-' + name))
 
     def test_phone_and_desktop(self):
         self.screenshot('web-phone.png', 390, 844, True)
         self.screenshot('web-desktop.png', 1280, 800, False)
-        self.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+        browsers.clear_viewport(self.driver)
 
 
 class Offline(SampleCase):
@@ -805,6 +801,7 @@ class Offline(SampleCase):
 
 if __name__ == '__main__':
     VELKARO_DICT, SAMPLE, WORK = sys.argv[1:4]
+    ENGINE = sys.argv[4] if len(sys.argv) > 4 else ENGINE
     # The web font's pieces are kept in a cache folder of the test's own.
     os.environ['XDG_CACHE_HOME'] = tempfile.mkdtemp(prefix='velkaro-web-cache-', dir=WORK)
     try:
