@@ -16,6 +16,7 @@ import http.server
 import json
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -154,6 +155,15 @@ class SlowData(Quiet):
         super().do_GET()
 
 
+def recording(paths):
+    """A handler that notes in `paths` the path of each request, in the order they come."""
+    class Recording(Quiet):
+        def do_GET(self):
+            paths.append(urllib.parse.unquote(self.path.split('?')[0]))
+            super().do_GET()
+    return Recording
+
+
 # What the reader sees of the page: the box, the title, the visible count, where the answer's
 # heading is and whether it has the focus.
 READ_PLACE = '''
@@ -165,6 +175,13 @@ return {box: document.getElementById('query').value, title: document.title,
         top: heading ? heading.getBoundingClientRect().top : null, height: innerHeight,
         focused: heading !== null && document.activeElement === heading,
         lists: [...document.querySelectorAll('#results [data-lookup]')].map(s => s.dataset.lookup)};
+'''
+
+# The hits of the answer's first section as drawn_hits gives them.
+READ_HITS = '''
+return [...document.querySelectorAll('#results section')[0].querySelectorAll('article.hit')].map(hit => ({
+  reading: hit.querySelector('a.reading').textContent,
+  notes: Object.fromEntries([...hit.querySelectorAll('dd')].map(dd => [dd.dataset.box, dd.textContent]))}));
 '''
 
 WAIT_FOR_ANSWER = '''
@@ -429,6 +446,19 @@ class FixtureSite(SearchCase, SiteCase):
         self.assertEqual(neither['prompts'], ['未收录此汉字', '无此读音'])
         self.assertEqual(empty['prompts'], ['请输入一个汉字', '请输入拼音'])
 
+    def test_the_first_line_of_the_notes_under_each_candidate(self):
+        for reading in ('jat6', 'hung1', 'coeng4'):
+            with self.subTest(reading=reading):
+                candidates = lookup(self.dictionary, self.password, '--reading', reading)['List1']
+                notes = {}
+                for glyph, note, row_reading, _, _ in FIXTURE:
+                    if row_reading.upper() == reading.upper() and note not in ('', r'\N'):
+                        notes.setdefault(glyph, note.replace(r'\r', '\r').replace(r'\n', '\n'))
+                expected = [re.split('[#\r\n]', notes.get(glyph, ''))[0] for glyph in candidates]
+                self.open(link('音', reading))
+                self.assertEqual(self.driver.execute_script(CANDIDATE_LINES), expected)
+        self.assertEqual(expected[0][:3], '长长长')
+
     def test_recordings_by_the_program_s_name_rules(self):
         self.open('#')
         [page] = self.drive([link('选', '星')])
@@ -646,6 +676,52 @@ class FixtureSite(SearchCase, SiteCase):
         self.after(self.driver.find_element(By.CSS_SELECTOR, '[data-memory=velkaro-favourites] button').click)
         self.assertEqual(self.driver.execute_script(memory), {})
 
+    def test_the_history_whenever_the_box_is_emptied(self):
+        recent = '''const recent = document.getElementById('recent');
+            return recent.hidden ? null : Object.fromEntries([...recent.querySelectorAll('[data-memory]')].map(
+              s => [s.dataset.memory, [...s.querySelectorAll('a')].map(a => a.textContent)]));'''
+        self.open('')
+        self.driver.execute_script('localStorage.clear()')
+        self.open(link('字', '日'))
+        self.after(self.driver.find_element(By.CSS_SELECTOR, '#results a.reading').click)
+        box = self.driver.find_element(By.ID, 'query')
+        self.assertIsNone(self.driver.execute_script(recent))
+        box.send_keys(*[Keys.BACKSPACE] * len(box.get_attribute('value')))
+        self.assertEqual(self.driver.execute_script(recent),
+                         {'velkaro-history': ['粤拼 jat6', '日 · 粤拼 jat6 / JAT6']})
+        self.assertTrue(self.driver.find_elements(By.CSS_SELECTOR, '#results [data-lookup=reading]'),
+                        'the answer stays')
+        box.send_keys('月')
+        self.assertIsNone(self.driver.execute_script(recent))
+        box.send_keys(Keys.BACKSPACE)
+        self.driver.find_element(By.CSS_SELECTOR, '#recent [data-memory=velkaro-history] button').click()
+        self.assertIsNone(self.driver.execute_script(recent))
+        self.assertIsNone(self.driver.execute_script('return localStorage.getItem("velkaro-history")'))
+
+    def test_copy_and_share_where_the_browser_offers_them(self):
+        shown = '''return ['copy', 'share'].filter(id => document.getElementById(id).checkVisibility());'''
+        offered = '''
+            const offer = arguments[0];
+            Object.defineProperty(navigator, 'share', {configurable: true, value: offer ?
+              data => { window.shared = data; return Promise.resolve(); } : undefined});
+            Object.defineProperty(navigator, 'clipboard', {configurable: true, value: offer ?
+              {writeText: text => { window.copied = text; return Promise.resolve(); }} : undefined});'''
+        self.open(link('字', '日'))
+        for offer, route in ((True, link('音', 'jat6')), (False, link('字', '星'))):
+            with self.subTest(offer=offer):
+                self.driver.execute_script(offered, offer)
+                self.drive([route])
+                self.assertEqual(self.driver.execute_script(shown), ['copy', 'share'] if offer else [])
+        self.driver.execute_script(offered, True)
+        self.drive([link('字', '月')])
+        title, url = self.driver.title, self.driver.current_url
+        self.driver.find_element(By.ID, 'copy').click()
+        self.driver.find_element(By.ID, 'share').click()
+        self.assertEqual(self.driver.execute_async_script(
+            'const done = arguments[0]; const wait = () => window.copied && window.shared ?'
+            ' done([copied, shared]) : setTimeout(wait, 5); wait();'),
+            [title + '\n' + url, {'title': title, 'url': url}])
+
     def test_printed_the_answer_alone(self):
         if ENGINE != 'chromium':
             self.skipTest('WebKitWebDriver can neither set the print media type nor print')
@@ -658,6 +734,43 @@ class FixtureSite(SearchCase, SiteCase):
         finally:
             self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'media': ''})
         self.assertEqual(drawn, {'hits': 3, 'rest': 0})
+
+    def test_the_first_visit_fetches_only_what_it_shows_before_the_answer(self):
+        paths = []
+        server = Server(self.site, recording(paths))
+        driver = browser(os.path.join(self.folder, 'profile-first-visit'), engine=ENGINE)
+        try:
+            driver.get(server.url + link('字', '日'))
+            self.assertIsNone(driver.execute_async_script(WAIT_FOR_ANSWER, ''))
+            # The service worker, once it has kept the files for offline use.
+            driver.execute_async_script('navigator.serviceWorker.ready.then(() => arguments[0]())')
+            before_answer = paths[:paths.index('/sw.js')]
+            self.assertTrue([p for p in before_answer if p.endswith('/g/0.json')], paths)
+            self.assertEqual([p for p in before_answer if '/r/' in p or 'fonts' in p or
+                              p.endswith('.png') or 'worker' in p or p.endswith('.wasm')], [])
+            self.assertEqual([p for p in paths if p.endswith('.png')], [], 'no icon it does not show')
+            self.assertFalse(driver.execute_script(
+                'return [...document.styleSheets].some(sheet => sheet.href && sheet.href.includes("fonts."))'))
+            # A character the web font draws brings its style sheet.
+            self.assertIsNone(driver.execute_async_script(
+                'const [route, done] = arguments; location.hash = route;'
+                'const wait = () => [...document.styleSheets].some(s => s.href && s.href.includes("fonts."))'
+                ' ? done() : setTimeout(wait, 5); wait();', link('字', '\U00020000')))
+        finally:
+            browsers.stop(driver)
+            server.stop()
+
+    def test_the_manifest_has_a_maskable_icon(self):
+        with open(os.path.join(self.site, 'index.html'), encoding='utf-8') as page:
+            [name] = [part.split('"')[0] for part in page.read().split('<link rel="manifest" href="')[1:]]
+        with open(os.path.join(self.site, name), encoding='utf-8') as manifest:
+            icons = json.load(manifest)['icons']
+        [maskable] = [icon for icon in icons if icon.get('purpose') == 'maskable']
+        with open(os.path.join(self.site, maskable['src']), encoding='utf-8') as icon:
+            drawing = icon.read()
+        # The paper to every edge, the character drawn smaller, within the circle masks keep.
+        self.assertIn('<rect width="2048" height="2048"', drawing)
+        self.assertIn('scale(0.7)', drawing)
 
     def test_landmarks_and_labels(self):
         self.open('')
@@ -696,6 +809,106 @@ class FixtureSite(SearchCase, SiteCase):
         self.assertEqual(on_disk, after)
         self.assertTrue(before - after, 'the old edition\'s data is gone')
         shutil.rmtree(again)
+
+
+# Draws every item of the answer's long lists, as a reader scrolling to their ends would: each
+# list's button to draw more brought into view until none is left.
+SCROLL_TO_THE_END = '''
+const done = arguments[arguments.length - 1];
+const start = performance.now();
+const step = () => {
+  const more = document.querySelector('#results button.more');
+  if (!more) return done(null);
+  if (performance.now() - start > 120000) return done('still more after 120 s: ' + more.textContent);
+  more.scrollIntoView({block: 'end'});
+  setTimeout(step, 20);
+};
+step();
+'''
+
+
+# The line under each candidate of the answer's list ('' where there is none).
+CANDIDATE_LINES = '''
+return [...document.querySelectorAll('#results [data-lookup=reading] li')].map(
+  li => li.querySelector('.first-line')?.textContent ?? '');
+'''
+
+
+class BigEntries(SiteCase):
+    """A character of 1,500 rows, whose data is more than five times the most a data file
+    holds, and a reading of 1,200 candidates: each answer's first screen comes first, the rest
+    as the reader scrolls."""
+    password = 'big'
+    glyph, reading = '〇', 'hot1'
+
+    @classmethod
+    def setUpClass(cls):
+        cls.fixture_folder = tempfile.mkdtemp(prefix='velkaro-web-big-', dir=WORK)
+        source = os.path.join(cls.fixture_folder, 'big.tsv')
+        rows = [(cls.glyph, '%d号#' % i + '长' * 300, 'ling%d' % (i % 6 + 1), '例%d' % i, '')
+                for i in range(1500)]
+        rows += [(chr(0x4E00 + i), cls.line(i) + '#第二行', cls.reading, '', '') for i in range(1200)]
+        write_tsv(source, rows)
+        cls.dictionary = os.path.join(cls.fixture_folder, 'big.mdb')
+        velkaro_dict('build', source, cls.dictionary, '--password', cls.password,
+                     '--format', 'tsv-escaped')
+        super().setUpClass()
+
+    @classmethod
+    def site_arguments(cls):
+        return []
+
+    @staticmethod
+    def line(i):
+        """The first line of the notes of candidate `i`: the lines of all fill several files."""
+        return '第%d个' % i + '候' * 20
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        shutil.rmtree(cls.fixture_folder)
+
+    def test_no_data_file_over_256_kb(self):
+        sizes = {os.path.relpath(os.path.join(root, name), self.site):
+                 os.path.getsize(os.path.join(root, name))
+                 for root, _, names in os.walk(os.path.join(self.site, 'data')) for name in names}
+        self.assertGreater(sum(sizes.values()), 5 * 256 * 1024)
+        self.assertEqual({name: size for name, size in sizes.items() if size > 256 * 1024}, {})
+
+    def test_the_first_screen_first_and_the_rest_as_the_reader_scrolls(self):
+        hits = lookup(self.dictionary, self.password, '--glyph', self.glyph)['hits']
+        candidates = lookup(self.dictionary, self.password, '--reading', self.reading)['List1']
+        self.assertEqual((len(hits), len(candidates)), (1500, 1200))
+        for route, drawn, count in ((link('字', self.glyph), '#results article.hit', len(hits)),
+                                    (link('音', self.reading), '#results a.candidate', len(candidates))):
+            with self.subTest(route=route):
+                self.open(route)
+                self.assertLess(len(self.driver.find_elements(By.CSS_SELECTOR, drawn)), count / 2,
+                                'what is near the screen at first')
+                self.assertIsNone(self.driver.execute_async_script(SCROLL_TO_THE_END))
+
+    def test_every_row_drawn_by_the_end(self):
+        hits = lookup(self.dictionary, self.password, '--glyph', self.glyph)['hits']
+        candidates = lookup(self.dictionary, self.password, '--reading', self.reading)['List1']
+        self.open(link('字', self.glyph))
+        self.assertIsNone(self.driver.execute_async_script(SCROLL_TO_THE_END))
+        drawn = self.driver.execute_script(READ_HITS)
+        self.assertEqual(drawn, drawn_hits(hits))
+        self.assertEqual(self.driver.find_element(By.ID, 'status').text, '找到 1500 条字义')
+        self.open(link('音', self.reading))
+        self.assertIsNone(self.driver.execute_async_script(SCROLL_TO_THE_END))
+        self.assertEqual([a.text for a in self.driver.find_elements(By.CSS_SELECTOR, '#results a.candidate')],
+                         candidates)
+        self.assertEqual(self.driver.execute_script(CANDIDATE_LINES),
+                         [self.line(ord(glyph) - 0x4E00) for glyph in candidates])
+        # The last candidate picked: its whole list above its rows, the pick marked in it.
+        place = self.after(self.driver.find_elements(By.CSS_SELECTOR, '#results a.candidate')[-1].click)
+        self.assertEqual(place['lists'], ['reading', 'candidate'])
+        self.assertTrue(place['focused'])
+        self.assertTrue(0 <= place['top'] < place['height'], place)
+        self.assertEqual([a.text for a in self.driver.find_elements(
+            By.CSS_SELECTOR, '#results a.candidate[aria-current=true]')], [candidates[-1]])
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, '#results a.candidate')), 1200)
 
 
 class SampleCase(SiteCase):
@@ -769,7 +982,8 @@ class SampleSite(SearchCase, SampleCase):
             'return {scroll: document.documentElement.scrollWidth, width: innerWidth,'
             ' fonts: performance.getEntriesByType("resource").filter(e => e.name.endsWith(".woff2")).length,'
             ' small: [...document.querySelectorAll("header a, header button, header input, main a, main button, #own-file-pick")]'
-            '   .map(e => e.getBoundingClientRect()).filter(r => r.height < 44 || r.width < 44).length}')
+            '   .filter(e => e.checkVisibility()).map(e => e.getBoundingClientRect())'
+            '   .filter(r => r.height < 44 || r.width < 44).length}')
         self.assertLessEqual(metrics['scroll'], metrics['width'], 'no sideways scrolling')
         self.assertEqual(metrics['small'], 0, 'every touch target at least 44 px')
         self.assertGreaterEqual(metrics['fonts'], 1, 'the web font draws the Extension B characters')
@@ -805,7 +1019,7 @@ if __name__ == '__main__':
     # The web font's pieces are kept in a cache folder of the test's own.
     os.environ['XDG_CACHE_HOME'] = tempfile.mkdtemp(prefix='velkaro-web-cache-', dir=WORK)
     try:
-        unittest.main(argv=sys.argv[:1], verbosity=2)
+        unittest.main(argv=sys.argv[:1] + sys.argv[5:], verbosity=2)
     finally:
         shutil.rmtree(os.environ['XDG_CACHE_HOME'], ignore_errors=True)
         for site in SiteCase.sites.values():
