@@ -289,7 +289,7 @@ def main():
         if reading_only:
             site = Path(folder, 'sample-site')
             subprocess.run([tool, 'site', str(build / 'bin' / 'data' / '字库.mdb'), str(site),
-                            '--password', PASSWORD], check=True, capture_output=True)
+                            '--password', PASSWORD, '--search'], check=True, capture_output=True)
             print('reading the sample\'s site in chromium')
             reading(site, Path(folder))
             print('big entries of 100,000 generated rows, in chromium')

@@ -216,7 +216,7 @@ function fontsFor(node) {
 }
 
 // Items drawn at once: a long list draws the rest as the reader scrolls towards its end, or asks.
-const AT_ONCE = 200;
+const AT_ONCE = 120;
 // Draws the list `value` (listed()) into `parent`, each item by draw(item, index), `atOnce` at a
 // time, once ready(end) has what the items before `end` need; for a long list, a button after
 // `parent` that draws more, pressed by itself when it comes near the screen.
@@ -435,13 +435,14 @@ function show({nodes, words, count, title, box, focus}) {
   document.title = title;
   if (query.value !== box) query.value = box;
   // The reader is taken to the answer's heading (or its prompt), as a screen reader is; the page
-  // scrolls only when the heading is not in view.
+  // scrolls only when the heading is not in the upper half of the screen, where what follows it
+  // shows too.
   const heading = focus && (focus.querySelector('h2') ?? focus);
   if (heading) {
     heading.setAttribute('tabindex', '-1');
     heading.focus({preventScroll: true});
     const {top, bottom} = heading.getBoundingClientRect();
-    if (top < 0 || bottom > window.innerHeight) heading.scrollIntoView({block: 'start'});
+    if (top < 0 || bottom > window.innerHeight / 2) heading.scrollIntoView({block: 'start'});
   }
   document.body.dataset.ready = '';
   // Counts the answers drawn, for whoever waits for the next one.

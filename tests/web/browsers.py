@@ -11,6 +11,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 
 from selenium import webdriver
 
@@ -132,3 +133,17 @@ def stop(driver):
     driver.quit()
     for stop_part in getattr(driver, 'velkaro_stops', ()):
         stop_part()
+
+
+def remove_profile(folder):
+    """Removes a folder that holds a profile: a browser's helper processes may still be writing
+    into it for a moment after it has quit."""
+    for _ in range(600):
+        try:
+            shutil.rmtree(folder)
+            return
+        except OSError:
+            if not os.path.exists(folder):
+                return
+            time.sleep(0.05)
+    shutil.rmtree(folder)

@@ -110,6 +110,12 @@ test('a pick from the longest list shows its rows; Back and Forward take the box
     await page.setViewport({width, height});
     await open(link('音', reading));
     const title = await siteTitle();
+    // Scrolled to the list's end, as far as it is drawn.
+    await page.waitForFunction(() => {
+      const more = document.querySelector('#results button.more');
+      more?.scrollIntoView({block: 'end'});
+      return !more;
+    }, {timeout: 60000, polling: 20});
     const glyph = await page.evaluate(() => {
       const last = [...document.querySelectorAll('#results a.candidate')].at(-1);
       last.scrollIntoView();

@@ -261,7 +261,7 @@ class SiteCase(unittest.TestCase):
     def tearDownClass(cls):
         browsers.stop(cls.driver)
         cls.server.stop()
-        shutil.rmtree(cls.folder)
+        browsers.remove_profile(cls.folder)
 
     def open(self, route=''):
         # A new page each time: from the same page, a link would only change the route.
@@ -454,10 +454,13 @@ class FixtureSite(SearchCase, SiteCase):
                 for glyph, note, row_reading, _, _ in FIXTURE:
                     if row_reading.upper() == reading.upper() and note not in ('', r'\N'):
                         notes.setdefault(glyph, note.replace(r'\r', '\r').replace(r'\n', '\n'))
-                expected = [re.split('[#\r\n]', notes.get(glyph, ''))[0] for glyph in candidates]
+                # The line's first 16 code units, and "…" when it is longer.
+                lines = [re.split('[#\r\n]', notes.get(glyph, ''))[0] for glyph in candidates]
+                expected = [line if len(line.encode('utf-16-le')) <= 32 else line[:16] + '…'
+                            for line in lines]
                 self.open(link('音', reading))
                 self.assertEqual(self.driver.execute_script(CANDIDATE_LINES), expected)
-        self.assertEqual(expected[0][:3], '长长长')
+        self.assertEqual(expected[0], '长' * 16 + '…')
 
     def test_recordings_by_the_program_s_name_rules(self):
         self.open('#')
@@ -861,7 +864,7 @@ class BigEntries(SiteCase):
     @staticmethod
     def line(i):
         """The first line of the notes of candidate `i`: the lines of all fill several files."""
-        return '第%d个' % i + '候' * 20
+        return '第%d个' % i + '候' * 8
 
     @classmethod
     def tearDownClass(cls):
@@ -957,6 +960,7 @@ class SampleSite(SearchCase, SampleCase):
             self.driver.set_window_size(width, height)
             with self.subTest(width=width):
                 self.open(link('音', reading))
+                self.assertIsNone(self.driver.execute_async_script(SCROLL_TO_THE_END))
                 candidates = self.driver.find_elements(By.CSS_SELECTOR, '#results a.candidate')
                 self.assertGreater(len(candidates), 40)
                 last = candidates[-1]

@@ -88,6 +88,7 @@ class DataText {
 constexpr std::size_t kGlyphFileBytes = 24 * 1024;
 constexpr std::size_t kReadingFileBytes = 4 * 1024;
 constexpr std::size_t kLineFileBytes = 8 * 1024;
+constexpr std::size_t kLineUnits = 16;
 constexpr std::size_t kSearchFileBytes = 32 * 1024;
 
 // The data files of one kind: the entries ("key":value), given in code unit order of their keys,
@@ -457,7 +458,8 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
 
   // The readings: the reading lookup over the rows of each, typed as its first row spells it;
   // apart, fetched with a list and kept only once seen, the first line of each candidate's notes
-  // (形音义 up to its first "#" or line break, of its first row that has them).
+  // (形音义 up to its first "#" or line break, of its first row that has them), its first
+  // kLineUnits code units and "…" when it is longer.
   const std::vector<Group> readings = sorted(groups_of(store, Field::Reading));
   DataWriter reading_files(folder, "r", kReadingFileBytes, edition);
   DataWriter line_files(folder, "n", kLineFileBytes, edition);
@@ -485,8 +487,14 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
     std::vector<std::string> lines(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
       const auto note = notes.find(candidates[i]);
-      const std::u16string_view line = note == notes.end() ? std::u16string_view() : note->second;
-      text.put(lines[i], line.substr(0, line.find_first_of(u"#\r\n")));
+      std::u16string_view line = note == notes.end() ? std::u16string_view() : note->second;
+      line = line.substr(0, line.find_first_of(u"#\r\n"));
+      if (line.size() <= kLineUnits) {
+        text.put(lines[i], line);
+      } else {
+        const std::size_t cut = is_high_surrogate(line[kLineUnits - 1]) ? kLineUnits - 1 : kLineUnits;
+        text.put(lines[i], std::u16string(line.substr(0, cut)) + u"…");
+      }
     }
     Result<std::string*> line_entry = line_files.next(group.key, text);
     if (!line_entry) return std::move(line_entry).error();
