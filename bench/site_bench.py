@@ -21,7 +21,8 @@ font aside) and for each further character typed in; and from the Enter key (sen
 DevTools protocol) to the answer painted (the frame after it is drawn), median of 100 lookups of
 characters in 100 different data files, cold (each file fetched then) and warm (again).
 
-Big entries (--reading: these and the sample's reading alone): bench/paint_timing.py's 100,000
+Big entries (--reading: these and the reading of the sample's site, written with --search,
+alone): bench/paint_timing.py's 100,000
 generated rows, written as a site; from Enter to the first screen painted for its character of
 2,000 rows and its reading of 5,000 rows, each on a page of its own (median of RUNS × 4 pages,
 the data fetched anew by each), and the largest data file.
