@@ -1020,6 +1020,8 @@ class Offline(SampleCase):
 if __name__ == '__main__':
     VELKARO_DICT, SAMPLE, WORK = sys.argv[1:4]
     ENGINE = sys.argv[4] if len(sys.argv) > 4 else ENGINE
+    if ENGINE not in browsers.ENGINES:
+        sys.exit('no such engine: %s (%s)' % (ENGINE, ', '.join(browsers.ENGINES)))
     # The web font's pieces are kept in a cache folder of the test's own.
     os.environ['XDG_CACHE_HOME'] = tempfile.mkdtemp(prefix='velkaro-web-cache-', dir=WORK)
     try:
