@@ -54,7 +54,7 @@ test_packages=(
   # the same flows in Firefox ESR (tests/web/firefox_test.mjs), driven by puppeteer-core from the
   # npm registry
   firefox-esr nodejs
-  # the reader's own file in WebKitGTK too (tests/web/own_file_test.py): WebKitWebDriver and the
+  # the web edition and the reader's own file in WebKitGTK too (tests/web): WebKitWebDriver and the
   # MiniBrowser it drives
   webkit2gtk-driver libwebkit2gtk-4.1-0
 )

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The web edition measured: writing the site, and what a reader downloads and waits for.
 
-Usage: bench/site_bench.py [--writing] BUILD_DIR [RUNS]
+Usage: bench/site_bench.py [--writing | --reading] BUILD_DIR [RUNS]
 
 Writing (whole processes, in turns, medians of RUNS, 5 by default), on the sample dictionary
 and on a 100,000-row one (open_bench --write); with --writing, the sample's writing alone:
@@ -20,6 +20,12 @@ before the first answer (a new profile; the page, its files and the data files, 
 font aside) and for each further character typed in; and from the Enter key (sent by the
 DevTools protocol) to the answer painted (the frame after it is drawn), median of 100 lookups of
 characters in 100 different data files, cold (each file fetched then) and warm (again).
+
+Big entries (--reading: these and the reading of the sample's site, written with --search,
+alone): bench/paint_timing.py's 100,000
+generated rows, written as a site; from Enter to the first screen painted for its character of
+2,000 rows and its reading of 5,000 rows, each on a page of its own (median of RUNS × 4 pages,
+the data fetched anew by each), and the largest data file.
 """
 
 import gzip
@@ -234,10 +240,48 @@ def reading(site, folder):
         server.stop()
 
 
+def big_entries(tool, folder, runs):
+    import site_test  # noqa: E402
+    sys.path.insert(0, str(Path(__file__).resolve().parent))
+    import paint_timing  # noqa: E402 (the generated rows)
+    table = Path(folder, 'rows.tsv')
+    paint_timing.write_table(table, 100_000)
+    dictionary = Path(folder, 'rows.mdb')
+    subprocess.run([tool, 'build', str(table), str(dictionary), '--password', PASSWORD], check=True)
+    site = Path(folder, 'site')
+    subprocess.run([tool, 'site', str(dictionary), str(site), '--password', PASSWORD], check=True,
+                   capture_output=True)
+    largest = max((f for f in Path(site, 'data').rglob('*.json')), key=lambda f: f.stat().st_size)
+    print(f'  largest data file {largest.stat().st_size / 1024:.0f} KB ({largest.relative_to(site)})')
+    glyph = next(g for g, rows in paint_timing.SEARCHED.items() if rows == 2000)
+    server = site_test.Server(str(site))
+    driver = site_test.browser(str(Path(folder, 'profile')))
+    figures = {glyph: [], paint_timing.READING: []}
+    # Each page fetches the data anew: no HTTP cache, no service worker's.
+    driver.execute_cdp_cmd('Network.enable', {})
+    driver.execute_cdp_cmd('Network.setCacheDisabled', {'cacheDisabled': True})
+    driver.execute_cdp_cmd('Network.setBypassServiceWorker', {'bypass': True})
+    try:
+        for _ in range(runs * 4):
+            for text in figures:
+                driver.get('about:blank')
+                driver.get(server.url + '#')
+                driver.find_element(By.ID, 'results')
+                driver.execute_script(WATCH)
+                figures[text].append(type_and_enter_in(driver, text))
+    finally:
+        driver.quit()
+        server.stop()
+    for text, spent in figures.items():
+        print(f'  {text}: Enter to the first screen painted, median {statistics.median(spent):.1f} ms '
+              f'(min {min(spent):.1f}, max {max(spent):.1f}, {len(spent)} pages)')
+
+
 def main():
     arguments = sys.argv[1:]
     writing_only = arguments[:1] == ['--writing']
-    if writing_only:
+    reading_only = arguments[:1] == ['--reading']
+    if writing_only or reading_only:
         arguments = arguments[1:]
     if len(arguments) not in (1, 2):
         print(__doc__, file=sys.stderr)
@@ -246,6 +290,15 @@ def main():
     runs = int(arguments[1]) if len(arguments) == 2 else 5
     tool = str(build / 'bin' / 'velkaro-dict')
     with tempfile.TemporaryDirectory() as folder:
+        if reading_only:
+            site = Path(folder, 'sample-site')
+            subprocess.run([tool, 'site', str(build / 'bin' / 'data' / '字库.mdb'), str(site),
+                            '--password', PASSWORD, '--search'], check=True, capture_output=True)
+            print('reading the sample\'s site in chromium')
+            reading(site, Path(folder))
+            print('big entries of 100,000 generated rows, in chromium')
+            big_entries(tool, Path(folder), runs)
+            return 0
         print('the sample dictionary')
         sample_site = writing(tool, str(build / 'bin' / 'data' / '字库.mdb'), runs,
                               Path(folder, 'sample'))

@@ -4,10 +4,20 @@
 # (velkaro-SIZE.png) and as a scalable picture (velkaro.svg), into this folder. The files are
 # committed; run this only to change them.
 # Usage: app/icons/make_icons.sh [FONT, default AR PL UKai (fonts-arphic-ukai)]
+#        app/icons/make_icons.sh --maskable   (the web edition's maskable icon alone, from velkaro.svg)
 # Needs ImageMagick and potrace (both in setup.sh).
 set -euo pipefail
 
 icons=$(cd "$(dirname "$0")" && pwd)
+
+# The web edition's maskable icon: the paper to every edge, the character within the middle
+# circle that every mask keeps (four fifths of the width).
+maskable() {
+  sed 's|^  <g transform="|  <g transform="translate(307 307) scale(0.7) |' "$icons/velkaro.svg" \
+    > "$icons/velkaro-maskable.svg"
+}
+[ "${1:-}" = --maskable ] && { maskable; exit 0; }
+
 font=${1:-/usr/share/fonts/truetype/arphic/ukai.ttc}
 [ -f "$font" ] || { echo "no such font: $font" >&2; exit 1; }
 
@@ -94,4 +104,5 @@ cat > "$icons/velkaro.svg" <<SVG
   </g>
 </svg>
 SVG
-echo "wrote $icons/velkaro-{16,22,24,32,48,64,128,256}.png and $icons/velkaro.svg"
+maskable
+echo "wrote $icons/velkaro-{16,22,24,32,48,64,128,256}.png, $icons/velkaro.svg and $icons/velkaro-maskable.svg"

@@ -23,9 +23,9 @@ function installed(name, version) {
     execFileSync('npm', ['install', '--prefix', prefix, '--no-save', '--no-audit', '--no-fund',
                          `${name}@${version}`], {stdio: 'ignore'});
   }
-  return createRequire(path.join(prefix, 'package.json'))(name);
+  return createRequire(path.join(prefix, 'package.json'));
 }
-const puppeteer = installed('puppeteer-core', '24.43.1');
+const puppeteer = installed('puppeteer-core', '24.43.1')('puppeteer-core');
 const firefox = execFileSync('sh', ['-c', 'command -v firefox-esr'], {encoding: 'utf8'}).trim();
 
 const folder = fs.mkdtempSync(path.join(work, 'velkaro-firefox-'));
@@ -57,10 +57,15 @@ const server = http.createServer((request, response) => {
 await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
 const url = `http://127.0.0.1:${server.address().port}/`;
 
-const browser = await puppeteer.launch({
+// Firefox with a profile of its own; `scheme` ('light' or 'dark') what prefers-color-scheme
+// answers, else the system's.
+const launch = (profile, scheme) => puppeteer.launch({
   browser: 'firefox', executablePath: firefox, headless: true, protocol: 'webDriverBiDi',
-  userDataDir: path.join(folder, 'profile'), extraPrefsFirefox: {'intl.accept_languages': 'zh-CN'}});
-const page = await browser.newPage();
+  userDataDir: path.join(folder, profile), extraPrefsFirefox: {
+    'intl.accept_languages': 'zh-CN',
+    ...(scheme && {'layout.css.prefers-color-scheme.content-override': scheme === 'dark' ? 0 : 1})}});
+const browser = await launch('profile');
+let page = await browser.newPage();
 afterAll(async () => {
   await browser.close();
   server.close();
@@ -69,9 +74,10 @@ afterAll(async () => {
 
 const link = (kind, text) => '#' + encodeURIComponent(kind) + '/' + encodeURIComponent(text);
 
-// Does `action`, then waits for the page's next answer and reads what the reader sees.
-async function after(action) {
-  const before = await page.evaluate(() => document.getElementById('results')?.dataset.shown ?? '');
+// Does `action`, then waits for the page's next answer and reads what the reader sees; for an
+// action that opens a new page, `before` is '' (the page has shown no answer yet).
+async function after(action, before) {
+  before ??= await page.evaluate(() => document.getElementById('results')?.dataset.shown ?? '');
   await action();
   await page.waitForFunction(before => {
     const shown = document.getElementById('results')?.dataset.shown;
@@ -90,7 +96,7 @@ async function after(action) {
 const open = route => after(async () => {
   await page.goto('about:blank');
   await page.goto(url + route);
-});
+}, '');
 const to = route => after(() => page.evaluate(route => { location.hash = route; }, route));
 const siteTitle = () => page.evaluate(() => JSON.parse(document.getElementById('settings').textContent).title);
 
@@ -104,6 +110,12 @@ test('a pick from the longest list shows its rows; Back and Forward take the box
     await page.setViewport({width, height});
     await open(link('音', reading));
     const title = await siteTitle();
+    // Scrolled to the list's end, as far as it is drawn.
+    await page.waitForFunction(() => {
+      const more = document.querySelector('#results button.more');
+      more?.scrollIntoView({block: 'end'});
+      return !more;
+    }, {timeout: 60000, polling: 20});
     const glyph = await page.evaluate(() => {
       const last = [...document.querySelectorAll('#results a.candidate')].at(-1);
       last.scrollIntoView();
@@ -173,4 +185,28 @@ test('查询 on one line at 320 px, no sideways scrolling', async () => {
   assert.equal(drawn.lines, 1, '查询 on one line');
   assert.ok(drawn.scroll <= drawn.width, 'no sideways scrolling');
   assert.equal(drawn.footer, 'visible', 'the foot drawn once the answer is');
+});
+
+test('no accessibility violations in light or dark mode (axe-core)', async () => {
+  const axe = fs.readFileSync(installed('axe-core', '4.10.3').resolve('axe-core/axe.min.js'), 'utf8');
+  const main = page;
+  for (const scheme of ['light', 'dark']) {
+    const schemed = await launch('profile-' + scheme, scheme);
+    try {
+      page = await schemed.newPage();
+      // The page with no route last, when it lists the lookups before.
+      for (const route of [link('查', '日'), link('音', 'jat6'), link('选', '日') + '/jat6',
+                           link('查', '无此字'), '#%E0/x', '']) {
+        await open(route);
+        assert.equal(await page.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches), scheme === 'dark');
+        await page.evaluate(axe);
+        const violations = await page.evaluate(() => axe.run(document, {resultTypes: ['violations']}).then(
+          result => result.violations.map(violation => ({id: violation.id, nodes: violation.nodes.map(node => node.target.join(' '))}))));
+        assert.deepEqual(violations, [], `${scheme} ${route}`);
+      }
+    } finally {
+      page = main;
+      await schemed.close();
+    }
+  }
 });

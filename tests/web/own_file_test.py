@@ -10,7 +10,6 @@ none may carry the file. The same cases run in firefox-esr (firefox_driver.py) a
     own_file_test.py VELKARO_DICT SAMPLE_DICTIONARY WORK_FOLDER
 """
 import functools
-import glob
 import os
 import random
 import json
@@ -24,6 +23,7 @@ import unittest
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+import browsers
 import firefox_driver
 import site_test
 from site_test import link
@@ -83,49 +83,8 @@ def tool_message(dictionary, password):
     return run.stderr.strip().removeprefix('velkaro-dict: ')
 
 
-class Xvfb:
-    """An X display of the test's own, on the first number free (Xvfb -displayfd)."""
-
-    def __init__(self):
-        read, write = os.pipe()
-        self.process = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-nolisten', 'tcp',
-                                         '-screen', '0', '1280x900x24'],
-                                        pass_fds=[write], stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b''
-        with os.fdopen(read, 'rb') as told:
-            while not number.endswith(b'\n'):
-                chunk = told.read(1)
-                if not chunk:
-                    raise RuntimeError('Xvfb gave no display')
-                number += chunk
-        self.display = ':' + number.decode().strip()
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait()
-
-
-# WebKitGTK's browser for automation, where Debian's libwebkit2gtk-4.1-0 puts it.
-MINIBROWSER = next(iter(glob.glob('/usr/lib/*/webkit2gtk-4.1/MiniBrowser')), None)
-WEBKIT_DRIVER = shutil.which('WebKitWebDriver')
-xvfb = None
-
-
 def webkit_browser(profile):
-    global xvfb
-    from selenium.webdriver.webkitgtk.options import Options
-    from selenium.webdriver import WebKitGTK
-    if xvfb is None:
-        xvfb = Xvfb()
-    os.environ['DISPLAY'] = xvfb.display
-    options = Options()
-    options.binary_location = MINIBROWSER
-    options.add_argument('--automation')
-    driver = WebKitGTK(executable_path=WEBKIT_DRIVER, options=options)
-    driver.set_window_size(1280, 900)
-    driver.set_script_timeout(300)
-    return driver
+    return browsers.start('webkitgtk', profile)
 
 
 class OwnFileCase(site_test.SiteCase):
@@ -373,8 +332,7 @@ def firefox_browser(profile):
 # The same cases in firefox-esr and WebKitGTK, each skipped where its browser is not installed.
 for engine, start_browser, present, lacking in [
         ('Firefox', firefox_browser, firefox_driver.available(), 'firefox-esr or nodejs'),
-        ('WebKit', webkit_browser, MINIBROWSER and WEBKIT_DRIVER and shutil.which('Xvfb'),
-         'webkit2gtk-driver or Xvfb')]:
+        ('WebKit', webkit_browser, browsers.webkitgtk_available(), 'webkit2gtk-driver or Xvfb')]:
     for case in (FixtureFile, SampleFile):
         name = engine + case.__name__
         globals()[name] = unittest.skipUnless(present, lacking + ' is not installed')(
@@ -388,7 +346,5 @@ if __name__ == '__main__':
     try:
         unittest.main(argv=sys.argv[:1], verbosity=2)
     finally:
-        if xvfb:
-            xvfb.stop()
         if OwnFileCase.page:
             shutil.rmtree(os.path.dirname(OwnFileCase.page), ignore_errors=True)

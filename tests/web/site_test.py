@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The web edition in a real browser: Debian's chromium driven through chromium-driver by
-selenium, the site served by a static server on 127.0.0.1 that each test case starts and stops.
+"""The web edition in a real browser: Debian's chromium (chromium-driver) or WebKitGTK
+(webkit2gtk-driver) driven by selenium (browsers.py), the site served by a static server on
+127.0.0.1 that each test case starts and stops.
 
-    site_test.py VELKARO_DICT SAMPLE_DICTIONARY WORK_FOLDER
+    site_test.py VELKARO_DICT SAMPLE_DICTIONARY WORK_FOLDER [chromium|webkitgtk]
 
 A fixture dictionary with the hard cases is built with velkaro-dict build; its site and the
 sample's are written with velkaro-dict site, and every answer the page draws is compared with
@@ -15,6 +16,7 @@ import http.server
 import json
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -24,13 +26,14 @@ import time
 import unittest
 import urllib.parse
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+import browsers
+
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.common.action_chains import ActionChains
 
 VELKARO_DICT = SAMPLE = WORK = None  # from the command line
+ENGINE = 'chromium'  # the browser's engine, from the command line (browsers.ENGINES)
 SAMPLE_PASSWORD = 'fendaqor'
 
 # 字形, 形音义, 拼音, 例, 相关典籍 as TSV cells (\N Null, \n a line feed, \r a carriage return).
@@ -152,6 +155,15 @@ class SlowData(Quiet):
         super().do_GET()
 
 
+def recording(paths):
+    """A handler that notes in `paths` the path of each request, in the order they come."""
+    class Recording(Quiet):
+        def do_GET(self):
+            paths.append(urllib.parse.unquote(self.path.split('?')[0]))
+            super().do_GET()
+    return Recording
+
+
 # What the reader sees of the page: the box, the title, the visible count, where the answer's
 # heading is and whether it has the focus.
 READ_PLACE = '''
@@ -163,6 +175,13 @@ return {box: document.getElementById('query').value, title: document.title,
         top: heading ? heading.getBoundingClientRect().top : null, height: innerHeight,
         focused: heading !== null && document.activeElement === heading,
         lists: [...document.querySelectorAll('#results [data-lookup]')].map(s => s.dataset.lookup)};
+'''
+
+# The hits of the answer's first section as drawn_hits gives them.
+READ_HITS = '''
+return [...document.querySelectorAll('#results section')[0].querySelectorAll('article.hit')].map(hit => ({
+  reading: hit.querySelector('a.reading').textContent,
+  notes: Object.fromEntries([...hit.querySelectorAll('dd')].map(dd => [dd.dataset.box, dd.textContent]))}));
 '''
 
 WAIT_FOR_ANSWER = '''
@@ -197,23 +216,8 @@ def axe_source():
         return source.read()
 
 
-def browser(profile, width=1280, height=900):
-    options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which('chromium')
-    for flag in ('--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
-                 '--disable-background-networking', '--disable-component-update',
-                 '--disable-sync', '--disable-extensions', '--lang=zh-CN',
-                 # The tests change the route hundreds of times in seconds, which Chromium
-                 # otherwise throttles, dropping some.
-                 '--disable-ipc-flooding-protection',
-                 '--user-data-dir=' + profile, '--window-size=%d,%d' % (width, height)):
-        options.add_argument(flag)
-    # Chromium will not start as root with its sandbox; nowhere else is it turned off.
-    if hasattr(os, 'geteuid') and os.geteuid() == 0:
-        options.add_argument('--no-sandbox')
-    driver = webdriver.Chrome(service=Service(shutil.which('chromedriver')), options=options)
-    driver.set_script_timeout(300)
-    return driver
+def browser(profile, width=1280, height=900, engine='chromium', color_scheme=None):
+    return browsers.start(engine, profile, width, height, color_scheme)
 
 
 def marker_files(site):
@@ -247,7 +251,7 @@ class SiteCase(unittest.TestCase):
             SiteCase.sites[key] = site
         cls.site = SiteCase.sites[key]
         cls.server = Server(cls.site)
-        cls.driver = browser(os.path.join(cls.folder, 'profile'))
+        cls.driver = browser(os.path.join(cls.folder, 'profile'), engine=ENGINE)
 
     @classmethod
     def site_arguments(cls):
@@ -255,9 +259,9 @@ class SiteCase(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.driver.quit()
+        browsers.stop(cls.driver)
         cls.server.stop()
-        shutil.rmtree(cls.folder)
+        browsers.remove_profile(cls.folder)
 
     def open(self, route=''):
         # A new page each time: from the same page, a link would only change the route.
@@ -397,7 +401,7 @@ class SearchCase(SearchAnswers):
     def test_the_first_answer_fetches_nothing_of_the_search(self):
         self.open('#')
         box = self.driver.find_element(By.ID, 'query')
-        self.after(lambda: box.send_keys('日\n'))
+        self.after(lambda: box.send_keys('日', Keys.ENTER))
         fetched = self.driver.execute_script(
             'return performance.getEntriesByType("resource").map(e => e.name)')
         self.assertTrue([name for name in fetched if '/g/' in name], fetched)
@@ -456,6 +460,22 @@ class FixtureSite(SearchCase, SiteCase):
         self.assertEqual(len(glyph_only['sections'][0]['hits']), 3)
         self.assertEqual(neither['prompts'], ['未收录此汉字', '无此读音'])
         self.assertEqual(empty['prompts'], ['请输入一个汉字', '请输入拼音'])
+
+    def test_the_first_line_of_the_notes_under_each_candidate(self):
+        for reading in ('jat6', 'hung1', 'coeng4'):
+            with self.subTest(reading=reading):
+                candidates = lookup(self.dictionary, self.password, '--reading', reading)['List1']
+                notes = {}
+                for glyph, note, row_reading, _, _ in FIXTURE:
+                    if row_reading.upper() == reading.upper() and note not in ('', r'\N'):
+                        notes.setdefault(glyph, note.replace(r'\r', '\r').replace(r'\n', '\n'))
+                # The line's first 16 code units, and "…" when it is longer.
+                lines = [re.split('[#\r\n]', notes.get(glyph, ''))[0] for glyph in candidates]
+                expected = [line if len(line.encode('utf-16-le')) <= 32 else line[:16] + '…'
+                            for line in lines]
+                self.open(link('音', reading))
+                self.assertEqual(self.driver.execute_script(CANDIDATE_LINES), expected)
+        self.assertEqual(expected[0], '长' * 16 + '…')
 
     def test_recordings_by_the_program_s_name_rules(self):
         self.open('#')
@@ -527,8 +547,9 @@ class FixtureSite(SearchCase, SiteCase):
                          '#音/jyut6')
 
     def test_the_box_title_and_count_follow_the_link(self):
-        self.open('#')
-        self.drive([link('字', '日'), link('音', 'jat6')])
+        # By a link the reader follows: WebKit's Back passes over the routes a script set.
+        self.open(link('字', '日'))
+        self.after(self.driver.find_element(By.CSS_SELECTOR, '#results a.reading').click)
         back = self.after(self.driver.back)
         self.assertEqual((back['box'], back['title'], back['count']),
                          ('日', '日 · 粤拼 jat6 / JAT6 · 测试 <b>&</b>', '找到 3 条字义'))
@@ -600,19 +621,27 @@ class FixtureSite(SearchCase, SiteCase):
         # The page with no route last, when it lists the lookups before.
         routes = [link('查', '日'), link('查', 'a'), link('选', '日') + '/jat6', link('查', '无此字'),
                   '#%E0/x', '']
-        try:
-            for scheme in ('light', 'dark'):
-                self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {
-                    'features': [{'name': 'prefers-color-scheme', 'value': scheme}]})
+        main = self.driver
+        for scheme in ('light', 'dark'):
+            # A browser of its own for each scheme: WebKitGTK takes it from its theme at start.
+            self.driver = browser(os.path.join(self.folder, 'profile-' + scheme), engine=ENGINE,
+                                  color_scheme=scheme)
+            try:
+                self.assertEqual(self.driver.execute_script(
+                    'return matchMedia("(prefers-color-scheme: dark)").matches'), scheme == 'dark')
                 for route in routes:
                     self.open(route)
                     self.driver.execute_script(axe)
                     with self.subTest(scheme=scheme, route=route):
                         self.assertEqual(self.driver.execute_async_script(RUN_AXE), [])
-        finally:
-            self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'features': []})
+            finally:
+                browsers.stop(self.driver)
+                self.driver = main
 
     def test_narrow_phone_and_a_shared_link_that_does_not_jump(self):
+        if ENGINE != 'chromium':
+            self.skipTest('WebKit has no layout-shift entries, and WebKitWebDriver neither a '
+                          'script before the page\'s own nor a viewport under 447 px')
         self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
             'width': 320, 'height': 640, 'deviceScaleFactor': 2, 'mobile': True})
         server = Server(self.site, SlowData)
@@ -665,7 +694,55 @@ class FixtureSite(SearchCase, SiteCase):
         self.after(self.driver.find_element(By.CSS_SELECTOR, '[data-memory=velkaro-favourites] button').click)
         self.assertEqual(self.driver.execute_script(memory), {})
 
+    def test_the_history_whenever_the_box_is_emptied(self):
+        recent = '''const recent = document.getElementById('recent');
+            return recent.hidden ? null : Object.fromEntries([...recent.querySelectorAll('[data-memory]')].map(
+              s => [s.dataset.memory, [...s.querySelectorAll('a')].map(a => a.textContent)]));'''
+        self.open('')
+        self.driver.execute_script('localStorage.clear()')
+        self.open(link('字', '日'))
+        self.after(self.driver.find_element(By.CSS_SELECTOR, '#results a.reading').click)
+        box = self.driver.find_element(By.ID, 'query')
+        self.assertIsNone(self.driver.execute_script(recent))
+        box.send_keys(*[Keys.BACKSPACE] * len(box.get_attribute('value')))
+        self.assertEqual(self.driver.execute_script(recent),
+                         {'velkaro-history': ['粤拼 jat6', '日 · 粤拼 jat6 / JAT6']})
+        self.assertTrue(self.driver.find_elements(By.CSS_SELECTOR, '#results [data-lookup=reading]'),
+                        'the answer stays')
+        box.send_keys('月')
+        self.assertIsNone(self.driver.execute_script(recent))
+        box.send_keys(Keys.BACKSPACE)
+        self.driver.find_element(By.CSS_SELECTOR, '#recent [data-memory=velkaro-history] button').click()
+        self.assertIsNone(self.driver.execute_script(recent))
+        self.assertIsNone(self.driver.execute_script('return localStorage.getItem("velkaro-history")'))
+
+    def test_copy_and_share_where_the_browser_offers_them(self):
+        shown = '''return ['copy', 'share'].filter(id => document.getElementById(id).checkVisibility());'''
+        offered = '''
+            const offer = arguments[0];
+            Object.defineProperty(navigator, 'share', {configurable: true, value: offer ?
+              data => { window.shared = data; return Promise.resolve(); } : undefined});
+            Object.defineProperty(navigator, 'clipboard', {configurable: true, value: offer ?
+              {writeText: text => { window.copied = text; return Promise.resolve(); }} : undefined});'''
+        self.open(link('字', '日'))
+        for offer, route in ((True, link('音', 'jat6')), (False, link('字', '星'))):
+            with self.subTest(offer=offer):
+                self.driver.execute_script(offered, offer)
+                self.drive([route])
+                self.assertEqual(self.driver.execute_script(shown), ['copy', 'share'] if offer else [])
+        self.driver.execute_script(offered, True)
+        self.drive([link('字', '月')])
+        title, url = self.driver.title, self.driver.current_url
+        self.driver.find_element(By.ID, 'copy').click()
+        self.driver.find_element(By.ID, 'share').click()
+        self.assertEqual(self.driver.execute_async_script(
+            'const done = arguments[0]; const wait = () => window.copied && window.shared ?'
+            ' done([copied, shared]) : setTimeout(wait, 5); wait();'),
+            [title + '\n' + url, {'title': title, 'url': url}])
+
     def test_printed_the_answer_alone(self):
+        if ENGINE != 'chromium':
+            self.skipTest('WebKitWebDriver can neither set the print media type nor print')
         self.open(link('字', '日'))
         self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'media': 'print'})
         try:
@@ -675,6 +752,43 @@ class FixtureSite(SearchCase, SiteCase):
         finally:
             self.driver.execute_cdp_cmd('Emulation.setEmulatedMedia', {'media': ''})
         self.assertEqual(drawn, {'hits': 3, 'rest': 0})
+
+    def test_the_first_visit_fetches_only_what_it_shows_before_the_answer(self):
+        paths = []
+        server = Server(self.site, recording(paths))
+        driver = browser(os.path.join(self.folder, 'profile-first-visit'), engine=ENGINE)
+        try:
+            driver.get(server.url + link('字', '日'))
+            self.assertIsNone(driver.execute_async_script(WAIT_FOR_ANSWER, ''))
+            # The service worker, once it has kept the files for offline use.
+            driver.execute_async_script('navigator.serviceWorker.ready.then(() => arguments[0]())')
+            before_answer = paths[:paths.index('/sw.js')]
+            self.assertTrue([p for p in before_answer if p.endswith('/g/0.json')], paths)
+            self.assertEqual([p for p in before_answer if '/r/' in p or 'fonts' in p or
+                              p.endswith('.png') or 'worker' in p or p.endswith('.wasm')], [])
+            self.assertEqual([p for p in paths if p.endswith('.png')], [], 'no icon it does not show')
+            self.assertFalse(driver.execute_script(
+                'return [...document.styleSheets].some(sheet => sheet.href && sheet.href.includes("fonts."))'))
+            # A character the web font draws brings its style sheet.
+            self.assertIsNone(driver.execute_async_script(
+                'const [route, done] = arguments; location.hash = route;'
+                'const wait = () => [...document.styleSheets].some(s => s.href && s.href.includes("fonts."))'
+                ' ? done() : setTimeout(wait, 5); wait();', link('字', '\U00020000')))
+        finally:
+            browsers.stop(driver)
+            server.stop()
+
+    def test_the_manifest_has_a_maskable_icon(self):
+        with open(os.path.join(self.site, 'index.html'), encoding='utf-8') as page:
+            [name] = [part.split('"')[0] for part in page.read().split('<link rel="manifest" href="')[1:]]
+        with open(os.path.join(self.site, name), encoding='utf-8') as manifest:
+            icons = json.load(manifest)['icons']
+        [maskable] = [icon for icon in icons if icon.get('purpose') == 'maskable']
+        with open(os.path.join(self.site, maskable['src']), encoding='utf-8') as icon:
+            drawing = icon.read()
+        # The paper to every edge, the character drawn smaller, within the circle masks keep.
+        self.assertIn('<rect width="2048" height="2048"', drawing)
+        self.assertIn('scale(0.7)', drawing)
 
     def test_landmarks_and_labels(self):
         self.open('')
@@ -716,6 +830,106 @@ class FixtureSite(SearchCase, SiteCase):
         self.assertEqual(on_disk, after)
         self.assertTrue(before - after, 'the old edition\'s data is gone')
         shutil.rmtree(again)
+
+
+# Draws every item of the answer's long lists, as a reader scrolling to their ends would: each
+# list's button to draw more brought into view until none is left.
+SCROLL_TO_THE_END = '''
+const done = arguments[arguments.length - 1];
+const start = performance.now();
+const step = () => {
+  const more = document.querySelector('#results button.more');
+  if (!more) return done(null);
+  if (performance.now() - start > 120000) return done('still more after 120 s: ' + more.textContent);
+  more.scrollIntoView({block: 'end'});
+  setTimeout(step, 20);
+};
+step();
+'''
+
+
+# The line under each candidate of the answer's list ('' where there is none).
+CANDIDATE_LINES = '''
+return [...document.querySelectorAll('#results [data-lookup=reading] li')].map(
+  li => li.querySelector('.first-line')?.textContent ?? '');
+'''
+
+
+class BigEntries(SiteCase):
+    """A character of 1,500 rows, whose data is more than five times the most a data file
+    holds, and a reading of 1,200 candidates: each answer's first screen comes first, the rest
+    as the reader scrolls."""
+    password = 'big'
+    glyph, reading = '〇', 'hot1'
+
+    @classmethod
+    def setUpClass(cls):
+        cls.fixture_folder = tempfile.mkdtemp(prefix='velkaro-web-big-', dir=WORK)
+        source = os.path.join(cls.fixture_folder, 'big.tsv')
+        rows = [(cls.glyph, '%d号#' % i + '长' * 300, 'ling%d' % (i % 6 + 1), '例%d' % i, '')
+                for i in range(1500)]
+        rows += [(chr(0x4E00 + i), cls.line(i) + '#第二行', cls.reading, '', '') for i in range(1200)]
+        write_tsv(source, rows)
+        cls.dictionary = os.path.join(cls.fixture_folder, 'big.mdb')
+        velkaro_dict('build', source, cls.dictionary, '--password', cls.password,
+                     '--format', 'tsv-escaped')
+        super().setUpClass()
+
+    @classmethod
+    def site_arguments(cls):
+        return []
+
+    @staticmethod
+    def line(i):
+        """The first line of the notes of candidate `i`: the lines of all fill several files."""
+        return '第%d个' % i + '候' * 8
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        shutil.rmtree(cls.fixture_folder)
+
+    def test_no_data_file_over_256_kb(self):
+        sizes = {os.path.relpath(os.path.join(root, name), self.site):
+                 os.path.getsize(os.path.join(root, name))
+                 for root, _, names in os.walk(os.path.join(self.site, 'data')) for name in names}
+        self.assertGreater(sum(sizes.values()), 5 * 256 * 1024)
+        self.assertEqual({name: size for name, size in sizes.items() if size > 256 * 1024}, {})
+
+    def test_the_first_screen_first_and_the_rest_as_the_reader_scrolls(self):
+        hits = lookup(self.dictionary, self.password, '--glyph', self.glyph)['hits']
+        candidates = lookup(self.dictionary, self.password, '--reading', self.reading)['List1']
+        self.assertEqual((len(hits), len(candidates)), (1500, 1200))
+        for route, drawn, count in ((link('字', self.glyph), '#results article.hit', len(hits)),
+                                    (link('音', self.reading), '#results a.candidate', len(candidates))):
+            with self.subTest(route=route):
+                self.open(route)
+                self.assertLess(len(self.driver.find_elements(By.CSS_SELECTOR, drawn)), count / 2,
+                                'what is near the screen at first')
+                self.assertIsNone(self.driver.execute_async_script(SCROLL_TO_THE_END))
+
+    def test_every_row_drawn_by_the_end(self):
+        hits = lookup(self.dictionary, self.password, '--glyph', self.glyph)['hits']
+        candidates = lookup(self.dictionary, self.password, '--reading', self.reading)['List1']
+        self.open(link('字', self.glyph))
+        self.assertIsNone(self.driver.execute_async_script(SCROLL_TO_THE_END))
+        drawn = self.driver.execute_script(READ_HITS)
+        self.assertEqual(drawn, drawn_hits(hits))
+        self.assertEqual(self.driver.find_element(By.ID, 'status').text, '找到 1500 条字义')
+        self.open(link('音', self.reading))
+        self.assertIsNone(self.driver.execute_async_script(SCROLL_TO_THE_END))
+        self.assertEqual([a.text for a in self.driver.find_elements(By.CSS_SELECTOR, '#results a.candidate')],
+                         candidates)
+        self.assertEqual(self.driver.execute_script(CANDIDATE_LINES),
+                         [self.line(ord(glyph) - 0x4E00) for glyph in candidates])
+        # The last candidate picked: its whole list above its rows, the pick marked in it.
+        place = self.after(self.driver.find_elements(By.CSS_SELECTOR, '#results a.candidate')[-1].click)
+        self.assertEqual(place['lists'], ['reading', 'candidate'])
+        self.assertTrue(place['focused'])
+        self.assertTrue(0 <= place['top'] < place['height'], place)
+        self.assertEqual([a.text for a in self.driver.find_elements(
+            By.CSS_SELECTOR, '#results a.candidate[aria-current=true]')], [candidates[-1]])
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, '#results a.candidate')), 1200)
 
 
 class SampleCase(SiteCase):
@@ -765,6 +979,7 @@ class SampleSite(SearchCase, SampleCase):
             self.driver.set_window_size(width, height)
             with self.subTest(width=width):
                 self.open(link('音', reading))
+                self.assertIsNone(self.driver.execute_async_script(SCROLL_TO_THE_END))
                 candidates = self.driver.find_elements(By.CSS_SELECTOR, '#results a.candidate')
                 self.assertGreater(len(candidates), 40)
                 last = candidates[-1]
@@ -783,25 +998,24 @@ class SampleSite(SearchCase, SampleCase):
                     self.assertTrue(place['title'].endswith(' · ' + site_title), place['title'])
 
     def screenshot(self, name, width, height, mobile):
-        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
-            'width': width, 'height': height, 'deviceScaleFactor': 2 if mobile else 1,
-            'mobile': mobile})
+        browsers.viewport(self.driver, width, height, mobile)
         self.open(link('字', '𧧝'))
         self.driver.execute_async_script('document.fonts.ready.then(arguments[0])')
         metrics = self.driver.execute_script(
             'return {scroll: document.documentElement.scrollWidth, width: innerWidth,'
             ' fonts: performance.getEntriesByType("resource").filter(e => e.name.endsWith(".woff2")).length,'
             ' small: [...document.querySelectorAll("header a, header button, header input, main a, main button, #own-file-pick")]'
-            '   .map(e => e.getBoundingClientRect()).filter(r => r.height < 44 || r.width < 44).length}')
+            '   .filter(e => e.checkVisibility()).map(e => e.getBoundingClientRect())'
+            '   .filter(r => r.height < 44 || r.width < 44).length}')
         self.assertLessEqual(metrics['scroll'], metrics['width'], 'no sideways scrolling')
         self.assertEqual(metrics['small'], 0, 'every touch target at least 44 px')
         self.assertGreaterEqual(metrics['fonts'], 1, 'the web font draws the Extension B characters')
-        self.driver.save_screenshot(os.path.join(WORK, name))
+        self.driver.save_screenshot(os.path.join(WORK, name if ENGINE == 'chromium' else ENGINE + '-' + name))
 
     def test_phone_and_desktop(self):
         self.screenshot('web-phone.png', 390, 844, True)
         self.screenshot('web-desktop.png', 1280, 800, False)
-        self.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+        browsers.clear_viewport(self.driver)
 
 
 class Offline(SampleCase):
@@ -824,10 +1038,13 @@ class Offline(SampleCase):
 
 if __name__ == '__main__':
     VELKARO_DICT, SAMPLE, WORK = sys.argv[1:4]
+    ENGINE = sys.argv[4] if len(sys.argv) > 4 else ENGINE
+    if ENGINE not in browsers.ENGINES:
+        sys.exit('no such engine: %s (%s)' % (ENGINE, ', '.join(browsers.ENGINES)))
     # The web font's pieces are kept in a cache folder of the test's own.
     os.environ['XDG_CACHE_HOME'] = tempfile.mkdtemp(prefix='velkaro-web-cache-', dir=WORK)
     try:
-        unittest.main(argv=sys.argv[:1], verbosity=2)
+        unittest.main(argv=sys.argv[:1] + sys.argv[5:], verbosity=2)
     finally:
         shutil.rmtree(os.environ['XDG_CACHE_HOME'], ignore_errors=True)
         for site in SiteCase.sites.values():

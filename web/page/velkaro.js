@@ -103,7 +103,24 @@ async function fetchTable(name, isShape) {
 
 const damaged = name =>
   new PageError(`字库数据文件 ${name} 已损坏：请刷新页面再查；仍是如此，请告诉网站的管理者。`);
-const isHits = value => Array.isArray(value) && value.every(hit => Array.isArray(hit));
+const isHit = Array.isArray;
+const isText = value => typeof value === 'string';
+
+// A list of the data: an array, or for a long one {count, first, parts}, its first items and the
+// data files that hold the rest, in order.
+function isList(value, isItem) {
+  if (Array.isArray(value)) return value.every(isItem);
+  return isTable(value) && Number.isInteger(value.count) && Array.isArray(value.first) &&
+         value.first.every(isItem) && Array.isArray(value.parts) && value.parts.every(isText);
+}
+const listed = value => Array.isArray(value) ? {count: value.length, first: value, parts: []} : value;
+const partOf = (name, isItem) => dataFile(name, value => Array.isArray(value) && value.every(isItem));
+// Every item of a list, its parts fetched.
+async function allOf(value, isItem) {
+  const {first, parts} = listed(value);
+  const rest = await Promise.all(parts.map(name => partOf(name, isItem)));
+  return first.concat(...rest);
+}
 
 // The program's core, in a worker (velkaro-worker.js): call(message) → its answer.
 let coreWorker = null;
@@ -159,8 +176,32 @@ async function entryOf(glyph) {
   const file = await dataFile(name);
   if (!has(file, glyph)) return null;
   const entry = file[glyph];
-  if (!isTable(entry) || !isHits(entry.g) || (has(entry, 's') && !isHits(entry.s))) throw damaged(name);
+  if (!isTable(entry) || !isList(entry.g, isHit) || (has(entry, 's') && !isList(entry.s, isHit))) {
+    throw damaged(name);
+  }
   return entry;
+}
+
+// The first line of the notes of each candidate of `reading`, as far as the edition has them
+// (a list, as candidatesOf's); none when they cannot be had.
+async function linesOf(reading) {
+  if (ownFile || !settings.lineFiles) return [];
+  const key = readingKey(reading);
+  const index = fileOf(key, settings.lineFiles);
+  if (index < 0) return [];
+  try {
+    const file = await dataFile('n/' + index + '.json');
+    if (!has(file, key) || !isList(file[key], isText)) return [];
+    // With the lines of the first screen.
+    let {count, first, parts} = listed(file[key]);
+    while (first.length < AT_ONCE && parts.length) {
+      first = first.concat(await partOf(parts[0], isText));
+      parts = parts.slice(1);
+    }
+    return {count, first, parts};
+  } catch {
+    return [];
+  }
 }
 
 async function candidatesOf(reading) {
@@ -171,7 +212,7 @@ async function candidatesOf(reading) {
   const name = 'r/' + index + '.json';
   const file = await dataFile(name);
   if (!has(file, key)) return [];
-  if (!Array.isArray(file[key])) throw damaged(name);
+  if (!isList(file[key], isText)) throw damaged(name);
   return file[key];
 }
 
@@ -180,6 +221,68 @@ function element(name, attributes = {}, ...children) {
   for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, value);
   for (const child of children) node.append(child);
   return node;
+}
+
+// The web font's style sheet, linked once an answer holds a character outside the Basic
+// Multilingual Plane (the only ones it draws).
+let fontsLinked = false;
+function fontsFor(node) {
+  if (fontsLinked || !/[\uD800-\uDBFF]/.test(node.textContent)) return;
+  fontsLinked = true;
+  document.head.append(element('link', {rel: 'stylesheet', href: settings.fonts}));
+}
+
+// Items drawn at once: a long list draws the rest as the reader scrolls towards its end, or asks.
+const AT_ONCE = 120;
+// Draws the list `value` (listed()) into `parent`, each item by draw(item, index), `atOnce` at a
+// time, once ready(end) has what the items before `end` need; for a long list, a button after
+// `parent` that draws more, pressed by itself when it comes near the screen.
+function drawList(parent, value, isItem, draw, {atOnce = AT_ONCE, ready = async () => {}} = {}) {
+  const {count, first, parts} = listed(value);
+  let waiting = first.slice();
+  let nextPart = 0;
+  let drawn = 0;
+  const put = items => {
+    items.forEach((item, i) => parent.append(draw(item, drawn + i)));
+    drawn += items.length;
+  };
+  put(waiting.splice(0, atOnce));
+  if (drawn === count && !waiting.length) return null;
+  const more = element('button', {type: 'button', class: 'secondary more'});
+  const words = () => { more.textContent = `再显示 ${Math.min(atOnce, count - drawn)} 个（共 ${count} 个，已显示 ${drawn} 个）`; };
+  words();
+  let busy = false;
+  const step = async () => {
+    if (busy) return;
+    busy = true;
+    try {
+      if (!waiting.length && nextPart < parts.length) waiting = (await partOf(parts[nextPart++], isItem)).slice();
+      await ready(drawn + Math.min(atOnce, waiting.length));
+      put(waiting.splice(0, atOnce));
+      fontsFor(parent);
+      if (!waiting.length && nextPart === parts.length) {
+        watch.disconnect();
+        more.remove();
+        return;
+      }
+      words();
+    } catch (failure) {
+      // Told on the button; the reader presses it to try again.
+      more.textContent = failure instanceof PageError ? failure.message : String(failure);
+      watch.disconnect();
+      return;
+    } finally {
+      busy = false;
+    }
+    // Observed anew, the button is reported at once where it is now: still near, on again.
+    watch.unobserve(more);
+    watch.observe(more);
+  };
+  more.addEventListener('click', step);
+  const watch = new IntersectionObserver(seen => { if (seen.some(entry => entry.isIntersecting)) step(); },
+                                         {rootMargin: '800px 0px'});
+  watch.observe(more);
+  return more;
 }
 
 function promptBox(words) {
@@ -217,19 +320,38 @@ function hitsSection(kind, glyph, hits) {
   const title = kind === 'g' ? '汉字' : '候选';
   const section = element('section', {'data-lookup': kind === 'g' ? 'glyph' : 'candidate', 'aria-label': title + ' ' + glyph},
     element('h2', {tabindex: '-1'}, title + ' ', element('a', {href: link(kind === 'g' ? '字' : '选', glyph), class: 'glyph'}, glyph)));
-  for (const hit of hits) section.append(hitView(hit));
+  const rows = element('div', {class: 'hits'});
+  section.append(rows);
+  const more = drawList(rows, hits, isHit, hitView);
+  if (more) section.append(more);
   return section;
 }
 
-function candidatesSection(reading, candidates, chosen) {
+// Each candidate with the first line of its notes (`lines`, linesOf's) under it.
+function candidatesSection(reading, candidates, lines, chosen) {
   const list = element('ul', {class: 'candidates'});
-  for (const glyph of candidates) {
+  const section = element('section', {'data-lookup': 'reading', 'aria-label': '读音 ' + reading},
+    element('h2', {tabindex: '-1'}, '读音 ', element('a', {href: link('音', reading), class: 'reading'}, reading)), list);
+  const {first, parts} = listed(lines);
+  const shownLines = first.slice();
+  let nextPart = 0;
+  const ready = async end => {
+    try {
+      while (shownLines.length < end && nextPart < parts.length) shownLines.push(...await partOf(parts[nextPart++], isText));
+    } catch {
+      nextPart = parts.length;  // the lines are an extra: the list goes on without them
+    }
+  };
+  // The list of a chosen candidate (every item fetched) drawn whole, the pick marked in it.
+  const more = drawList(list, candidates, isText, (glyph, index) => {
     const attributes = {href: candidateLink(glyph, reading), class: 'candidate'};
     if (glyph === chosen) attributes['aria-current'] = 'true';
-    list.append(element('li', {}, element('a', attributes, glyph)));
-  }
-  return element('section', {'data-lookup': 'reading', 'aria-label': '读音 ' + reading},
-    element('h2', {tabindex: '-1'}, '读音 ', element('a', {href: link('音', reading), class: 'reading'}, reading)), list);
+    const item = element('li', {}, element('a', attributes, glyph));
+    if (shownLines[index]) item.append(element('span', {class: 'first-line'}, shownLines[index]));
+    return item;
+  }, {atOnce: chosen ? Infinity : AT_ONCE, ready});
+  if (more) section.append(more);
+  return section;
 }
 
 // The page's title for an answer: what it shows, then the site's.
@@ -265,13 +387,14 @@ const keep = (list, items) => storage(store => items.length ? store.setItem(list
 const without = (list, hash) => kept(list).filter(item => item.hash !== hash);
 const rememberIn = (list, item) => keep(list, [item, ...without(list, item.hash)].slice(0, list.most));
 
-function memorySection(list) {
+// The list's section, or null when it is empty; `redraw` draws again where it is shown.
+function memorySection(list, redraw) {
   const items = kept(list);
   if (!items.length) return null;
   const clear = element('button', {type: 'button', class: 'secondary'}, list.clear);
   clear.addEventListener('click', () => {
     keep(list, []);
-    route(location.hash);
+    redraw();
   });
   return element('section', {class: 'memory', 'data-memory': list.key, 'aria-label': list.title},
     element('h2', {}, list.title),
@@ -279,10 +402,34 @@ function memorySection(list) {
     clear);
 }
 
+const memorySections = redraw => [memorySection(HISTORY, redraw), memorySection(FAVOURITES, redraw)].filter(Boolean);
+
+// Under the box, while it is empty over an answer: the recent lookups and favourites.
+const recent = document.getElementById('recent');
+function drawRecent() {
+  const shown = query.value === '' && results.querySelector('[data-lookup]') !== null;
+  recent.replaceChildren(...(shown ? memorySections(drawRecent) : []));
+  recent.hidden = !recent.childElementCount;
+}
+query.addEventListener('input', drawRecent);
+
 // The ★ of the answer shown: whether its route is among the favourites, and a way to change it.
 const favourite = document.getElementById('favourite');
 let shownAnswer = null;  // {hash, label} of the answer that ★ would keep
+// Copy and share, where the browser offers them: the answer's title and link.
+const copy = document.getElementById('copy');
+const share = document.getElementById('share');
+const shared = () => ({title: document.title, url: location.href});
+copy.addEventListener('click', () => {
+  const {title, url} = shared();
+  navigator.clipboard.writeText(title + '\n' + url).then(() => { copy.textContent = '已复制'; },
+                                                       () => { copy.textContent = '无法复制'; });
+});
+share.addEventListener('click', () => navigator.share(shared()).catch(() => {}));
 function drawFavourite() {
+  copy.hidden = !shownAnswer || typeof navigator.clipboard?.writeText !== 'function';
+  copy.textContent = '复制链接';
+  share.hidden = !shownAnswer || typeof navigator.share !== 'function';
   favourite.hidden = !shownAnswer;
   const on = shownAnswer !== null && kept(FAVOURITES).some(item => item.hash === shownAnswer.hash);
   favourite.setAttribute('aria-pressed', String(on));
@@ -297,18 +444,22 @@ favourite.addEventListener('click', () => {
 let shown = 0;
 function show({nodes, words, count, title, box, focus}) {
   results.replaceChildren(...nodes);
+  recent.replaceChildren();
+  recent.hidden = true;
+  fontsFor(results);
   status.textContent = words;
   status.toggleAttribute('data-count', count);
   document.title = title;
   if (query.value !== box) query.value = box;
   // The reader is taken to the answer's heading (or its prompt), as a screen reader is; the page
-  // scrolls only when the heading is not in view.
+  // scrolls only when the heading is not in the upper half of the screen, where what follows it
+  // shows too.
   const heading = focus && (focus.querySelector('h2') ?? focus);
   if (heading) {
     heading.setAttribute('tabindex', '-1');
     heading.focus({preventScroll: true});
     const {top, bottom} = heading.getBoundingClientRect();
-    if (top < 0 || bottom > window.innerHeight) heading.scrollIntoView({block: 'start'});
+    if (top < 0 || bottom > window.innerHeight / 2) heading.scrollIntoView({block: 'start'});
   }
   document.body.dataset.ready = '';
   // Counts the answers drawn, for whoever waits for the next one.
@@ -336,7 +487,7 @@ const badLink = hash => answer([promptBox('链接有误：这个链接（' + has
 // The answer to the route `hash`.
 async function answerOf(hash) {
   const route = parseRoute(hash);
-  if (!route) return answer([memorySection(HISTORY), memorySection(FAVOURITES)].filter(Boolean), '', {focus: null});
+  if (!route) return answer(memorySections(drawAgain), '', {focus: null});
   if (settings.ownFileOnly && !ownFile) {
     return answer([promptBox('请先打开自己的字库文件。')], '请先打开自己的字库文件', {focus: null, box: route.text ?? ''});
   }
@@ -353,9 +504,19 @@ async function answerOf(hash) {
   }
 }
 
+// The service worker, which fetches the files kept for offline use, started once the first
+// answer is painted: nothing for later is fetched while the reader waits.
+let workerStarted = false;
+function startWorker() {
+  if (workerStarted || !('serviceWorker' in navigator)) return;
+  workerStarted = true;
+  requestAnimationFrame(() => setTimeout(() => navigator.serviceWorker.register('sw.js')));
+}
+
 let routes = 0;
 // Suggestions wait for the page's first answer, so that it fetches only what it needs.
 let answered = false;
+const drawAgain = () => route(location.hash);
 // Draws what the route `hash` asks for, unless another route came since.
 async function route(hash) {
   const mine = ++routes;
@@ -363,6 +524,7 @@ async function route(hash) {
   if (mine !== routes) return;
   show(drawn);
   if (parseRoute(hash)) answered = true;
+  startWorker();
   // A lookup that found something, in the edition's data, is remembered under its title.
   const label = drawn.title.slice(0, -(' · ' + settings.title).length);
   shownAnswer = drawn.count && !ownFile ? {hash, label} : null;
@@ -373,46 +535,51 @@ async function route(hash) {
 async function searchAnswer(text) {
   if (text === '') return promptAnswer(text, settings.prompts.glyphEmpty, settings.prompts.readingEmpty);
   const [entry, candidates] = await Promise.all([entryOf(text), candidatesOf(text)]);
-  const hits = entry ? entry.g : [];
+  const hits = listed(entry ? entry.g : []);
+  const found = listed(candidates).count;
   const nodes = [];
-  if (hits.length) nodes.push(hitsSection('g', text, hits));
-  if (candidates.length) nodes.push(candidatesSection(text, candidates));
+  if (hits.count) nodes.push(hitsSection('g', text, entry.g));
+  if (found) nodes.push(candidatesSection(text, candidates, await linesOf(text)));
   if (!nodes.length) {
     const found = await foundBySearch(text);
     if (found) return answer(found.nodes, found.announcement, {count: true, box: text, title: titled(text)});
     return promptAnswer(text, settings.prompts.glyphNone, settings.prompts.readingNone);
   }
-  return answer(nodes, `找到 ${hits.length} 条字义、${candidates.length} 个候选字`, {
+  return answer(nodes, `找到 ${hits.count} 条字义、${found} 个候选字`, {
     count: true, box: text,
-    title: hits.length ? titled(text, readingsTitle(hits)) : titled('粤拼 ' + text)});
+    title: hits.count ? titled(text, readingsTitle(hits.first)) : titled('粤拼 ' + text)});
 }
 
 async function glyphAnswer(text) {
   if (text === '') return promptAnswer(text, settings.prompts.glyphEmpty);
   const entry = await entryOf(text);
-  const hits = entry ? entry.g : [];
-  if (!hits.length) return promptAnswer(text, settings.prompts.glyphNone);
-  return answer([hitsSection('g', text, hits)], `找到 ${hits.length} 条字义`,
-                {count: true, box: text, title: titled(text, readingsTitle(hits))});
+  const hits = listed(entry ? entry.g : []);
+  if (!hits.count) return promptAnswer(text, settings.prompts.glyphNone);
+  return answer([hitsSection('g', text, entry.g)], `找到 ${hits.count} 条字义`,
+                {count: true, box: text, title: titled(text, readingsTitle(hits.first))});
 }
 
 async function readingAnswer(text) {
   if (text === '') return promptAnswer(text, settings.prompts.readingEmpty);
-  const candidates = await candidatesOf(text);
-  if (!candidates.length) return promptAnswer(text, settings.prompts.readingNone);
-  return answer([candidatesSection(text, candidates)], `找到 ${candidates.length} 个候选字`,
+  const [candidates, lines] = await Promise.all([candidatesOf(text), linesOf(text)]);
+  const found = listed(candidates).count;
+  if (!found) return promptAnswer(text, settings.prompts.readingNone);
+  return answer([candidatesSection(text, candidates, lines)], `找到 ${found} 个候选字`,
                 {count: true, box: text, title: titled('粤拼 ' + text)});
 }
 
 async function candidateAnswer(text, reading) {
-  const [entry, candidates] = await Promise.all([entryOf(text), reading ? candidatesOf(reading) : []]);
+  const [entry, candidates, lines] = await Promise.all([
+    entryOf(text), reading ? candidatesOf(reading).then(list => allOf(list, isText)) : [],
+    reading ? linesOf(reading).then(list => allOf(list, isText)).catch(() => []) : []]);
   const hits = entry ? (entry.s ?? entry.g) : [];
-  if (!hits.length) return promptAnswer(text, settings.prompts.glyphNone);
+  const {count, first} = listed(hits);
+  if (!count) return promptAnswer(text, settings.prompts.glyphNone);
   const rows = hitsSection('s', text, hits);
-  const nodes = candidates.includes(text) ? [candidatesSection(reading, candidates, text), rows] : [rows];
-  return answer(nodes, `找到 ${hits.length} 条`, {
+  const nodes = candidates.includes(text) ? [candidatesSection(reading, candidates, lines, text), rows] : [rows];
+  return answer(nodes, `找到 ${count} 条`, {
     count: true, box: nodes.length === 2 ? reading : text, focus: rows.querySelector('h2'),
-    title: titled(text, readingsTitle(hits))});
+    title: titled(text, readingsTitle(first))});
 }
 
 // ---- The search (search.js): loaded on first use. The site's own dictionary has its answers
@@ -556,4 +723,3 @@ if (settings.ownFileOnly) {
   (window.requestIdleCallback ?? setTimeout)(() => startCore().catch(() => {}));
 }
 
-if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js');

@@ -87,6 +87,8 @@ class DataText {
 // share most of their words, compress best together.
 constexpr std::size_t kGlyphFileBytes = 24 * 1024;
 constexpr std::size_t kReadingFileBytes = 4 * 1024;
+constexpr std::size_t kLineFileBytes = 8 * 1024;
+constexpr std::size_t kLineUnits = 16;
 constexpr std::size_t kSearchFileBytes = 32 * 1024;
 
 // The data files of one kind: the entries ("key":value), given in code unit order of their keys,
@@ -140,6 +142,70 @@ class DataWriter {
   ContentHash& edition_;
   std::string json_;
   std::vector<std::u16string> firsts_;
+};
+
+// A list of the data longer than kListBytes: its first items (about kFirstPartBytes, the
+// first screen of it) in the entry, {"count":N,"first":[...],"parts":["p/0.json",...]}, the rest
+// in data/next/p/N.json of about kPartBytes each, which the page fetches as the reader scrolls.
+constexpr std::size_t kListBytes = 32 * 1024;
+constexpr std::size_t kFirstPartBytes = 12 * 1024;
+constexpr std::size_t kPartBytes = 96 * 1024;
+
+class ListParts {
+ public:
+  ListParts(SiteFolder& folder, ContentHash& edition) : folder_(folder), edition_(edition) {}
+
+  // `items`, each a JSON value, as the entry's list.
+  Status put(std::string& out, const std::vector<std::string>& items) {
+    std::size_t bytes = 0;
+    for (const std::string& item : items) bytes += item.size() + 1;
+    if (bytes <= kListBytes) {
+      put_array(out, items, 0, items.size());
+      return Done{};
+    }
+    std::size_t end = until(items, 0, kFirstPartBytes);
+    out += "{\"count\":" + std::to_string(items.size()) + ",\"first\":";
+    put_array(out, items, 0, end);
+    out += ",\"parts\":[";
+    for (std::size_t begin = end; begin < items.size(); begin = end) {
+      end = until(items, begin, kPartBytes);
+      std::string part;
+      put_array(part, items, begin, end);
+      part += '\n';
+      edition_.add(part);
+      const std::string name = "p/" + std::to_string(written_++) + ".json";
+      if (Status done = folder_.write("data/next/" + name, part); !done) return done;
+      if (out.back() != '[') out += ',';
+      out += '"' + name + '"';
+    }
+    out += "]}";
+    return Done{};
+  }
+
+ private:
+  // The end of the items from `begin` that fill about `bytes`, one at least.
+  static std::size_t until(const std::vector<std::string>& items, std::size_t begin,
+                           std::size_t bytes) {
+    std::size_t end = begin;
+    for (std::size_t filled = 0; end < items.size() && (end == begin || filled + items[end].size() < bytes);
+         ++end) {
+      filled += items[end].size() + 1;
+    }
+    return end;
+  }
+  static void put_array(std::string& out, const std::vector<std::string>& items, std::size_t begin,
+                        std::size_t end) {
+    out += '[';
+    for (std::size_t i = begin; i < end; ++i) {
+      if (i != begin) out += ',';
+      out += items[i];
+    }
+    out += ']';
+  }
+
+  SiteFolder& folder_;
+  ContentHash& edition_;
+  std::size_t written_ = 0;
 };
 
 void put_first_keys(std::string& out, const std::vector<std::u16string>& firsts, DataText& text) {
@@ -257,27 +323,26 @@ class SiteRecordings {
 };
 
 Status put_hits(std::string& out, const std::vector<Hit>& hits, DataText& text,
-                SiteRecordings& recordings) {
-  out += '[';
-  for (std::size_t i = 0; i < hits.size(); ++i) {
-    if (i != 0) out += ',';
-    out += '[';
-    text.put(out, hits[i].reading);
-    for (const std::u16string& note : hits[i].notes) {
-      out += ',';
-      text.put(out, note);
+                SiteRecordings& recordings, ListParts& parts) {
+  std::vector<std::string> items;
+  items.reserve(hits.size());
+  for (const Hit& hit : hits) {
+    std::string& item = items.emplace_back("[");
+    text.put(item, hit.reading);
+    for (const std::u16string& note : hit.notes) {
+      item += ',';
+      text.put(item, note);
     }
-    Result<std::string> sound = recordings.name_of(hits[i].reading);
+    Result<std::string> sound = recordings.name_of(hit.reading);
     if (!sound) return std::move(sound).error();
     if (!sound->empty()) {
-      out += ",\"";
-      out += *sound;
-      out += '"';
+      item += ",\"";
+      item += *sound;
+      item += '"';
     }
-    out += ']';
+    item += ']';
   }
-  out += ']';
-  return Done{};
+  return parts.put(out, items);
 }
 
 // The words of the prompt a lookup shows for `input` when no row matches (an empty store).
@@ -364,6 +429,7 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
   SiteRecordings recordings(options.sound, folder, summary.warnings);
 
   ContentHash edition;
+  ListParts parts(folder, edition);
 
   // The characters: each one's hits in both lookups that show rows.
   const std::vector<Group> characters = sorted(groups_of(store, Field::Glyph));
@@ -377,10 +443,12 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
     if (!entry) return std::move(entry).error();
     std::string& out = **entry;
     out += "{\"g\":";
-    if (Status done = put_hits(out, glyph, text, recordings); !done) return std::move(done).error();
+    if (Status done = put_hits(out, glyph, text, recordings, parts); !done) {
+      return std::move(done).error();
+    }
     if (selected != glyph) {
       out += ",\"s\":";
-      if (Status done = put_hits(out, selected, text, recordings); !done) {
+      if (Status done = put_hits(out, selected, text, recordings, parts); !done) {
         return std::move(done).error();
       }
     }
@@ -388,9 +456,13 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
   }
   if (Status done = glyph_files.finish(); !done) return std::move(done).error();
 
-  // The readings: the reading lookup over the rows of each, typed as its first row spells it.
+  // The readings: the reading lookup over the rows of each, typed as its first row spells it;
+  // apart, fetched with a list and kept only once seen, the first line of each candidate's notes
+  // (形音义 up to its first "#" or line break, of its first row that has them), its first
+  // kLineUnits code units and "…" when it is longer.
   const std::vector<Group> readings = sorted(groups_of(store, Field::Reading));
   DataWriter reading_files(folder, "r", kReadingFileBytes, edition);
+  DataWriter line_files(folder, "n", kLineFileBytes, edition);
   for (const Group& group : readings) {
     Store rows = rows_of(store, group.rows);
     WindowState window;
@@ -401,15 +473,35 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
     if (candidates.empty()) continue;
     Result<std::string*> entry = reading_files.next(group.key, text);
     if (!entry) return std::move(entry).error();
-    std::string& out = **entry;
-    out += '[';
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-      if (i != 0) out += ',';
-      text.put(out, candidates[i]);
+    std::vector<std::string> items(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) text.put(items[i], candidates[i]);
+    if (Status done = parts.put(**entry, items); !done) return std::move(done).error();
+
+    std::unordered_map<std::u16string, std::u16string> notes;
+    for (const std::size_t row : group.rows) {
+      const dictionary::FieldValue glyph = store.column(Field::Glyph).at(row);
+      const dictionary::FieldValue note = store.column(Field::Notes).at(row);
+      if (glyph.is_null() || note.is_null() || note.size() == 0) continue;
+      notes.try_emplace(glyph.to_u16string(), note.to_u16string());
     }
-    out += ']';
+    std::vector<std::string> lines(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      const auto note = notes.find(candidates[i]);
+      std::u16string_view line = note == notes.end() ? std::u16string_view() : note->second;
+      line = line.substr(0, line.find_first_of(u"#\r\n"));
+      if (line.size() <= kLineUnits) {
+        text.put(lines[i], line);
+      } else {
+        const std::size_t cut = is_high_surrogate(line[kLineUnits - 1]) ? kLineUnits - 1 : kLineUnits;
+        text.put(lines[i], std::u16string(line.substr(0, cut)) + u"…");
+      }
+    }
+    Result<std::string*> line_entry = line_files.next(group.key, text);
+    if (!line_entry) return std::move(line_entry).error();
+    if (Status done = parts.put(**line_entry, lines); !done) return std::move(done).error();
   }
   if (Status done = reading_files.finish(); !done) return std::move(done).error();
+  if (Status done = line_files.finish(); !done) return std::move(done).error();
 
   // The search's answers (site_search.h), fetched only when a text is no exact key; the page's
   // settings for them in s.json, fetched with the first.
@@ -457,20 +549,30 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
 
   // The page's own files, each under the hash of its bytes.
   std::vector<std::pair<std::string, std::string>> names;
+  // The service worker keeps each file for offline use but the icons the page does not show.
   const auto put_asset = [&](const std::string& placeholder, std::string_view name,
-                             const std::string& bytes) -> Status {
+                             const std::string& bytes, bool kept_offline = true) -> Status {
     const std::string hashed = hashed_name(name, bytes);
     names.emplace_back(placeholder, hashed);
-    precache.push_back(hashed);
+    if (kept_offline) precache.push_back(hashed);
     return folder.write(hashed, bytes);
   };
   const std::pair<const char*, const char*> assets[] = {
-      {"SCRIPT", "velkaro.js"}, {"STYLE", "style.css"}, {"ICON_SVG", "icons/velkaro.svg"},
-      {"ICON_256", "icons/velkaro-256.png"}, {"ICON_128", "icons/velkaro-128.png"}};
+      {"SCRIPT", "velkaro.js"}, {"STYLE", "style.css"}, {"ICON_SVG", "icons/velkaro.svg"}};
   for (const auto& [placeholder, name] : assets) {
     if (Status done = put_asset(placeholder, name, asset_text(name)); !done) return std::move(done).error();
   }
+  const std::pair<const char*, const char*> app_icons[] = {
+      {"ICON_256", "icons/velkaro-256.png"}, {"ICON_128", "icons/velkaro-128.png"},
+      {"ICON_MASKABLE", "icons/velkaro-maskable.svg"}};
+  for (const auto& [placeholder, name] : app_icons) {
+    if (Status done = put_asset(placeholder, name, asset_text(name), false); !done) {
+      return std::move(done).error();
+    }
+  }
+  // The web font's style sheet: the page links it when an answer holds a character it draws.
   if (Status done = put_asset("FONTS", "fonts.css", font->style); !done) return std::move(done).error();
+  const std::string fonts_style = names.back().second;
   // The program's core and its worker, for the reader's own file: their names in the settings.
   std::string core = "{";
   const std::pair<const char*, const char*> core_assets[] = {{"worker", "velkaro-worker.js"},
@@ -502,6 +604,8 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
   put_first_keys(settings, glyph_files.first_keys(), text);
   settings += ",\"readingFiles\":";
   put_first_keys(settings, reading_files.first_keys(), text);
+  settings += ",\"lineFiles\":";
+  put_first_keys(settings, line_files.first_keys(), text);
   settings += ",\"prompts\":{";
   // Any text finds nothing in an empty store; 字 stands for one that is not empty.
   const std::pair<const char*, std::u16string> prompts[] = {
@@ -520,6 +624,7 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
   put_upper_case_map(settings, readings);
   settings += ",\"search\":{\"script\":\"./" + search_script + "\",\"answers\":" +
               (answers.empty() ? "false" : "true") + '}';
+  settings += ",\"fonts\":\"" + fonts_style + '"';
   settings += ",\"core\":" + core + ",\"ownFileOnly\":" + (options.own_file_only ? "true" : "false") + '}';
 
   const std::string title = html_escaped(to_utf8(options.title));
