@@ -71,6 +71,15 @@ void WindowState::prompt(std::u16string_view text) {
   if (prompt_handler_) prompt_handler_(text);
 }
 
+void WindowState::apply(const Step& step) {
+  switch (step.kind) {
+    case Step::Kind::SetText: set_text(step.box, step.text); return;
+    case Step::Kind::ClearList: clear(step.list); return;
+    case Step::Kind::AppendItem: append(step.list, step.text); return;
+    case Step::Kind::Prompt: prompt(step.text); return;
+  }
+}
+
 void WindowState::take_input(TextBox box, std::u16string_view text) {
   texts_[index_of(box)] = as_box_holds(box, text);
 }

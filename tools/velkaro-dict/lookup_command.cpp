@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict lookup: runs a lookup on a dictionary file over an in-memory window that starts
 // empty, and prints the window's state afterwards as one JSON object; with --hits, also each
-// hit's reading and notes, in the order the window shows them in turn (hits.h).
+// hit's reading and notes, in the order the window shows them in turn (lookup/fold.h).
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,10 +9,10 @@
 
 #include "base/utf8.h"
 #include "dictionary/store.h"
+#include "lookup/fold.h"
 #include "lookup/lookups.h"
 #include "lookup/window_state.h"
 #include "tools/velkaro-dict/commands.h"
-#include "tools/velkaro-dict/hits.h"
 #include "tools/velkaro-dict/json.h"
 #include "tools/velkaro-dict/password_option.h"
 #include "tools/velkaro-dict/standard_output.h"
@@ -21,6 +21,7 @@ namespace velkaro::tools {
 namespace {
 
 using lookup::ListBox;
+using lookup::ShownHit;
 using lookup::WindowState;
 using lookup::TextBox;
 
@@ -43,7 +44,7 @@ void append_json_array(std::string& out, const std::vector<std::u16string>& item
 }
 
 // [{"reading": …, "Text3": …, "Text4": …, "Text5": …}, …]
-void append_hits_json(std::string& out, const std::vector<Hit>& hits) {
+void append_hits_json(std::string& out, const std::vector<ShownHit>& hits) {
   out += '[';
   for (std::size_t i = 0; i < hits.size(); ++i) {
     if (i != 0) out += ',';
@@ -102,30 +103,28 @@ Status run_lookup(const LookupOptions& options, StandardOutput& out) {
 
   WindowState window;
   // The hits: of the glyph lookup, or of the candidate selection after the reading lookup.
-  std::optional<std::vector<Hit>> found;
+  std::vector<ShownHit> found;
   if (options.glyph) {
     window.set_text(TextBox::Text1, *text);
-    lookup::glyph_lookup(*store, window);
-    if (options.hits) found = hits(HitLookup::Glyph, *store, rows_of_glyph(*store, *text), *text);
+    const lookup::Outcome outcome = lookup::look_up(lookup::Lookup::Glyph, *store, window);
+    lookup::fold(outcome, window);
+    found = lookup::shown_hits(outcome);
   } else {
     window.set_text(TextBox::Text2, *text);
-    lookup::reading_lookup(*store, window);
+    lookup::fold(lookup::look_up(lookup::Lookup::Reading, *store, window), window);
     if (options.select) {
       const Status selected = window.take_selection(ListBox::List1, *options.select);
       if (!selected) return Error{selected.error().code, "--select: " + selected.error().message};
-      lookup::select_candidate(*store, window);
-      if (options.hits) {
-        const std::u16string selected_glyph = window.selected_text(ListBox::List1);
-        found = hits(HitLookup::Candidate, *store, rows_of_glyph(*store, selected_glyph),
-                     selected_glyph);
-      }
+      const lookup::Outcome outcome = lookup::look_up(lookup::Lookup::Candidate, *store, window);
+      lookup::fold(outcome, window);
+      found = lookup::shown_hits(outcome);
     }
   }
   out.text() = window_json(window);
   if (options.hits) {
     out.text().pop_back();
     out.text() += ",\"hits\":";
-    append_hits_json(out.text(), found.value_or(std::vector<Hit>{}));
+    append_hits_json(out.text(), found);
     out.text() += '}';
   }
   return out.end_line();
