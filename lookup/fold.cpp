@@ -8,18 +8,22 @@ using dictionary::Field;
 using dictionary::FieldValue;
 using dictionary::Row;
 
+// Hands each step of an outcome, in order, to `take` (a callable taking a Step&&).
+template <class Take>
 class Steps {
  public:
+  explicit Steps(Take& take) : take_(take) {}
+
   void set(TextBox box, std::u16string text) {
-    steps_.push_back(Step{Step::Kind::SetText, box, ListBox::List1, std::move(text)});
+    take_(Step{Step::Kind::SetText, box, ListBox::List1, std::move(text)});
   }
-  void clear(ListBox list) { steps_.push_back(Step{Step::Kind::ClearList, TextBox::Text1, list, {}}); }
+  void clear(ListBox list) { take_(Step{Step::Kind::ClearList, TextBox::Text1, list, {}}); }
   void append(ListBox list, std::u16string item) {
-    steps_.push_back(Step{Step::Kind::AppendItem, TextBox::Text1, list, std::move(item)});
+    take_(Step{Step::Kind::AppendItem, TextBox::Text1, list, std::move(item)});
   }
   void prompt(Prompt prompt) {
-    steps_.push_back(Step{Step::Kind::Prompt, TextBox::Text1, ListBox::List1,
-                          std::u16string(prompt_text(prompt))});
+    take_(Step{Step::Kind::Prompt, TextBox::Text1, ListBox::List1,
+               std::u16string(prompt_text(prompt))});
   }
 
   // Sets `box` to the note, then to the display form of what the box holds of it. `note` must
@@ -45,55 +49,64 @@ class Steps {
     clear(ListBox::List2);
   }
 
-  std::vector<Step> take() { return std::move(steps_); }
+  // All the steps of `outcome`.
+  void of(const Outcome& outcome);
 
  private:
-  std::vector<Step> steps_;
+  Take& take_;
 };
+
+template <class Take>
+void Steps<Take>::of(const Outcome& outcome) {
+  if (outcome.prompt && is_empty_input(*outcome.prompt)) {
+    prompt(*outcome.prompt);
+    return;
+  }
+  switch (outcome.lookup) {
+    case Lookup::Glyph:
+      clear_for_lookup(TextBox::Text2);
+      for (const Row row : outcome.hits) {
+        show_note(TextBox::Text3, row.read(Field::Notes));
+        append(ListBox::List2, row.read(Field::Reading).to_u16string());
+        show_note_if_non_empty(TextBox::Text4, row.read(Field::Examples));
+        show_note_if_non_empty(TextBox::Text5, row.read(Field::Sources));
+      }
+      break;
+    case Lookup::Reading:
+      clear_for_lookup(TextBox::Text1);
+      for (const Row row : outcome.hits) {
+        append(ListBox::List1, row.read(Field::Glyph).to_u16string());
+      }
+      break;
+    case Lookup::Candidate:
+      clear(ListBox::List2);
+      set(TextBox::Text3, u"");
+      set(TextBox::Text4, u"");
+      set(TextBox::Text5, u"");
+      for (const Row row : outcome.hits) {
+        append(ListBox::List2, row.read(Field::Reading).to_u16string());
+        show_note_if_non_empty(TextBox::Text3, row.read(Field::Notes));
+        show_note_if_non_empty(TextBox::Text4, row.read(Field::Examples));
+        show_note_if_non_empty(TextBox::Text5, row.read(Field::Sources));
+      }
+      break;
+  }
+  if (outcome.prompt) prompt(*outcome.prompt);
+}
 
 }  // namespace
 
 std::vector<Step> steps(const Outcome& outcome) {
-  Steps steps;
-  if (outcome.prompt && is_empty_input(*outcome.prompt)) {
-    steps.prompt(*outcome.prompt);
-    return steps.take();
-  }
-  switch (outcome.lookup) {
-    case Lookup::Glyph:
-      steps.clear_for_lookup(TextBox::Text2);
-      for (const Row row : outcome.hits) {
-        steps.show_note(TextBox::Text3, row.read(Field::Notes));
-        steps.append(ListBox::List2, row.read(Field::Reading).to_u16string());
-        steps.show_note_if_non_empty(TextBox::Text4, row.read(Field::Examples));
-        steps.show_note_if_non_empty(TextBox::Text5, row.read(Field::Sources));
-      }
-      break;
-    case Lookup::Reading:
-      steps.clear_for_lookup(TextBox::Text1);
-      for (const Row row : outcome.hits) {
-        steps.append(ListBox::List1, row.read(Field::Glyph).to_u16string());
-      }
-      break;
-    case Lookup::Candidate:
-      steps.clear(ListBox::List2);
-      steps.set(TextBox::Text3, u"");
-      steps.set(TextBox::Text4, u"");
-      steps.set(TextBox::Text5, u"");
-      for (const Row row : outcome.hits) {
-        steps.append(ListBox::List2, row.read(Field::Reading).to_u16string());
-        steps.show_note_if_non_empty(TextBox::Text3, row.read(Field::Notes));
-        steps.show_note_if_non_empty(TextBox::Text4, row.read(Field::Examples));
-        steps.show_note_if_non_empty(TextBox::Text5, row.read(Field::Sources));
-      }
-      break;
-  }
-  if (outcome.prompt) steps.prompt(*outcome.prompt);
-  return steps.take();
+  std::vector<Step> steps;
+  auto keep = [&steps](Step&& step) { steps.push_back(std::move(step)); };
+  Steps(keep).of(outcome);
+  return steps;
 }
 
 void fold(const Outcome& outcome, WindowState& window) {
-  for (const Step& step : steps(outcome)) window.apply(step);
+  // Each step made at once, so that no more than one of the notes lives outside the window.
+  auto apply = [&window](Step&& step) { window.apply(std::move(step)); };
+  Steps(apply).of(outcome);
 }
 
 Outcome look_up(Lookup lookup, const dictionary::Store& store, const WindowState& window) {

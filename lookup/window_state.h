@@ -19,6 +19,20 @@ namespace velkaro::lookup {
 
 enum class TextBox { Text1, Text2, Text3, Text4, Text5 };
 enum class ListBox { List1, List2 };
+inline constexpr std::array<TextBox, 5> kTextBoxes = {TextBox::Text1, TextBox::Text2, TextBox::Text3,
+                                                      TextBox::Text4, TextBox::Text5};
+// The details boxes of 形音义, 例 and 相关典籍, in that order.
+inline constexpr std::array<TextBox, 3> kDetailsBoxes = {TextBox::Text3, TextBox::Text4,
+                                                         TextBox::Text5};
+
+// The names every face gives the boxes and lists: Text1 … Text5, List1 and List2.
+constexpr std::string_view box_name(TextBox box) noexcept {
+  constexpr std::array<std::string_view, 5> names = {"Text1", "Text2", "Text3", "Text4", "Text5"};
+  return names[static_cast<std::size_t>(box)];
+}
+constexpr std::string_view list_name(ListBox list) noexcept {
+  return list == ListBox::List1 ? "List1" : "List2";
+}
 
 // One change of the window, as a lookup's steps make them.
 struct Step {
@@ -60,6 +74,8 @@ class WindowState {
 
   // Makes the change `step` names.
   void apply(const Step& step);
+  // The same, taking the step's text.
+  void apply(Step&& step);
 
   // What a face copies in before an operation: what the user typed into a box and which item
   // the user selected (-1: none). The face already shows both, so neither counts as a change.
@@ -93,6 +109,9 @@ class WindowState {
   };
   List& list_of(ListBox list) { return lists_[static_cast<std::size_t>(list)]; }
   const List& list_of(ListBox list) const { return lists_[static_cast<std::size_t>(list)]; }
+
+  // Sets `box` to `text`, taking it as it is when the box holds it unchanged.
+  void hold(TextBox box, std::u16string&& text);
 
   std::array<std::u16string, 5> texts_;
   std::array<List, 2> lists_;
