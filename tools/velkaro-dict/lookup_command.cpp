@@ -50,10 +50,9 @@ void append_hits_json(std::string& out, const std::vector<ShownHit>& hits) {
     if (i != 0) out += ',';
     out += "{\"reading\":";
     append_json_string(out, hits[i].reading);
-    const char* names[] = {"Text3", "Text4", "Text5"};
     for (std::size_t box = 0; box < hits[i].notes.size(); ++box) {
       out += ",\"";
-      out += names[box];
+      out += lookup::box_name(lookup::kDetailsBoxes[box]);
       out += "\":";
       append_json_string(out, hits[i].notes[box]);
     }
@@ -64,23 +63,21 @@ void append_hits_json(std::string& out, const std::vector<ShownHit>& hits) {
 
 std::string window_json(const WindowState& window) {
   std::string out = "{";
-  const std::pair<const char*, TextBox> boxes[] = {{"Text1", TextBox::Text1},
-                                                   {"Text2", TextBox::Text2},
-                                                   {"Text3", TextBox::Text3},
-                                                   {"Text4", TextBox::Text4},
-                                                   {"Text5", TextBox::Text5}};
-  for (const auto& [name, box] : boxes) {
+  for (const TextBox box : lookup::kTextBoxes) {
     out += '"';
-    out += name;
+    out += lookup::box_name(box);
     out += "\":";
     append_json_string(out, window.text(box));
     out += ',';
   }
-  out += "\"List1\":";
-  append_json_array(out, window.items(ListBox::List1));
-  out += ",\"List2\":";
-  append_json_array(out, window.items(ListBox::List2));
-  out += ",\"prompts\":";
+  for (const ListBox list : {ListBox::List1, ListBox::List2}) {
+    out += '"';
+    out += lookup::list_name(list);
+    out += "\":";
+    append_json_array(out, window.items(list));
+    out += ',';
+  }
+  out += "\"prompts\":";
   append_json_array(out, window.prompts());
   out += '}';
   return out;

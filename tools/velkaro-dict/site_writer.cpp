@@ -506,7 +506,20 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
     settings += "\":";
     append_json_string(settings, lookup::prompt_text(prompt));
   }
-  settings += "},\"upper\":";
+  // The details boxes, by the names the tool's JSON gives them, and the fields they show.
+  settings += "},\"boxes\":[";
+  for (const lookup::TextBox box : lookup::kDetailsBoxes) {
+    if (settings.back() != '[') settings += ',';
+    settings += '"';
+    settings += lookup::box_name(box);
+    settings += '"';
+  }
+  settings += "],\"noteNames\":[";
+  for (const Field field : {Field::Notes, Field::Examples, Field::Sources}) {
+    if (settings.back() != '[') settings += ',';
+    append_json_string(settings, dictionary::field_name(field));
+  }
+  settings += "],\"upper\":";
   put_upper_case_map(settings, readings);
   settings += ",\"search\":{\"script\":\"./" + search_script + "\",\"answers\":" +
               (answers.empty() ? "false" : "true") + '}';
