@@ -5,13 +5,17 @@
 
 #include <QStringList>
 
+#include "data/rare_ideograph_faces.h"
+
 namespace velkaro::app {
 namespace {
 
-// Ming faces of the ideographs the first faces lack, CJK Extensions B and beyond (Debian's
-// fonts-babelstone-han and fonts-hanazono); BabelStone Han first, as it has the most of them.
-const QStringList kRareIdeographFaces{QStringLiteral("BabelStone Han"), QStringLiteral("HanaMinA"),
-                                      QStringLiteral("HanaMinB")};
+// Ming faces of the ideographs the first faces lack (data/rare_ideograph_faces.h).
+QStringList rare_ideograph_faces() {
+  QStringList faces;
+  for (const RareIdeographFace& face : kRareIdeographFaces) faces << QString::fromUtf8(face.family);
+  return faces;
+}
 
 // A serif face for Latin text (fonts-liberation2), before the Ming and Kai faces, whose Latin is
 // monospaced with an "l" that reads as "1" at every size. Faces without Latin letters take the
@@ -25,11 +29,11 @@ void install_font_substitutes() {
                              QStringList{QStringLiteral("SimSun"), kLatinFace,
                                          QStringLiteral("AR PL UMing CN"),
                                          QStringLiteral("Noto Serif CJK SC")} +
-                                 kRareIdeographFaces);
+                                 rare_ideograph_faces());
   QFont::insertSubstitutions(
       kWeiFamily,
       QStringList{QStringLiteral("STXinwei"), kLatinFace, QStringLiteral("AR PL UKai CN")} +
-          kRareIdeographFaces);
+          rare_ideograph_faces());
 }
 
 std::future<void> read_font_configuration() {

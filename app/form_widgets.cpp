@@ -7,7 +7,6 @@
 #include <QSignalBlocker>
 #include <QStringList>
 #include <QStringView>
-#include <QTextDocument>
 #include <cassert>
 
 namespace velkaro::app {
@@ -57,15 +56,6 @@ void FormWidgets::copy_input_into(lookup::WindowState& state) const {
     [[maybe_unused]] const Status taken =
         state.take_selection(list, selected_row(*list_widget(list)));
     assert(taken);
-  }
-}
-
-void FormWidgets::copy_details_into(lookup::WindowState& state) const {
-  for (TextBox box : {TextBox::Text3, TextBox::Text4, TextBox::Text5}) {
-    // The raw text keeps every character as typed or drawn; only the paragraph breaks are mapped.
-    QString raw = multi_line_box(box)->document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    state.take_input(box, raw.toStdU16String());
   }
 }
 

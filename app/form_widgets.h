@@ -26,12 +26,9 @@ class FormWidgets {
  public:
   explicit FormWidgets(FormControls controls) : controls_(controls) {}
 
-  // What the operations read: Text1 and Text2 as the user left them and the lists' selections,
+  // What the lookups read: Text1 and Text2 as the user left them and the lists' selections,
   // into `state`.
   void copy_input_into(lookup::WindowState& state) const;
-  // The details boxes as the user may have edited them, into `state`. No operation reads a
-  // details box before it sets it, so only a reader from outside an operation needs them.
-  void copy_details_into(lookup::WindowState& state) const;
 
   // Gives the boxes and lists that `changes` names what `state` holds. A multi-line box is
   // handed its CR LF pairs as LF, so each is one line break and reads back as the state holds it.

@@ -27,7 +27,7 @@
 #include "app/prompt.h"
 #include "app/readings_list.h"
 #include "audio/reading_playback.h"
-#include "lookup/lookups.h"
+#include "lookup/fold.h"
 
 namespace velkaro::app {
 namespace {
@@ -173,55 +173,12 @@ QPushButton* button(QWidget* parent, const char* name, QRect geometry, const QSt
 
 }  // namespace
 
-class MainWindow::ShownWindow final : public lookup::WindowOperations {
- public:
-  explicit ShownWindow(MainWindow& form) : form_(form) {}
-
-  std::u16string text(lookup::TextBox box) const override { return input().text(box); }
-  void set_text(lookup::TextBox box, std::u16string_view text) override {
-    change([&](lookup::WindowState& state) { state.set_text(box, text); });
-  }
-  void clear(lookup::ListBox list) override {
-    change([&](lookup::WindowState& state) { state.clear(list); });
-  }
-  void append(lookup::ListBox list, std::u16string_view item) override {
-    change([&](lookup::WindowState& state) { state.append(list, item); });
-  }
-  int count(lookup::ListBox list) const override { return input().count(list); }
-  std::u16string selected_text(lookup::ListBox list) const override {
-    return input().selected_text(list);
-  }
-  int selected_index(lookup::ListBox list) const override {
-    return input().selected_index(list);
-  }
-  std::u16string item(lookup::ListBox list, int index) const override {
-    return input().item(list, index);
-  }
-  void prompt(std::u16string_view text) override { form_.state_.prompt(text); }
-
- private:
-  const lookup::WindowState& input() const {
-    form_.widgets_.copy_input_into(form_.state_);
-    form_.widgets_.copy_details_into(form_.state_);
-    return form_.state_;
-  }
-  template <class Change>
-  void change(Change&& apply) {
-    form_.widgets_.copy_input_into(form_.state_);
-    apply(form_.state_);
-    form_.widgets_.draw(form_.state_, form_.state_.take_changes());
-  }
-  MainWindow& form_;
-};
-
 MainWindow::MainWindow(std::filesystem::path program_folder)
     : MainWindow(std::move(program_folder), std::make_unique<LazyPlayer>()) {}
 
 MainWindow::MainWindow(std::filesystem::path program_folder, std::unique_ptr<audio::Player> player,
                        const Environment& environment)
-    : widgets_(build_controls()),
-      shown_(std::make_unique<ShownWindow>(*this)),
-      player_(std::move(player)) {
+    : widgets_(build_controls()), player_(std::move(player)) {
   const Places places(std::move(program_folder), environment);
   sound_folders_ = places.sound_folders();
   own_data_folder_ = places.own_data_folder();
@@ -308,10 +265,10 @@ void MainWindow::use_store(dictionary::Store store) {
   if (find_window_ != nullptr) find_window_->use_store(*store_);
   if (bound) return;
   connect(find_, &QAction::triggered, this, &MainWindow::open_find_window);
-  connect(command1_, &QPushButton::clicked, this, [this] { run(lookup::glyph_lookup); });
-  connect(command2_, &QPushButton::clicked, this, [this] { run(lookup::reading_lookup); });
-  new EnterKeyFilter(text1_, [this] { run(lookup::glyph_lookup); });
-  new EnterKeyFilter(text2_, [this] { run(lookup::reading_lookup); });
+  connect(command1_, &QPushButton::clicked, this, [this] { run(lookup::Lookup::Glyph); });
+  connect(command2_, &QPushButton::clicked, this, [this] { run(lookup::Lookup::Reading); });
+  new EnterKeyFilter(text1_, [this] { run(lookup::Lookup::Glyph); });
+  new EnterKeyFilter(text2_, [this] { run(lookup::Lookup::Reading); });
   connect(list1_, &QListWidget::itemSelectionChanged, this, &MainWindow::run_candidate_selection);
   connect(list2_, &QListWidget::itemSelectionChanged, this, &MainWindow::play_selected_reading);
 }
@@ -322,19 +279,17 @@ void MainWindow::show_for_start() {
   command1_->setFocus(Qt::OtherFocusReason);
 }
 
-lookup::WindowOperations& MainWindow::window_operations() noexcept { return *shown_; }
-
-// Each operation's changes reach the widgets at once, when it ends or shows a prompt.
-void MainWindow::run(Operation operation) {
+// Each lookup's changes reach the widgets at once, when it ends or shows a prompt.
+void MainWindow::run(lookup::Lookup lookup) {
   widgets_.copy_input_into(state_);
-  operation(*store_, state_);
+  lookup::fold(lookup::look_up(lookup, *store_, state_), state_);
   widgets_.draw(state_, state_.take_changes());
 }
 
 void MainWindow::run_candidate_selection() {
   // A click that leaves nothing selected (Ctrl+click on the selected item) is no selection.
   if (list1_->selectedItems().isEmpty()) return;
-  run(lookup::select_candidate);
+  run(lookup::Lookup::Candidate);
 }
 
 void MainWindow::play_selected_reading() {

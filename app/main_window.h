@@ -14,6 +14,7 @@
 #include "audio/reading_playback.h"
 #include "base/result.h"
 #include "dictionary/store.h"
+#include "lookup/lookups.h"
 #include "lookup/similar_sounds.h"
 
 class QAction;
@@ -54,10 +55,6 @@ class MainWindow final : public QMainWindow {
   // Shows the window with the focus on Command1.
   void show_for_start();
 
-  // The window operations on the window as it is shown, for callers outside an event: a read
-  // sees what the user typed and selected, and a change is drawn at once.
-  lookup::WindowOperations& window_operations() noexcept;
-
   // The item 查找… of the menu 查找, which opens the find window once a store is bound.
   QAction* find_action() const noexcept { return find_; }
   // The find window, once 查找… has opened it; else null.
@@ -72,13 +69,11 @@ class MainWindow final : public QMainWindow {
   QAction* use_edited_table_action() const noexcept { return use_edited_table_; }
 
  private:
-  class ShownWindow;
-  using Operation = void (*)(dictionary::Store&, lookup::WindowOperations&);
-
   FormControls build_controls();
   void build_menu();
-  // Copies the user's input into the state, runs `operation` on it, and draws what it changed.
-  void run(Operation operation);
+  // Copies the user's input into the state, folds the outcome of `lookup` with that input into
+  // it, and draws what it changed.
+  void run(lookup::Lookup lookup);
   void run_candidate_selection();
   void play_selected_reading();
   void open_find_window();
@@ -103,7 +98,6 @@ class MainWindow final : public QMainWindow {
   std::optional<std::filesystem::path> own_data_folder_;
   lookup::WindowState state_;
   FormWidgets widgets_;
-  std::unique_ptr<ShownWindow> shown_;
   std::unique_ptr<audio::Player> player_;  // the media player: no widget, only its role
   std::optional<dictionary::Store> store_;
   lookup::SimilarSounds similar_sounds_ = lookup::SimilarSounds::standard();

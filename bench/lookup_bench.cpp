@@ -16,6 +16,7 @@
 #include "dictionary/dictionary_table_layout.h"
 #include "jet/writer.h"
 #include "dictionary/store.h"
+#include "lookup/fold.h"
 #include "lookup/lookups.h"
 #include "lookup/window_state.h"
 
@@ -86,17 +87,17 @@ Store make_dictionary() {
   return std::move(store).value();
 }
 
-Store& dictionary_store() {
-  static Store store = make_dictionary();
+const Store& dictionary_store() {
+  static const Store store = make_dictionary();
   return store;
 }
 
 void BM_GlyphLookup(benchmark::State& state) {
-  Store& store = dictionary_store();
+  const Store& store = dictionary_store();
   WindowState window;
   for (auto _ : state) {
     window.set_text(TextBox::Text1, kGlyph);
-    glyph_lookup(store, window);
+    fold(look_up(Lookup::Glyph, store, window), window);
   }
   state.counters["hits"] = static_cast<double>(window.count(ListBox::List2));
 }
@@ -121,11 +122,11 @@ void BM_GlyphRawLoop(benchmark::State& state) {
 BENCHMARK(BM_GlyphRawLoop)->Unit(benchmark::kMillisecond);
 
 void BM_ReadingLookup(benchmark::State& state) {
-  Store& store = dictionary_store();
+  const Store& store = dictionary_store();
   WindowState window;
   for (auto _ : state) {
     window.set_text(TextBox::Text2, kReading);
-    reading_lookup(store, window);
+    fold(look_up(Lookup::Reading, store, window), window);
   }
   state.counters["hits"] = static_cast<double>(window.count(ListBox::List1));
 }
@@ -147,11 +148,11 @@ void BM_ReadingRawLoop(benchmark::State& state) {
 BENCHMARK(BM_ReadingRawLoop)->Unit(benchmark::kMillisecond);
 
 void BM_CandidateSelection(benchmark::State& state) {
-  Store& store = dictionary_store();
+  const Store& store = dictionary_store();
   WindowState window;
   window.append(ListBox::List1, kGlyph);
   if (!window.take_selection(ListBox::List1, 0)) state.SkipWithError("cannot select the candidate");
-  for (auto _ : state) select_candidate(store, window);
+  for (auto _ : state) fold(look_up(Lookup::Candidate, store, window), window);
   state.counters["hits"] = static_cast<double>(window.count(ListBox::List2));
 }
 BENCHMARK(BM_CandidateSelection)->Unit(benchmark::kMillisecond);

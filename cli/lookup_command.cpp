@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // velkaro-dict lookup: runs a lookup on a dictionary file over an in-memory window that starts
 // empty, and prints the window's state afterwards as one JSON object; with --hits, also each
-// hit's reading and notes, in the order the window shows them in turn (hits.h).
+// hit's reading and notes, in the order the window shows them in turn (lookup/fold.h).
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,10 +9,10 @@
 
 #include "base/utf8.h"
 #include "dictionary/store.h"
+#include "lookup/fold.h"
 #include "lookup/lookups.h"
 #include "lookup/window_state.h"
 #include "cli/commands.h"
-#include "lookup/hits.h"
 #include "base/json.h"
 #include "cli/password_option.h"
 #include "cli/standard_output.h"
@@ -22,6 +22,7 @@ namespace velkaro::tools {
 namespace {
 
 using lookup::ListBox;
+using lookup::ShownHit;
 using lookup::WindowState;
 using lookup::TextBox;
 
@@ -44,16 +45,15 @@ void append_json_array(std::string& out, const std::vector<std::u16string>& item
 }
 
 // [{"reading": …, "Text3": …, "Text4": …, "Text5": …}, …]
-void append_hits_json(std::string& out, const std::vector<Hit>& hits) {
+void append_hits_json(std::string& out, const std::vector<ShownHit>& hits) {
   out += '[';
   for (std::size_t i = 0; i < hits.size(); ++i) {
     if (i != 0) out += ',';
     out += "{\"reading\":";
     append_json_string(out, hits[i].reading);
-    const char* names[] = {"Text3", "Text4", "Text5"};
     for (std::size_t box = 0; box < hits[i].notes.size(); ++box) {
       out += ",\"";
-      out += names[box];
+      out += lookup::box_name(lookup::kDetailsBoxes[box]);
       out += "\":";
       append_json_string(out, hits[i].notes[box]);
     }
@@ -64,23 +64,21 @@ void append_hits_json(std::string& out, const std::vector<Hit>& hits) {
 
 std::string window_json(const WindowState& window) {
   std::string out = "{";
-  const std::pair<const char*, TextBox> boxes[] = {{"Text1", TextBox::Text1},
-                                                   {"Text2", TextBox::Text2},
-                                                   {"Text3", TextBox::Text3},
-                                                   {"Text4", TextBox::Text4},
-                                                   {"Text5", TextBox::Text5}};
-  for (const auto& [name, box] : boxes) {
+  for (const TextBox box : lookup::kTextBoxes) {
     out += '"';
-    out += name;
+    out += lookup::box_name(box);
     out += "\":";
     append_json_string(out, window.text(box));
     out += ',';
   }
-  out += "\"List1\":";
-  append_json_array(out, window.items(ListBox::List1));
-  out += ",\"List2\":";
-  append_json_array(out, window.items(ListBox::List2));
-  out += ",\"prompts\":";
+  for (const ListBox list : {ListBox::List1, ListBox::List2}) {
+    out += '"';
+    out += lookup::list_name(list);
+    out += "\":";
+    append_json_array(out, window.items(list));
+    out += ',';
+  }
+  out += "\"prompts\":";
   append_json_array(out, window.prompts());
   out += '}';
   return out;
@@ -103,30 +101,28 @@ Status run_lookup(const LookupOptions& options, StandardOutput& out) {
 
   WindowState window;
   // The hits: of the glyph lookup, or of the candidate selection after the reading lookup.
-  std::optional<std::vector<Hit>> found;
+  std::vector<ShownHit> found;
   if (options.glyph) {
     window.set_text(TextBox::Text1, *text);
-    lookup::glyph_lookup(*store, window);
-    if (options.hits) found = hits(HitLookup::Glyph, *store, rows_of_glyph(*store, *text), *text);
+    const lookup::Outcome outcome = lookup::look_up(lookup::Lookup::Glyph, *store, window);
+    lookup::fold(outcome, window);
+    found = lookup::shown_hits(outcome);
   } else {
     window.set_text(TextBox::Text2, *text);
-    lookup::reading_lookup(*store, window);
+    lookup::fold(lookup::look_up(lookup::Lookup::Reading, *store, window), window);
     if (options.select) {
       const Status selected = window.take_selection(ListBox::List1, *options.select);
       if (!selected) return Error{selected.error().code, "--select: " + selected.error().message};
-      lookup::select_candidate(*store, window);
-      if (options.hits) {
-        const std::u16string selected_glyph = window.selected_text(ListBox::List1);
-        found = hits(HitLookup::Candidate, *store, rows_of_glyph(*store, selected_glyph),
-                     selected_glyph);
-      }
+      const lookup::Outcome outcome = lookup::look_up(lookup::Lookup::Candidate, *store, window);
+      lookup::fold(outcome, window);
+      found = lookup::shown_hits(outcome);
     }
   }
   out.text() = window_json(window);
   if (options.hits) {
     out.text().pop_back();
     out.text() += ",\"hits\":";
-    append_hits_json(out.text(), found.value_or(std::vector<Hit>{}));
+    append_hits_json(out.text(), found);
     out.text() += '}';
   }
   return out.end_line();

@@ -60,7 +60,6 @@ Store::Store(std::array<Column, kFieldCount> columns, std::shared_ptr<const void
     : file_(std::move(file)), columns_(std::move(columns)) {
   row_count_ = columns_[0].size();
   for ([[maybe_unused]] const Column& column : columns_) assert(column.size() == row_count_);
-  position_ = row_count_;
 }
 
 #ifndef VELKARO_BYTES_ONLY

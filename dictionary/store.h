@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The dictionary store: table 表1 of the dictionary file, its five fields, and the one row
-// cursor the lookups walk. Every row is read and checked at open. The fields a scan compares
+// The dictionary store: table 表1 of the dictionary file, its five fields, and its rows in table
+// order, which the lookups walk. Every row is read and checked at open. The fields a scan compares
 // (字形, 拼音) are decoded into one contiguous buffer each, so that a scan touches only the fields
 // it reads; the notes stay in the store's copy of the file where it holds them as plain
 // UTF-16LE, the column holding only where each lies and its length.
@@ -131,7 +131,7 @@ Result<Column::Entry> Column::written(Write&& write) {
 
 class Store;
 
-// The current row of a scan.
+// One row of the store, valid while the store lives.
 class Row {
  public:
   FieldValue read(Field field) const noexcept;
@@ -139,9 +139,50 @@ class Row {
 
  private:
   friend class Store;
+  friend class RowRange;
   Row(const Store& store, std::size_t index) noexcept : store_(&store), index_(index) {}
   const Store* store_;
   std::size_t index_;
+};
+
+// Every row of a store, in table order: for (const Row row : store.rows()).
+class RowRange {
+ public:
+  class iterator {
+   public:
+    using value_type = Row;
+    using difference_type = std::ptrdiff_t;
+    iterator() noexcept = default;
+    Row operator*() const noexcept { return Row(*store_, index_); }
+    iterator& operator++() noexcept {
+      ++index_;
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      iterator before = *this;
+      ++index_;
+      return before;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) noexcept {
+      return a.index_ == b.index_;
+    }
+
+   private:
+    friend class RowRange;
+    iterator(const Store& store, std::size_t index) noexcept : store_(&store), index_(index) {}
+    const Store* store_ = nullptr;
+    std::size_t index_ = 0;
+  };
+
+  iterator begin() const noexcept { return iterator(*store_, 0); }
+  iterator end() const noexcept { return iterator(*store_, size_); }
+  std::size_t size() const noexcept { return size_; }
+
+ private:
+  friend class Store;
+  RowRange(const Store& store, std::size_t size) noexcept : store_(&store), size_(size) {}
+  const Store* store_;
+  std::size_t size_;
 };
 
 // An open dictionary. There is no closed state: a failed open gives an Error, never a Store.
@@ -170,16 +211,12 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  // The cursor. After move_first() the cursor stands on the first row, or past the end when
-  // the table is empty; current() hands out a row only while it stands on one.
-  void move_first() noexcept { position_ = 0; }
-  void move_next() noexcept {
-    if (position_ < row_count_) ++position_;
-  }
-  bool at_end() const noexcept { return position_ >= row_count_; }
-  std::optional<Row> current() const noexcept {
-    if (at_end()) return std::nullopt;
-    return Row(*this, position_);
+  // The rows in table order; an empty table has none.
+  RowRange rows() const noexcept { return RowRange(*this, row_count_); }
+  // Row `index` (< row_count()).
+  Row row(std::size_t index) const noexcept {
+    assert(index < row_count_);
+    return Row(*this, index);
   }
 
   std::size_t row_count() const noexcept { return row_count_; }
@@ -191,7 +228,6 @@ class Store {
   std::shared_ptr<const void> file_;  // the copy of the file, where texts are kept
   std::array<Column, kFieldCount> columns_;
   std::size_t row_count_ = 0;
-  std::size_t position_ = 0;
 };
 
 inline FieldValue Row::read(Field field) const noexcept {

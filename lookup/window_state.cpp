@@ -15,6 +15,17 @@ bool breaks_paragraph(char16_t unit) {
          unit == u'\uFDD1';
 }
 
+// True when as_box_holds(box, text) is `text`: every paragraph break is already CR LF.
+bool is_held(TextBox box, std::u16string_view text) {
+  if (!is_multi_line(box)) return true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!breaks_paragraph(text[i])) continue;
+    if (text[i] != u'\r' || i + 1 == text.size() || text[i + 1] != u'\n') return false;
+    ++i;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::u16string as_box_holds(TextBox box, std::u16string_view text) {
@@ -71,8 +82,33 @@ void WindowState::prompt(std::u16string_view text) {
   if (prompt_handler_) prompt_handler_(text);
 }
 
+void WindowState::apply(const Step& step) { apply(Step(step)); }
+
+void WindowState::apply(Step&& step) {
+  switch (step.kind) {
+    case Step::Kind::SetText:
+      hold(step.box, std::move(step.text));
+      changes_.boxes[index_of(step.box)] = true;
+      return;
+    case Step::Kind::ClearList: clear(step.list); return;
+    case Step::Kind::AppendItem:
+      list_of(step.list).items.push_back(std::move(step.text));
+      changes_.lists[static_cast<std::size_t>(step.list)] = true;
+      return;
+    case Step::Kind::Prompt: prompt(step.text); return;
+  }
+}
+
 void WindowState::take_input(TextBox box, std::u16string_view text) {
   texts_[index_of(box)] = as_box_holds(box, text);
+}
+
+void WindowState::hold(TextBox box, std::u16string&& text) {
+  if (is_held(box, text)) {
+    texts_[index_of(box)] = std::move(text);
+  } else {
+    take_input(box, text);
+  }
 }
 
 Status WindowState::take_selection(ListBox list, int index) {

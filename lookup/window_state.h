@@ -1,41 +1,81 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's state as a value: the five boxes, the two lists with their selections, and
-// the prompts raised. The lookups run on it through WindowOperations; each face (the program's
-// widgets, velkaro-dict's JSON, the web edition) copies what the user typed and selected into
-// it, runs an operation, and draws it afterwards, so every face shows the same by construction.
+// the prompts raised. A lookup's outcome is folded into it step by step (lookup/fold.h); each
+// face (the program's widgets, velkaro-dict's JSON, the web edition) copies what the user typed
+// and selected into it, folds an outcome, and draws it afterwards, so every face shows the same
+// by construction.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/result.h"
-#include "lookup/window_operations.h"
 
 namespace velkaro::lookup {
+
+enum class TextBox { Text1, Text2, Text3, Text4, Text5 };
+enum class ListBox { List1, List2 };
+inline constexpr std::array<TextBox, 5> kTextBoxes = {TextBox::Text1, TextBox::Text2, TextBox::Text3,
+                                                      TextBox::Text4, TextBox::Text5};
+// The details boxes of 形音义, 例 and 相关典籍, in that order.
+inline constexpr std::array<TextBox, 3> kDetailsBoxes = {TextBox::Text3, TextBox::Text4,
+                                                         TextBox::Text5};
+
+// The names every face gives the boxes and lists: Text1 … Text5, List1 and List2.
+constexpr std::string_view box_name(TextBox box) noexcept {
+  constexpr std::array<std::string_view, 5> names = {"Text1", "Text2", "Text3", "Text4", "Text5"};
+  return names[static_cast<std::size_t>(box)];
+}
+constexpr std::string_view list_name(ListBox list) noexcept {
+  return list == ListBox::List1 ? "List1" : "List2";
+}
+
+// One change of the window, as a lookup's steps make them.
+struct Step {
+  enum class Kind : std::uint8_t {
+    SetText,     // `box` set to `text`
+    ClearList,   // every item of `list` removed; afterwards no item is selected
+    AppendItem,  // `text` appended to `list`, also when an equal item exists; the selection stays
+    Prompt,      // the modal prompt: title 提示, `text`, one OK button, no icon
+  };
+  Kind kind;
+  TextBox box = TextBox::Text1;
+  ListBox list = ListBox::List1;
+  std::u16string text;
+};
 
 // What a box holds after it is set to `text`. A line box (Text1, Text2) holds any text as it
 // is. A multi-line box (Text3–Text5) starts a new paragraph at CR LF, lone CR, lone LF, U+2029
 // and the frame marks U+FDD0 and U+FDD1, and gives each paragraph break back as CR LF.
 std::u16string as_box_holds(TextBox box, std::u16string_view text);
 
-class WindowState : public WindowOperations {
+class WindowState {
  public:
-  std::u16string text(TextBox box) const override;
-  void set_text(TextBox box, std::u16string_view text) override;
+  // The whole text of a box; "" when it is empty.
+  std::u16string text(TextBox box) const;
+  void set_text(TextBox box, std::u16string_view text);
 
-  void clear(ListBox list) override;
-  void append(ListBox list, std::u16string_view item) override;
-  int count(ListBox list) const override;
-  std::u16string selected_text(ListBox list) const override;
-  int selected_index(ListBox list) const override;
-  // "" for an index outside the list, rather than a dangling item.
-  std::u16string item(ListBox list, int index) const override;
+  void clear(ListBox list);
+  void append(ListBox list, std::u16string_view item);
+  int count(ListBox list) const;
+  // The selected item's text; "" when no item is selected.
+  std::u16string selected_text(ListBox list) const;
+  // The selected item's position from 0; -1 when no item is selected.
+  int selected_index(ListBox list) const;
+  // The text of the item at `index`; "" for an index outside the list.
+  std::u16string item(ListBox list, int index) const;
 
   // Records the prompt, then hands it to the face's prompt handler, if one is set.
-  void prompt(std::u16string_view text) override;
+  void prompt(std::u16string_view text);
+
+  // Makes the change `step` names.
+  void apply(const Step& step);
+  // The same, taking the step's text.
+  void apply(Step&& step);
 
   // What a face copies in before an operation: what the user typed into a box and which item
   // the user selected (-1: none). The face already shows both, so neither counts as a change.
@@ -69,6 +109,9 @@ class WindowState : public WindowOperations {
   };
   List& list_of(ListBox list) { return lists_[static_cast<std::size_t>(list)]; }
   const List& list_of(ListBox list) const { return lists_[static_cast<std::size_t>(list)]; }
+
+  // Sets `box` to `text`, taking it as it is when the box holds it unchanged.
+  void hold(TextBox box, std::u16string&& text);
 
   std::array<std::u16string, 5> texts_;
   std::array<List, 2> lists_;

@@ -20,7 +20,8 @@
 #include "app/edit_menu.h"
 #include "app/edition_dialog.h"
 #include "app/main_window.h"
-#include "lookup/window_operations.h"
+#include "lookup/window_state.h"
+#include "tests/app/shown_form.h"
 #include "tests/support/scratch_folder.h"
 #include "texttable/workbook_writer.h"
 
@@ -163,7 +164,7 @@ TEST_F(EditionDialogTest, TheWindowUsesTheNewEditionAndTheOldOneIsKeptBesideIt) 
   EXPECT_EQ(files[1], fs::path("字库.mdb"));
   EXPECT_TRUE(files[0].string().starts_with("字库-")) << files[0];
 
-  lookup::WindowOperations& operations = window.window_operations();
+  testing::ShownForm operations(window);
   operations.set_text(lookup::TextBox::Text2, u"jam1");
   QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
   EXPECT_EQ(operations.count(lookup::ListBox::List1), 1);

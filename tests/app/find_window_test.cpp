@@ -32,6 +32,7 @@
 #include "base/utf8.h"
 #include "lookup/search.h"
 #include "tests/app/qt_support.h"
+#include "tests/app/shown_form.h"
 
 namespace velkaro::app {
 namespace {
@@ -70,7 +71,7 @@ void PrintTo(const Shown& shown, std::ostream* out) {
 }
 
 Shown shown_by(MainWindow& form) {
-  lookup::WindowOperations& window = form.window_operations();
+  const testing::ShownForm window(form);
   Shown shown;
   for (TextBox box : {TextBox::Text1, TextBox::Text2, TextBox::Text3, TextBox::Text4,
                       TextBox::Text5}) {
@@ -237,7 +238,7 @@ TEST_F(FindWindowTest, EnterOrADoubleClickShowsTheCharacterInForm1AsTypedIntoTex
   ASSERT_EQ(cell(0, QStringLiteral("字形")), QStringLiteral("音"));
   QTest::keyClick(box_, Qt::Key_Return);
   EXPECT_EQ(shown_by(*form_), typed_in_text1(QStringLiteral("音")).first);
-  EXPECT_EQ(form_->window_operations().text(TextBox::Text1), u"音");
+  EXPECT_EQ(testing::ShownForm(*form_).text(TextBox::Text1), u"音");
   EXPECT_EQ(box_->text(), QStringLiteral("yin1")) << "the box keeps the query";
 
   ASSERT_EQ(cell(1, QStringLiteral("字形")), QStringLiteral("阴"));
@@ -251,7 +252,7 @@ TEST_F(FindWindowTest, EnterOrADoubleClickShowsTheCharacterInForm1AsTypedIntoTex
   type(QStringLiteral("yin1"));
   QTest::keyClick(box_, Qt::Key_Down);
   QTest::keyClick(list_, Qt::Key_Return);
-  EXPECT_EQ(form_->window_operations().text(TextBox::Text1), u"阴");
+  EXPECT_EQ(testing::ShownForm(*form_).text(TextBox::Text1), u"阴");
 
   // 空's notes are empty: the glyph lookup takes none of its rows and says so, as in Form1.
   type(QStringLiteral("kong1"));
@@ -267,15 +268,15 @@ TEST_F(FindWindowTest, EnterTypedBeforeTheHitsComePicksAmongThem) {
   QTest::sendKeyEvent(QTest::Click, box_, Qt::Key_unknown, QStringLiteral("阴"), {});
   QTest::keyClick(box_, Qt::Key_Return);
   settle();
-  EXPECT_EQ(form_->window_operations().text(TextBox::Text1), u"阴");
+  EXPECT_EQ(testing::ShownForm(*form_).text(TextBox::Text1), u"阴");
 
   // A key typed after Enter makes another query, and the Enter is dropped.
-  form_->window_operations().set_text(TextBox::Text1, u"");
+  testing::ShownForm(*form_).set_text(TextBox::Text1, u"");
   QTest::sendKeyEvent(QTest::Click, box_, Qt::Key_unknown, QStringLiteral("x"), {});
   QTest::keyClick(box_, Qt::Key_Return);
   QTest::sendKeyEvent(QTest::Click, box_, Qt::Key_unknown, QStringLiteral("y"), {});
   settle();
-  EXPECT_EQ(form_->window_operations().text(TextBox::Text1), u"");
+  EXPECT_EQ(testing::ShownForm(*form_).text(TextBox::Text1), u"");
 }
 
 TEST_F(FindWindowTest, AHitWhoseReadingHasARecordingHasAPlayButton) {
@@ -296,7 +297,7 @@ TEST_F(FindWindowTest, AHitWhoseReadingHasARecordingHasAPlayButton) {
   EXPECT_FALSE(has_button(0)) << "no in1.wav";
   click(0, play);
   EXPECT_EQ(player_->played.size(), 1u) << "no button, nothing played";
-  EXPECT_EQ(form_->window_operations().text(TextBox::Text1), u"") << "Form1 is left alone";
+  EXPECT_EQ(testing::ShownForm(*form_).text(TextBox::Text1), u"") << "Form1 is left alone";
 
   // The user's own recording comes first, and a recording added shows its button.
   fs::create_directories(own_folder() / "sound");

@@ -16,6 +16,7 @@
 #include "app/settings.h"
 #include "dictionary/store.h"
 #include "tests/app/qt_support.h"
+#include "tests/app/shown_form.h"
 
 namespace velkaro::app {
 namespace {
@@ -62,7 +63,7 @@ TEST(FontCoverageTest, EveryCharacterOfTheSampleDictionaryHasAGlyph) {
 TEST(FontCoverageTest, List1RowsHaveOneHeightWhicheverFaceDrawsThem) {
   MainWindow form(std::filesystem::path("/nonexistent"));
   form.show_for_start();
-  lookup::WindowOperations& window = form.window_operations();
+  testing::ShownForm window(form);
   // A character of the Song face's own stand-in, Extension B characters from fallback faces
   // with other line heights, Extension G, and a Latin letter.
   for (const char16_t* item : {u"音", u"\U00020000", u"\U0002A700", u"\U00030000", u"A"}) {

@@ -30,9 +30,10 @@
 #include "app/form_widgets.h"
 #include "app/main_window.h"
 #include "dictionary/dictionary_table_layout.h"
-#include "lookup/lookups.h"
+#include "lookup/fold.h"
 #include "lookup/window_state.h"
 #include "tests/app/qt_support.h"
+#include "tests/app/shown_form.h"
 #include "tests/support/command.h"
 
 namespace velkaro::app {
@@ -40,7 +41,6 @@ namespace {
 
 using lookup::ListBox;
 using lookup::TextBox;
-using lookup::WindowOperations;
 using lookup::WindowState;
 
 constexpr std::array<TextBox, 5> kBoxes = {TextBox::Text1, TextBox::Text2, TextBox::Text3,
@@ -117,31 +117,19 @@ std::vector<std::u16string> shown_by(const Widgets& widgets) {
   return seen;
 }
 
-// Runs each operation on the state and draws it into the widgets after every change; counts the
-// steps at which what the widgets give back is not what the state holds.
-class DrawnAtEveryStep final : public WindowOperations {
+// Folds an outcome into the state one step at a time and draws it into the widgets after every
+// change; counts the steps at which what the widgets give back is not what the state holds.
+class DrawnAtEveryStep {
  public:
   DrawnAtEveryStep(WindowState& state, Widgets& widgets)
       : state_(state), widgets_(widgets), face_(widgets.controls()) {}
 
-  std::u16string text(TextBox box) const override { return state_.text(box); }
-  void set_text(TextBox box, std::u16string_view text) override {
-    state_.set_text(box, text);
-    draw_and_compare();
+  void fold(const lookup::Outcome& outcome) {
+    for (const lookup::Step& step : lookup::steps(outcome)) {
+      state_.apply(step);
+      if (step.kind != lookup::Step::Kind::Prompt) draw_and_compare();
+    }
   }
-  void clear(ListBox list) override {
-    state_.clear(list);
-    draw_and_compare();
-  }
-  void append(ListBox list, std::u16string_view item) override {
-    state_.append(list, item);
-    draw_and_compare();
-  }
-  int count(ListBox list) const override { return state_.count(list); }
-  std::u16string selected_text(ListBox list) const override { return state_.selected_text(list); }
-  int selected_index(ListBox list) const override { return state_.selected_index(list); }
-  std::u16string item(ListBox list, int index) const override { return state_.item(list, index); }
-  void prompt(std::u16string_view text) override { state_.prompt(text); }
 
   int steps = 0;
   int differing_steps = 0;
@@ -202,11 +190,11 @@ void show_earlier_results(WindowState& state, Widgets& widgets) {
 TEST(FormWidgetsTest, AtEveryStepOfManyHitLookupsTheWidgetsGiveBackWhatTheStateHolds) {
   const struct {
     const char* name;
-    void (*run)(dictionary::Store&, WindowOperations&);
+    lookup::Lookup lookup;
   } operations[] = {
-      {"glyph lookup", lookup::glyph_lookup},
-      {"candidate selection", lookup::select_candidate},
-      {"reading lookup", lookup::reading_lookup},
+      {"glyph lookup", lookup::Lookup::Glyph},
+      {"candidate selection", lookup::Lookup::Candidate},
+      {"reading lookup", lookup::Lookup::Reading},
   };
   dictionary::Store store = many_hits();
   for (const auto& operation : operations) {
@@ -215,7 +203,7 @@ TEST(FormWidgetsTest, AtEveryStepOfManyHitLookupsTheWidgetsGiveBackWhatTheStateH
     WindowState state;
     show_earlier_results(state, widgets);
     DrawnAtEveryStep drawn(state, widgets);
-    operation.run(store, drawn);
+    drawn.fold(lookup::look_up(operation.lookup, store, state));
     EXPECT_GT(drawn.steps, 150);
     EXPECT_EQ(drawn.differing_steps, 0) << "of " << drawn.steps << " steps";
   }
@@ -268,21 +256,21 @@ TEST_F(MainWindowDrawingTest, EachLookupChangesEachWidgetOnce) {
   enter("Text1", QStringLiteral("音"));  // two hits
   EXPECT_EQ(text3.count(), 1);
   EXPECT_EQ(list2.count(), 1);
-  EXPECT_EQ(form_->window_operations().count(ListBox::List2), 2);
+  EXPECT_EQ(testing::ShownForm(*form_).count(ListBox::List2), 2);
 
   enter("Text2", QStringLiteral("yin1"));  // two candidates
   EXPECT_EQ(list1.count(), 1);
-  EXPECT_EQ(form_->window_operations().count(ListBox::List1), 2);
+  EXPECT_EQ(testing::ShownForm(*form_).count(ListBox::List1), 2);
 
   control<QListWidget>("List1")->setCurrentRow(0);  // 音, two rows
   EXPECT_EQ(text3.count(), 3);
   EXPECT_EQ(list2.count(), 2);
-  EXPECT_EQ(form_->window_operations().text(TextBox::Text3), u"又读");
+  EXPECT_EQ(testing::ShownForm(*form_).text(TextBox::Text3), u"又读");
 }
 
 TEST_F(MainWindowDrawingTest, APromptShowsTheWindowAsTheLookupHasLeftIt) {
   enter("Text1", QStringLiteral("音"));
-  ASSERT_EQ(form_->window_operations().text(TextBox::Text3), u"又读");
+  ASSERT_EQ(testing::ShownForm(*form_).text(TextBox::Text3), u"又读");
 
   QString text3_shown = QStringLiteral("not seen");
   int list2_shown = -1;

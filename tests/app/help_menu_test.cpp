@@ -27,6 +27,7 @@
 #include "app/main_window.h"
 #include "tests/app/help_fixtures.h"
 #include "tests/app/qt_support.h"
+#include "tests/app/shown_form.h"
 
 namespace velkaro::app {
 namespace {
@@ -206,9 +207,9 @@ TEST_F(HelpMenuTest, UpdateFromTheMenuShowsNothingAndLeavesTheWindowAsItWas) {
 // The glyph lookup of 音 in `form`, answered while the help is read or refused: the notes of
 // its last row stay.
 void expect_lookup_answered(MainWindow& form) {
-  form.window_operations().set_text(lookup::TextBox::Text1, u"音");
+  testing::ShownForm(form).set_text(lookup::TextBox::Text1, u"音");
   form.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
-  EXPECT_EQ(form.window_operations().text(lookup::TextBox::Text3), u"又读");
+  EXPECT_EQ(testing::ShownForm(form).text(lookup::TextBox::Text3), u"又读");
 }
 
 constexpr int kGenerousMilliseconds = 30'000;

@@ -22,7 +22,9 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/prompt.h"
 #include "tests/app/qt_support.h"
+#include "tests/app/shown_form.h"
 
 namespace velkaro::app {
 namespace {
@@ -51,7 +53,7 @@ class MainWindowTest : public ::testing::Test {
     EXPECT_NE(widget, nullptr) << name;
     return widget;
   }
-  lookup::WindowOperations& window() { return form_->window_operations(); }
+  testing::ShownForm window() const { return testing::ShownForm(*form_); }
 
   // Presses Enter in `box` holding `text`; gives the prompts the lookup showed meanwhile.
   std::vector<SeenBox> enter(const char* box, const QString& text,
@@ -208,7 +210,7 @@ TEST_F(MainWindowTest, ResizingOrMaximisingMovesNoControl) {
 }
 
 TEST_F(MainWindowTest, PromptIsAModalBoxWithOneOkAndNoIcon) {
-  const std::vector<SeenBox> boxes = close_boxes_during([&] { window().prompt(u"无此读音"); });
+  const std::vector<SeenBox> boxes = close_boxes_during([&] { show_prompt(form_.get(), QStringLiteral("无此读音")); });
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, QStringLiteral("提示"));
   EXPECT_EQ(boxes[0].text, QStringLiteral("无此读音"));
@@ -341,7 +343,7 @@ TEST_F(MainWindowTest, ReadingsListStaysHiddenAfterLookups) {
   EXPECT_FALSE(control("List2")->isVisibleTo(form_.get()));
 }
 
-TEST_F(MainWindowTest, WindowOperationsKeepTextsAndSelectionsWhole) {
+TEST_F(MainWindowTest, WidgetsKeepTextsAndSelectionsWhole) {
   // Longer than a line edit's default limit of 32767.
   const std::u16string long_text(40000, u'音');
   window().set_text(TextBox::Text1, long_text);

@@ -24,6 +24,7 @@
 #include "app/startup.h"
 #include "jet/writer.h"
 #include "tests/app/qt_support.h"
+#include "tests/app/shown_form.h"
 
 namespace velkaro::app {
 namespace {
@@ -229,14 +230,14 @@ TEST(StartupTest, OpensWithThePasswordFromTheSettingsAndShowsTheEmptyWindow) {
   MainWindow& window = *outcome.started->window;
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Command1"));
-  EXPECT_EQ(window.window_operations().text(lookup::TextBox::Text3), u"");
+  EXPECT_EQ(testing::ShownForm(window).text(lookup::TextBox::Text3), u"");
   EXPECT_EQ(outcome.started->settings.update_page.toString(),
             QStringLiteral("https://velkaro.org/download/"));
 
   // The store is bound: the glyph lookup finds the one row.
-  window.window_operations().set_text(lookup::TextBox::Text1, u"音");
+  testing::ShownForm(window).set_text(lookup::TextBox::Text1, u"音");
   window.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
-  EXPECT_EQ(window.window_operations().text(lookup::TextBox::Text3), u"声也");
+  EXPECT_EQ(testing::ShownForm(window).text(lookup::TextBox::Text3), u"声也");
 }
 
 TEST(StartupTest, MalformedSettingsFileIsNamedBeforeTheDictionaryIsOpened) {
@@ -415,7 +416,7 @@ TEST(StartupTest, TheUsersOwnFilesComeFirstAndMessagesNameTheFileRead) {
     Outcome outcome = start_in(program, testing::environment_of({{"HOME", home.string()}}));
     if (c.opens) {
       ASSERT_TRUE(outcome.started) << outcome.started.error().message;
-      lookup::WindowOperations& window = outcome.started->window->window_operations();
+      testing::ShownForm window(*outcome.started->window);
       window.set_text(lookup::TextBox::Text1, u"音");
       outcome.started->window->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
       EXPECT_EQ(window.text(lookup::TextBox::Text3), *c.opens);

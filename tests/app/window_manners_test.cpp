@@ -35,7 +35,8 @@ TEST(PromptTest, IsWideEnoughForItsTitleAndKeepsOneOkAndNoIcon) {
   const int bare_title = QFontMetrics(QApplication::font()).horizontalAdvance(kPromptTitle);
   for (const char16_t* text : {u"请输入一个汉字", u"未收录此汉字", u"请输入拼音", u"无此读音"}) {
     const std::vector<testing::SeenBox> boxes =
-        testing::close_boxes_during([&] { form.window_operations().prompt(text); });
+        testing::close_boxes_during(
+            [&] { show_prompt(&form, QStringView(text).toString()); });
     ASSERT_EQ(boxes.size(), 1u);
     const testing::SeenBox& box = boxes[0];
     SCOPED_TRACE(box.text);

@@ -44,12 +44,12 @@ void save(const std::filesystem::path& folder, const std::vector<std::uint8_t>& 
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
-std::vector<std::array<Cell, kFieldCount>> scan(Store& store) {
+std::vector<std::array<Cell, kFieldCount>> scan(const Store& store) {
   std::vector<std::array<Cell, kFieldCount>> rows;
-  for (store.move_first(); !store.at_end(); store.move_next()) {
+  for (const Row stored : store.rows()) {
     std::array<Cell, kFieldCount> row;
     for (const Field field : kAllFields) {
-      const FieldValue value = store.current()->read(field);
+      const FieldValue value = stored.read(field);
       if (!value.is_null()) row[static_cast<std::size_t>(field)] = value.to_u16string();
     }
     rows.push_back(row);
@@ -256,14 +256,13 @@ TEST(StoreOpen, DamageInALargeTableIsTheFirstInTableOrder) {
   }
 }
 
-TEST(StoreOpen, AnEmptyTableGivesNoCurrentRow) {
+TEST(StoreOpen, AnEmptyTableGivesNoRow) {
   const auto folder = program_folder("empty");
   write(folder, dictionary_table_layout(), {});
   Result<Store> store = Store::open(folder, u"fendaqor");
   ASSERT_TRUE(store) << store.error().message;
-  store->move_first();
-  EXPECT_TRUE(store->at_end());
-  EXPECT_FALSE(store->current().has_value());
+  EXPECT_EQ(store->rows().size(), 0u);
+  EXPECT_TRUE(store->rows().begin() == store->rows().end());
 }
 
 TEST(StoreOpen, EachFailureHasItsReasonAndNamesTheFile) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lookup/lookups.h"
+#include "lookup/fold.h"
 #include "lookup/window_state.h"
 #include "tests/lookup/fixture.h"
 #include "tests/lookup/expected_window.h"
@@ -58,7 +58,7 @@ TEST(CandidateSelection, ShowsEveryRowOfTheSelectedCharacter) {
       for (const std::u16string& item : c.list1) window.append(ListBox::List1, item);
       ASSERT_TRUE(window.take_selection(ListBox::List1, c.selected).has_value()) << c.name << " (" << name_of(source) << ")";
 
-      select_candidate(store, window);
+      fold(look_up(Lookup::Candidate, store, window), window);
 
       ExpectedWindow expected;
       expected.texts = {u"旧", u"jiu", c.text3, c.text4, c.text5};
@@ -73,7 +73,7 @@ TEST(CandidateSelection, ShowsEveryRowOfTheSelectedCharacter) {
 TEST(CandidateSelection, OnAnEmptyTableEmptiesTheDetailsAndShowsNothing) {
   dictionary::Store store = make_store({});
   WindowState window = window_with_earlier_results();
-  select_candidate(store, window);
+  fold(look_up(Lookup::Candidate, store, window), window);
 
   ExpectedWindow expected;
   expected.texts = {u"旧", u"jiu", u"", u"", u""};
@@ -88,7 +88,7 @@ TEST(CandidateSelection, AfterAReadingLookupEachSelectionReplacesTheLast) {
                                         {u"甲", u"", u"cd", u"", u""}});
   WindowState window;
   window.set_text(TextBox::Text2, u"aB");
-  reading_lookup(store, window);
+  fold(look_up(Lookup::Reading, store, window), window);
 
   ExpectedWindow expected;
   expected.texts = {u"", u"aB", u"n1", u"e1", u""};
@@ -96,14 +96,14 @@ TEST(CandidateSelection, AfterAReadingLookupEachSelectionReplacesTheLast) {
   expected.list1_selected = 0;
   expected.list2 = {u"ab", u"cd"};  // every reading of the character, not only the one looked up
   ASSERT_TRUE(window.take_selection(ListBox::List1, 0).has_value());
-  select_candidate(store, window);
+  fold(look_up(Lookup::Candidate, store, window), window);
   expect_state(window, expected, "first selection");
 
   expected.texts = {u"", u"aB", u"n2", u"", u"s2"};
   expected.list1_selected = 1;
   expected.list2 = {u"AB"};
   ASSERT_TRUE(window.take_selection(ListBox::List1, 1).has_value());
-  select_candidate(store, window);
+  fold(look_up(Lookup::Candidate, store, window), window);
   expect_state(window, expected, "second selection");
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lookup/lookups.h"
+#include "lookup/fold.h"
 #include "lookup/window_state.h"
 #include "tests/lookup/fixture.h"
 #include "tests/lookup/expected_window.h"
@@ -74,7 +74,7 @@ TEST(GlyphLookup, FindsRowsWithEqualGlyphAndNotes) {
       WindowState window = window_with_earlier_results();
       window.set_text(TextBox::Text1, c.input);
 
-      glyph_lookup(store, window);
+      fold(look_up(Lookup::Glyph, store, window), window);
 
       ExpectedWindow expected;
       expected.texts = {c.input, u"", c.text3, c.text4, c.text5};
@@ -92,7 +92,7 @@ TEST(GlyphLookup, EmptyInputOnlyPrompts) {
   ExpectedWindow expected = state_of(window);
   expected.prompts = {u"请输入一个汉字"};
 
-  glyph_lookup(store, window);
+  fold(look_up(Lookup::Glyph, store, window), window);
 
   expect_state(window, expected, "empty Text1 (a row with an empty glyph is not looked up)");
 }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The order in which each lookup changes the window, seen through a window that records every
-// change. The fixtures hold ASCII text only, so the record reads plainly.
+// The order in which each lookup's outcome changes the window, seen in the fold's steps. The
+// fixtures hold ASCII text only, so the record reads plainly.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "lookup/lookups.h"
+#include "lookup/fold.h"
 #include "lookup/window_state.h"
 #include "tests/lookup/fixture.h"
 
@@ -19,30 +19,27 @@ std::string ascii(std::u16string_view text) {
   return result;
 }
 
-class RecordingWindow : public WindowState {
- public:
-  void set_text(TextBox box, std::u16string_view text) override {
-    record_.push_back("set Text" + std::to_string(static_cast<int>(box) + 1) + " " + ascii(text));
-    WindowState::set_text(box, text);
+// Each step written out, as the cases below spell them.
+std::vector<std::string> record_of(const std::vector<Step>& steps) {
+  std::vector<std::string> record;
+  for (const Step& step : steps) {
+    switch (step.kind) {
+      case Step::Kind::SetText:
+        record.push_back("set Text" + std::to_string(static_cast<int>(step.box) + 1) + " " +
+                         ascii(step.text));
+        break;
+      case Step::Kind::ClearList:
+        record.push_back("clear List" + std::to_string(static_cast<int>(step.list) + 1));
+        break;
+      case Step::Kind::AppendItem:
+        record.push_back("append List" + std::to_string(static_cast<int>(step.list) + 1) + " " +
+                         ascii(step.text));
+        break;
+      case Step::Kind::Prompt: record.push_back("prompt"); break;
+    }
   }
-  void clear(ListBox list) override {
-    record_.push_back("clear List" + std::to_string(static_cast<int>(list) + 1));
-    WindowState::clear(list);
-  }
-  void append(ListBox list, std::u16string_view item) override {
-    record_.push_back("append List" + std::to_string(static_cast<int>(list) + 1) + " " +
-                      ascii(item));
-    WindowState::append(list, item);
-  }
-  void prompt(std::u16string_view text) override {
-    record_.push_back("prompt");
-    WindowState::prompt(text);
-  }
-  const std::vector<std::string>& record() const { return record_; }
-
- private:
-  std::vector<std::string> record_;
-};
+  return record;
+}
 
 const std::vector<FixtureRow> kRows = {
     {u"g", u"a#b", u"r1", u"c#d", u"e"},
@@ -92,23 +89,24 @@ TEST(OperationOrder, ClearingComesFirstThenEachHitInTableOrder) {
   };
   for (const OrderCase& c : cases) {
     dictionary::Store store = make_store(kRows);
-    RecordingWindow window;
+    WindowState window;
+    std::vector<std::string> record;
     switch (c.operation) {
       case Operation::Glyph:
-        window.WindowState::set_text(TextBox::Text1, c.input);
-        glyph_lookup(store, window);
+        window.set_text(TextBox::Text1, c.input);
+        record = record_of(steps(look_up(Lookup::Glyph, store, window)));
         break;
       case Operation::Reading:
-        window.WindowState::set_text(TextBox::Text2, c.input);
-        reading_lookup(store, window);
+        window.set_text(TextBox::Text2, c.input);
+        record = record_of(steps(look_up(Lookup::Reading, store, window)));
         break;
       case Operation::Selection:
-        window.WindowState::append(ListBox::List1, c.input);
+        window.append(ListBox::List1, c.input);
         ASSERT_TRUE(window.take_selection(ListBox::List1, 0).has_value());
-        select_candidate(store, window);
+        record = record_of(steps(look_up(Lookup::Candidate, store, window)));
         break;
     }
-    EXPECT_EQ(window.record(), c.record) << c.name;
+    EXPECT_EQ(record, c.record) << c.name;
   }
 }
 

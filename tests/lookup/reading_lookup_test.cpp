@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lookup/lookups.h"
+#include "lookup/fold.h"
 #include "lookup/window_state.h"
 #include "tests/lookup/fixture.h"
 #include "tests/lookup/expected_window.h"
@@ -64,7 +64,7 @@ TEST(ReadingLookup, ListsCharactersWhoseReadingMatchesInAnyLetterCase) {
       WindowState window = window_with_earlier_results();
       window.set_text(TextBox::Text2, c.input);
 
-      reading_lookup(store, window);
+      fold(look_up(Lookup::Reading, store, window), window);
 
       ExpectedWindow expected;
       expected.texts = {u"", c.input, u"", u"", u""};
@@ -82,7 +82,7 @@ TEST(ReadingLookup, EmptyInputOnlyPrompts) {
   ExpectedWindow expected = state_of(window);
   expected.prompts = {u"请输入拼音"};
 
-  reading_lookup(store, window);
+  fold(look_up(Lookup::Reading, store, window), window);
 
   expect_state(window, expected, "empty Text2 (a row with an empty reading is not looked up)");
 }

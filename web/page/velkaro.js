@@ -10,8 +10,9 @@ const results = document.getElementById('results');
 const status = document.getElementById('status');
 const query = document.getElementById('query');
 
-const NOTE_NAMES = ['形音义', '例', '相关典籍'];
-const BOXES = ['Text3', 'Text4', 'Text5'];
+// The details boxes' fields and names, as the site writer gives them.
+const NOTE_NAMES = settings.noteNames;
+const BOXES = settings.boxes;
 
 // The data file that holds `key`: the last whose first key is not after it (keys in code unit
 // order, as the site writer sorts them); -1 when the key comes before every file.

@@ -16,11 +16,11 @@
 
 #include "dictionary/store.h"
 #include "jet/file_copy.h"
+#include "lookup/fold.h"
 #include "lookup/lookups.h"
 #include "lookup/search.h"
 #include "lookup/similar_sounds.h"
 #include "lookup/window_state.h"
-#include "lookup/hits.h"
 #include "base/json.h"
 #include "web/writer/site_search.h"
 
@@ -34,11 +34,10 @@ using velkaro::Result;
 using velkaro::dictionary::Store;
 using velkaro::jet::FileCopy;
 using velkaro::lookup::ListBox;
-using velkaro::lookup::TextBox;
+using velkaro::lookup::Outcome;
+using velkaro::lookup::ShownHit;
 using velkaro::lookup::WindowState;
 using velkaro::tools::append_json_string;
-using velkaro::tools::Hit;
-using velkaro::tools::HitLookup;
 
 std::optional<FileCopy> file;  // the bytes of the file velkaro_open opens next
 std::optional<Store> store;    // the dictionary open
@@ -56,9 +55,9 @@ void put_error(const Error& error) {
 }
 
 // [[reading, Text3, Text4, Text5], …], as the web edition's data files hold them.
-void put_hits(const std::vector<Hit>& hits) {
+void put_hits(const std::vector<ShownHit>& hits) {
   output += '[';
-  for (const Hit& hit : hits) {
+  for (const ShownHit& hit : hits) {
     if (output.back() != '[') output += ',';
     output += '[';
     append_json_string(output, hit.reading);
@@ -124,13 +123,13 @@ VELKARO_EXPORT(velkaro_open) bool velkaro_open(std::uint32_t password_units) {
 VELKARO_EXPORT(velkaro_entry) void velkaro_entry() {
   output.clear();
   if (!store) return;
-  const std::vector<std::size_t> rows = velkaro::tools::rows_of_glyph(*store, input);
-  constexpr HitLookup kBoth[] = {HitLookup::Glyph, HitLookup::Candidate};
-  const std::vector<std::vector<Hit>> both = velkaro::tools::hits(kBoth, *store, rows, input);
+  // The glyph lookup's hits are among the candidate selection's.
+  const Outcome selection = velkaro::lookup::select_candidate(*store, input);
+  const Outcome glyph = velkaro::lookup::glyph_lookup(selection.hits, input);
   output = "{\"g\":";
-  put_hits(both[0]);
+  put_hits(velkaro::lookup::shown_hits(glyph));
   output += ",\"s\":";
-  put_hits(both[1]);
+  put_hits(velkaro::lookup::shown_hits(selection));
   output += '}';
 }
 
@@ -139,8 +138,7 @@ VELKARO_EXPORT(velkaro_candidates) void velkaro_candidates() {
   output.clear();
   if (!store) return;
   WindowState window;
-  window.take_input(TextBox::Text2, input);
-  velkaro::lookup::reading_lookup(*store, window);
+  velkaro::lookup::fold(velkaro::lookup::reading_lookup(*store, input), window);
   output = "[";
   for (const std::u16string& glyph : window.items(ListBox::List1)) {
     if (output.size() > 1) output += ',';

@@ -20,18 +20,12 @@
 #include "base/regular_file.h"
 #include "web/writer/site_files.h"
 #include "web/writer/site_hash.h"
+#include "data/rare_ideograph_faces.h"
 
 namespace velkaro::tools {
 namespace fs = std::filesystem;
 namespace {
 
-// The program's faces for rare ideographs, in its order, with the Debian package whose
-// copyright file is the font's licence.
-struct Face {
-  const char* family;
-  const char* slug;
-  const char* package;
-};
 // Characters in one piece of the font: a few hundred, some 100 KB as WOFF2.
 constexpr std::size_t kPieceCharacters = 512;
 // The program that cuts the pieces, all of them in one process (velkaro-cut-font, installed
@@ -46,10 +40,6 @@ constexpr std::string_view kCutterVersion =
     "velkaro-cut-font 1: woff2, no hinting, desubroutinized, no layout features, no meta or FFTM";
 // The first line of a piece kept in the cache.
 constexpr std::string_view kCacheEntryHead = "velkaro-dict font piece\n";
-
-constexpr std::array<Face, 3> kFaces = {{{"BabelStone Han", "babelstone-han", "fonts-babelstone-han"},
-                                         {"HanaMinA", "hanamin-a", "fonts-hanazono"},
-                                         {"HanaMinB", "hanamin-b", "fonts-hanazono"}}};
 
 struct FoundFace {
   fs::path file;
@@ -221,7 +211,8 @@ Result<SiteFont> write_site_font(const std::set<char32_t>& characters, SiteFolde
   };
   std::vector<Piece> pieces;
   std::vector<char32_t> left(characters.begin(), characters.end());
-  for (const Face& face : kFaces) {
+  // The program's faces for rare ideographs, in its order.
+  for (const RareIdeographFace& face : kRareIdeographFaces) {
     if (left.empty()) break;
     const std::optional<FoundFace> found = find_face(face.family);
     if (!found) {

@@ -24,8 +24,8 @@
 #include "base/markup.h"
 #include "base/utf8.h"
 #include "data/about_notice.h"
+#include "lookup/fold.h"
 #include "lookup/lookups.h"
-#include "lookup/hits.h"
 #include "base/json.h"
 #include "web/writer/site_font.h"
 #include "web/writer/site_hash.h"
@@ -39,7 +39,7 @@ namespace {
 using dictionary::Field;
 using dictionary::Store;
 using lookup::ListBox;
-using lookup::TextBox;
+using lookup::ShownHit;
 
 // Rows whose field holds the same text (upper-cased for a reading), in the order of their
 // first row; Null values are in none, as no input equals Null.
@@ -322,11 +322,11 @@ class SiteRecordings {
   std::set<std::string> written_;
 };
 
-Status put_hits(std::string& out, const std::vector<Hit>& hits, DataText& text,
+Status put_hits(std::string& out, const std::vector<ShownHit>& hits, DataText& text,
                 SiteRecordings& recordings, ListParts& parts) {
   std::vector<std::string> items;
   items.reserve(hits.size());
-  for (const Hit& hit : hits) {
+  for (const ShownHit& hit : hits) {
     std::string& item = items.emplace_back("[");
     text.put(item, hit.reading);
     for (const std::u16string& note : hit.notes) {
@@ -345,18 +345,12 @@ Status put_hits(std::string& out, const std::vector<Hit>& hits, DataText& text,
   return parts.put(out, items);
 }
 
-// The words of the prompt a lookup shows for `input` when no row matches (an empty store).
-std::u16string prompt_words(bool glyph, std::u16string_view input) {
-  Store empty{std::array<dictionary::Column, dictionary::kFieldCount>{}};
-  WindowState window;
-  if (glyph) {
-    window.take_input(TextBox::Text1, input);
-    lookup::glyph_lookup(empty, window);
-  } else {
-    window.take_input(TextBox::Text2, input);
-    lookup::reading_lookup(empty, window);
-  }
-  return window.prompts().empty() ? std::u16string() : window.prompts().front();
+// The rows `rows` (row numbers, in table order) of `store`.
+std::vector<dictionary::Row> rows_at(const Store& store, const std::vector<std::size_t>& rows) {
+  std::vector<dictionary::Row> at;
+  at.reserve(rows.size());
+  for (const std::size_t row : rows) at.push_back(store.row(row));
+  return at;
 }
 
 // The page's mapping of typed code units to the reading lookup's upper-cased ones, for the units
@@ -435,10 +429,11 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
   const std::vector<Group> characters = sorted(groups_of(store, Field::Glyph));
   DataWriter glyph_files(folder, "g", kGlyphFileBytes, edition);
   for (const Group& group : characters) {
-    constexpr HitLookup kBoth[] = {HitLookup::Glyph, HitLookup::Candidate};
-    const std::vector<std::vector<Hit>> both = hits(kBoth, store, group.rows, group.key);
-    const std::vector<Hit>& glyph = both[0];
-    const std::vector<Hit>& selected = both[1];
+    const lookup::Outcome selection =
+        lookup::select_candidate(rows_at(store, group.rows), group.key);
+    const std::vector<ShownHit> glyph =
+        lookup::shown_hits(lookup::glyph_lookup(selection.hits, group.key));
+    const std::vector<ShownHit> selected = lookup::shown_hits(selection);
     Result<std::string*> entry = glyph_files.next(group.key, text);
     if (!entry) return std::move(entry).error();
     std::string& out = **entry;
@@ -464,11 +459,11 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
   DataWriter reading_files(folder, "r", kReadingFileBytes, edition);
   DataWriter line_files(folder, "n", kLineFileBytes, edition);
   for (const Group& group : readings) {
-    Store rows = rows_of(store, group.rows);
-    WindowState window;
-    window.take_input(TextBox::Text2,
-                      store.column(Field::Reading).at(group.rows.front()).to_u16string());
-    lookup::reading_lookup(rows, window);
+    lookup::WindowState window;
+    lookup::fold(lookup::reading_lookup(rows_at(store, group.rows),
+                                        store.column(Field::Reading).at(group.rows.front())
+                                            .to_u16string()),
+                 window);
     const std::vector<std::u16string>& candidates = window.items(ListBox::List1);
     if (candidates.empty()) continue;
     Result<std::string*> entry = reading_files.next(group.key, text);
@@ -607,20 +602,32 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
   settings += ",\"lineFiles\":";
   put_first_keys(settings, line_files.first_keys(), text);
   settings += ",\"prompts\":{";
-  // Any text finds nothing in an empty store; 字 stands for one that is not empty.
-  const std::pair<const char*, std::u16string> prompts[] = {
-      {"glyphEmpty", prompt_words(true, u"")},
-      {"readingEmpty", prompt_words(false, u"")},
-      {"glyphNone", prompt_words(true, u"字")},
-      {"readingNone", prompt_words(false, u"字")}};
-  for (const auto& [name, words] : prompts) {
+  const std::pair<const char*, lookup::Prompt> prompts[] = {
+      {"glyphEmpty", lookup::Prompt::GlyphEmpty},
+      {"readingEmpty", lookup::Prompt::ReadingEmpty},
+      {"glyphNone", lookup::Prompt::GlyphNotFound},
+      {"readingNone", lookup::Prompt::ReadingNotFound}};
+  for (const auto& [name, prompt] : prompts) {
     if (settings.back() != '{') settings += ',';
     settings += '"';
     settings += name;
     settings += "\":";
-    append_json_string(settings, words);
+    append_json_string(settings, lookup::prompt_text(prompt));
   }
-  settings += "},\"upper\":";
+  // The details boxes, by the names the tool's JSON gives them, and the fields they show.
+  settings += "},\"boxes\":[";
+  for (const lookup::TextBox box : lookup::kDetailsBoxes) {
+    if (settings.back() != '[') settings += ',';
+    settings += '"';
+    settings += lookup::box_name(box);
+    settings += '"';
+  }
+  settings += "],\"noteNames\":[";
+  for (const Field field : {Field::Notes, Field::Examples, Field::Sources}) {
+    if (settings.back() != '[') settings += ',';
+    append_json_string(settings, dictionary::field_name(field));
+  }
+  settings += "],\"upper\":";
   put_upper_case_map(settings, readings);
   settings += ",\"search\":{\"script\":\"./" + search_script + "\",\"answers\":" +
               (answers.empty() ? "false" : "true") + '}';
