@@ -58,6 +58,10 @@ void append_utf16(std::u16string& out, char32_t c) {
 
 std::optional<char16_t> lone_surrogate(std::u16string_view text) noexcept {
   for (std::size_t i = 0; i < text.size();) {
+    if (text[i] < 0xD800 || text[i] > 0xDFFF) {
+      ++i;
+      continue;
+    }
     const CodePoint point = code_point_at(text, i);
     if (point.lone) return text[i];
     i += point.units;
@@ -86,21 +90,27 @@ std::string to_utf8(std::u16string_view text) {
   return out;
 }
 
-void append_utf8(std::string& out, std::u16string_view text) {
-  // At most 3 bytes a code unit (a surrogate pair: 4 bytes for 2 units).
-  const std::size_t start = out.size();
-  out.resize(start + 3 * text.size());
-  char* p = out.data() + start;
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] < 0x80) {
-      *p++ = static_cast<char>(text[i++]);
-      continue;
+char* write_utf8(char* p, std::u16string_view text) noexcept {
+  const char16_t* unit = text.data();
+  const char16_t* const end = unit + text.size();
+  while (unit != end) {
+    if (!is_high_surrogate(*unit) && !is_low_surrogate(*unit)) {
+      p = write_utf8_unit(p, *unit++);
+    } else {
+      const auto at = static_cast<std::size_t>(unit - text.data());
+      const CodePoint point = code_point_at(text, at);
+      p = encode_utf8(p, point.lone ? kReplacement : point.value);
+      unit += point.units;
     }
-    const CodePoint point = code_point_at(text, i);
-    p = encode_utf8(p, point.lone ? kReplacement : point.value);
-    i += point.units;
   }
-  out.resize(static_cast<std::size_t>(p - out.data()));
+  return p;
+}
+
+void append_utf8(std::string& out, std::u16string_view text) {
+  const std::size_t start = out.size();
+  out.resize(start + kMostUtf8Bytes * text.size());
+  char* const end = write_utf8(out.data() + start, text);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 Result<std::u16string> from_utf8(std::string_view text) {
