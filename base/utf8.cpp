@@ -57,7 +57,15 @@ void append_utf16(std::u16string& out, char32_t c) {
 }  // namespace
 
 std::optional<char16_t> lone_surrogate(std::u16string_view text) noexcept {
-  for (std::size_t i = 0; i < text.size();) {
+  // Blocks without a surrogate are passed over whole (a test the compiler vectorises).
+  constexpr std::size_t kBlock = 16;
+  std::size_t i = 0;
+  for (; i + kBlock <= text.size(); i += kBlock) {
+    bool surrogate = false;
+    for (std::size_t k = 0; k < kBlock; ++k) surrogate |= (text[i + k] & 0xF800) == 0xD800;
+    if (surrogate) break;
+  }
+  while (i < text.size()) {
     if (text[i] < 0xD800 || text[i] > 0xDFFF) {
       ++i;
       continue;
