@@ -55,5 +55,7 @@ char* write_utf8(char* p, std::u16string_view text) noexcept;
 // Strict decoding: fails on malformed or overlong sequences, encoded surrogates and values
 // above U+10FFFF, with a message that gives the byte offset of the first bad byte.
 Result<std::u16string> from_utf8(std::string_view text);
+// The same, appended to `out`; on failure `out` is left as it was.
+Status append_from_utf8(std::u16string& out, std::string_view text);
 
 }  // namespace velkaro
