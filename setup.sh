@@ -14,6 +14,8 @@ packages=(
   fuse3 python3-fusepy
   # the threads velkaro-dict starts, counted (tests/tools/export_with_few_threads.sh)
   strace
+  # the benchmarks' peers and their peak memory (bench/compare_export.py: sqlite3's .import)
+  sqlite3 time
   fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk fonts-babelstone-han fonts-hanazono fonts-liberation2
   xvfb xauth x11-utils imagemagick xdotool openbox qt6ct
   libx11-dev libxdamage-dev libxtst-dev libfontconfig-dev
