@@ -37,6 +37,8 @@ test_packages=(
   fuse3 python3-fusepy
   # the threads velkaro-dict starts, counted (tests/cli/export_with_few_threads.sh)
   strace
+  # the benchmarks' peers and their peak memory (bench/compare_export.py: sqlite3's .import)
+  sqlite3 time
   xvfb xauth x11-utils imagemagick xdotool openbox qt6ct
   libx11-dev libxdamage-dev libxtst-dev
   pulseaudio pulseaudio-utils sox

@@ -3,19 +3,13 @@
 
 #include <QAction>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProgressDialog>
-#include <QThread>
-#include <functional>
 #include <utility>
 
-#include "app/edition_dialog.h"
 #include "app/main_window.h"
 #include "dictionary/store.h"
-#include "editions/editing.h"
 
 namespace velkaro::app {
 
@@ -29,30 +23,13 @@ std::filesystem::path local_path(const QString& file) {
   return std::filesystem::path(file.toStdString());
 }
 
-// Runs `work` on a thread of its own while a busy progress dialog with `label` shows; its result.
-Status run_with_progress(QWidget* parent, const QString& label, const std::function<Status()>& work) {
-  std::optional<Status> result;
-  QProgressDialog progress(label, QString(), 0, 0, parent);
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(0);
-  progress.setCancelButton(nullptr);
-  QThread* thread = QThread::create([&] { result.emplace(work()); });
-  QEventLoop loop;
-  QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-  thread->start();
-  progress.show();
-  if (!thread->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  thread->wait();
-  delete thread;
-  return *std::move(result);
-}
-
 }  // namespace
 
-EditMenu::EditMenu(MainWindow& window, std::filesystem::path dictionary_file,
+EditMenu::EditMenu(MainWindow& window, EditorTools& tools, std::filesystem::path dictionary_file,
                    std::u16string password, std::filesystem::path own_dictionary)
     : QObject(&window),
       window_(window),
+      tools_(tools),
       dictionary_file_(std::move(dictionary_file)),
       password_(std::move(password)),
       own_dictionary_(std::move(own_dictionary)) {}
@@ -87,11 +64,7 @@ void EditMenu::export_for_editing() {
 }
 
 Status EditMenu::export_to(const std::filesystem::path& target, texttable::WorkbookFormat format) {
-  return run_with_progress(&window_, QStringLiteral("正在导出 %1……").arg(path_text(target)), [&] {
-    Result<dictionary::Store> store = dictionary::Store::open_file(dictionary_file_, password_);
-    if (!store) return Status(std::move(store).error());
-    return editions::write_editing_workbook(*store, format, target);
-  });
+  return tools_.export_workbook(&window_, dictionary_file_, password_, target, format);
 }
 
 void EditMenu::use_edited_table() {
@@ -103,8 +76,15 @@ void EditMenu::use_edited_table() {
 }
 
 bool EditMenu::use_table(const std::filesystem::path& source) {
-  EditionDialog dialog(&window_, source, dictionary_file_, password_, own_dictionary_);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  const Result<bool> taken =
+      tools_.take_edited_table(&window_, source, dictionary_file_, password_, own_dictionary_);
+  if (!taken) {
+    QMessageBox::warning(&window_, QStringLiteral("使用编辑后的表"),
+                         QStringLiteral("未能打开编辑后的表：\n") +
+                             QString::fromStdString(taken.error().message));
+    return false;
+  }
+  if (!*taken) return false;
   dictionary_file_ = own_dictionary_;
   Result<dictionary::Store> store = dictionary::Store::open_file(dictionary_file_, password_);
   if (!store) {

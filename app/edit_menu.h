@@ -2,12 +2,14 @@
 #pragma once
 // The menu 编辑, for the dictionary's editors: 导出以便编辑… writes the dictionary in use as a
 // workbook where the editor chooses; 使用编辑后的表… takes an edited workbook or text table back
-// as a new edition (app/edition_dialog.h), which the window then uses.
+// as a new edition, which the window then uses. The work itself is the editor's tools
+// (app/editor_tools.h).
 
 #include <QObject>
 #include <filesystem>
 #include <string>
 
+#include "app/editor_tools.h"
 #include "base/result.h"
 #include "texttable/workbook.h"
 
@@ -21,10 +23,10 @@ class MainWindow;
 class EditMenu final : public QObject {
  public:
   // `dictionary_file` is the dictionary the window uses, opened with `password`; a new edition
-  // becomes `own_dictionary` (the user's place, program_files/places.h; empty when the user has none, and
-  // then 使用编辑后的表… is disabled).
-  EditMenu(MainWindow& window, std::filesystem::path dictionary_file, std::u16string password,
-           std::filesystem::path own_dictionary);
+  // becomes `own_dictionary` (the user's place, program_files/places.h; empty when the user has
+  // none, and then 使用编辑后的表… is disabled). `tools` do the work and outlive the menu.
+  EditMenu(MainWindow& window, EditorTools& tools, std::filesystem::path dictionary_file,
+           std::u16string password, std::filesystem::path own_dictionary);
 
   void connect_menu(QAction* export_for_editing, QAction* use_edited_table);
 
@@ -43,6 +45,7 @@ class EditMenu final : public QObject {
 
  private:
   MainWindow& window_;
+  EditorTools& tools_;
   std::filesystem::path dictionary_file_;
   std::u16string password_;
   std::filesystem::path own_dictionary_;

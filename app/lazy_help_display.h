@@ -4,9 +4,8 @@
 // are not loaded until then.
 
 #include <filesystem>
-#include <memory>
-
 #include "app/help_menu.h"
+#include "app/modules.h"
 
 namespace velkaro::app {
 
@@ -19,7 +18,7 @@ class LazyHelpDisplay final : public HelpDisplay {
   void show_help(const std::filesystem::path& help_file, Refusal refused) override;
 
  private:
-  std::unique_ptr<HelpDisplay> display_;
+  LoadedAtFirstUse<HelpDisplay> display_;
 };
 
 }  // namespace velkaro::app

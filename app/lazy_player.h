@@ -4,8 +4,7 @@
 // sound server's client and libsndfile are not loaded until then.
 
 #include <filesystem>
-#include <memory>
-
+#include "app/modules.h"
 #include "audio/reading_playback.h"
 
 namespace velkaro::app {
@@ -19,7 +18,7 @@ class LazyPlayer final : public audio::Player {
   void play(const std::filesystem::path& file) override;
 
  private:
-  std::unique_ptr<audio::Player> player_;
+  LoadedAtFirstUse<audio::Player> player_;
 };
 
 }  // namespace velkaro::app

@@ -10,6 +10,7 @@
 #include "app/edit_menu.h"
 #include "app/fonts.h"
 #include "app/help_menu.h"
+#include "app/lazy_editor_tools.h"
 #include "app/lazy_help_display.h"
 #include "app/startup.h"
 
@@ -43,7 +44,9 @@ int main(int /*argc*/, char* argv[]) {
   // A new edition goes to the user's own place only, never beside the program.
   const velkaro::app::Places places(*folder, velkaro::app::process_environment);
   const bool user_place = places.dictionary_files().size() > 1;
-  velkaro::app::EditMenu edit_menu(window, started->dictionary_file, started->settings.password,
+  velkaro::app::LazyEditorTools editor_tools;
+  velkaro::app::EditMenu edit_menu(window, editor_tools, started->dictionary_file,
+                                   started->settings.password,
                                    user_place ? places.own_dictionary_file()
                                               : std::filesystem::path());
   edit_menu.connect_menu(window.export_for_editing_action(), window.use_edited_table_action());

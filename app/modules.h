@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/result.h"
 
@@ -27,5 +28,29 @@ Result<std::unique_ptr<Interface>> make_from_module(const std::string& file_name
   using Factory = Interface* (*)();
   return std::unique_ptr<Interface>(reinterpret_cast<Factory>(*function)());
 }
+
+// An object of `factory` of module `file_name` (as make_from_module), made at its first use and
+// kept from then on.
+template <class Interface>
+class LoadedAtFirstUse {
+ public:
+  LoadedAtFirstUse(std::string file_name, std::string factory)
+      : file_name_(std::move(file_name)), factory_(std::move(factory)) {}
+
+  // The object; the loader's reason while the module cannot be loaded (tried again each time).
+  Result<Interface*> get() {
+    if (!object_) {
+      Result<std::unique_ptr<Interface>> made = make_from_module<Interface>(file_name_, factory_);
+      if (!made) return std::move(made).error();
+      object_ = std::move(made).value();
+    }
+    return object_.get();
+  }
+
+ private:
+  std::string file_name_;
+  std::string factory_;
+  std::unique_ptr<Interface> object_;
+};
 
 }  // namespace velkaro::app

@@ -14,9 +14,15 @@ Usage: bench/compare_export.py BUILD_DIR [RUNS]
   mdb-export ×2 + diff -u   both files exported by mdb-export and compared by diff -u: the
                peer of diff
 
+and, each beside sqlite3 reading the same text table (`export --format tsv` of FILE) into a
+database in memory:
+
+  build        velkaro-dict build TSV OUT --password P   (read the table, write the Jet file)
+  sqlite3 .import   sqlite3 :memory: '.mode tabs' '.import TSV t'
+
 Wall time comes from a monotonic clock around each run, peak memory from /usr/bin/time (GNU
 time). Output goes to /dev/null. Prints the median of each command and the median of the
-run-by-run ratios to mdb-export.
+run-by-run ratios to mdb-export (to sqlite3 for build).
 """
 
 import statistics
@@ -86,21 +92,46 @@ def main():
                 "sh", "-c", 'mdb-export "$1" 表1 > "$3/a.csv" && mdb-export "$2" 表1 > "$3/b.csv" '
                 '&& diff -u "$3/a.csv" "$3/b.csv"', "sh", file, edited, folder],
         }
-        for command in commands.values():  # warm-up: the files in the page cache
-            run(command)
-        results = {name: [] for name in commands}
-        for _ in range(runs):
-            for name, command in commands.items():
-                results[name].append(run(command))
+        results = in_turns(commands, runs)
+        table = Path(folder) / "dictionary.tsv"
+        with open(table, "wb") as out:
+            subprocess.run([tool, "export", file, "--password", PASSWORD, "--format", "tsv"],
+                           check=True, stdout=out)
+        built = in_turns({
+            "build": [tool, "build", str(table), str(Path(folder) / "built.mdb"),
+                      "--password", PASSWORD],
+            "sqlite3 .import": ["sqlite3", ":memory:", ".mode tabs", f".import {table} t"],
+        }, runs)
+        table_size = table.stat().st_size
     print(f"file: {size / 2**20:.1f} MiB, 100,000 rows; {runs} runs each, in turns")
-    print(f"{'command':<24} {'wall s (median)':>16} {'peak MiB':>9} {'ratio to mdb-export':>20}")
-    baseline = [wall for wall, _ in results["mdb-export"]]
+    print_table(results, "mdb-export")
+    print()
+    print(f"the same as a text table: {table_size / 2**20:.1f} MiB")
+    print_table(built, "sqlite3 .import")
+    return 0
+
+
+def in_turns(commands, runs):
+    """name -> (wall, peak) of each run: one warm-up each (the files in the page cache), then
+    the commands one after the other, `runs` times."""
+    for command in commands.values():
+        run(command)
+    results = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, command in commands.items():
+            results[name].append(run(command))
+    return results
+
+
+def print_table(results, baseline_name):
+    print(f"{'command':<24} {'wall s (median)':>16} {'peak MiB':>9} "
+          f"{'ratio to ' + baseline_name:>24}")
+    baseline = [wall for wall, _ in results[baseline_name]]
     for name, samples in results.items():
         walls = [wall for wall, _ in samples]
         ratio = statistics.median(a / b for a, b in zip(walls, baseline))
         peak = max(kib for _, kib in samples) / 1024
-        print(f"{name:<24} {statistics.median(walls):>16.3f} {peak:>9.1f} {ratio:>20.3f}")
-    return 0
+        print(f"{name:<24} {statistics.median(walls):>16.3f} {peak:>9.1f} {ratio:>24.3f}")
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@
 """What the user waits for, timed by X events under a virtual X server of its own.
 
 Usage: bench/paint_timing.py BUILD_DIR [--runs N] [--keep DIR] [--no-million] [--start-only]
-                             [--cpu N]
+                             [--cpu N] [--against OTHER_BUILD]...
 
   start   from starting a program to the first paint of its window (the X server's damage
           event), and to its map: the program on the sample dictionary and on 1,000,000 rows,
@@ -15,6 +15,8 @@ Usage: bench/paint_timing.py BUILD_DIR [--runs N] [--keep DIR] [--no-million] [-
           for 7 hits also a second glyph of 7 hits looked up next, whose notes hold glyphs not
           drawn before. --start-only leaves the lookups out (and the 100,000 rows they need).
   --cpu N runs the programs (not the probe or the X server) on CPU N alone (`taskset -c N`).
+  --against OTHER_BUILD also starts the program of another build (repeated: of each) on the
+          dictionary in its bin/data/, in the same runs and turns (before and after a change).
 
 The dictionaries are written as text tables and built with `BUILD_DIR/bin/velkaro-dict build`:
 a character, a pinyin-like reading, notes of 100-400 characters and short examples and sources
@@ -216,6 +218,8 @@ def measure_lookups(display, build, program, lookups, runs):
 def main():
     parser = table_options(__doc__.splitlines()[0], runs=21, kept="dictionaries")
     parser.add_argument("--start-only", action="store_true", help="skip the lookups")
+    parser.add_argument("--against", type=Path, action="append", default=[],
+                        help="also start this build's program")
     cpu_option(parser)
     options = parser.parse_args()
     build = options.build.resolve()
@@ -229,6 +233,8 @@ def main():
         velkaro = ["--title", MAIN_WINDOW_TITLE, *pinned_to]
         programs = {"bare CJK Qt window": [*pinned_to, build / "bin" / "minimal_window"],
                     "velkaro, sample (29,674 rows)": [*velkaro, build / "bin" / "velkaro"]}
+        for other in options.against:
+            programs[f"velkaro of {other.name}"] = [*velkaro, other.resolve() / "bin" / "velkaro"]
         if not options.no_million:
             programs["velkaro, 1,000,000 rows"] = [*velkaro,
                                                    program_folder(build, work, 1_000_000)]

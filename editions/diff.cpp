@@ -36,9 +36,12 @@ class RowClasses {
   // The class of row `row` of OLD (`side` 0) or NEW (`side` 1): the same number for rows whose
   // fields are the same.
   std::uint32_t of(int side, std::size_t row) {
+    Member member{this, side, static_cast<std::uint32_t>(row), 0};
+    for (const Field field : fields_) {
+      member.hash = member.hash * 1000003u ^ dictionary::hash_value(member.value(field));
+    }
     const auto [place, added] =
-        classes_.try_emplace(Member{this, side, static_cast<std::uint32_t>(row)},
-                             static_cast<std::uint32_t>(classes_.size()));
+        classes_.try_emplace(member, static_cast<std::uint32_t>(classes_.size()));
     return place->second;
   }
 
@@ -47,21 +50,17 @@ class RowClasses {
     const RowClasses* classes;
     int side;
     std::uint32_t row;
+    std::size_t hash;  // of its fields' values, made once: the table asks for it again and again
     FieldValue value(Field field) const {
       return classes->stores_[side]->column(field).at(row);
     }
   };
   struct Hash {
-    std::size_t operator()(const Member& member) const noexcept {
-      std::size_t hash = 0;
-      for (const Field field : member.classes->fields_) {
-        hash = hash * 1000003u ^ dictionary::hash_value(member.value(field));
-      }
-      return hash;
-    }
+    std::size_t operator()(const Member& member) const noexcept { return member.hash; }
   };
   struct Equal {
     bool operator()(const Member& a, const Member& b) const noexcept {
+      if (a.hash != b.hash) return false;
       return std::all_of(a.classes->fields_.begin(), a.classes->fields_.end(), [&](Field field) {
         return dictionary::same_value(a.value(field), b.value(field));
       });
@@ -135,12 +134,18 @@ class RowMatch {
     RowClasses key(old_, new_, {Field::Glyph, Field::Reading});
     const std::vector<std::uint32_t> old_key = classes(key, 0, old_.row_count());
     const std::vector<std::uint32_t> new_key = classes(key, 1, new_.row_count());
+    // The rows of one corrected key, by the key field kept: 字形, then 拼音.
+    std::vector<std::uint32_t> old_corrected[2];
+    std::vector<std::uint32_t> new_corrected[2];
+    for (const Field kept : {Field::Glyph, Field::Reading}) {
+      RowClasses corrected(old_, new_, {kept, Field::Notes, Field::Examples, Field::Sources});
+      const int k = kept == Field::Glyph ? 0 : 1;
+      old_corrected[k] = classes(corrected, 0, old_.row_count());
+      new_corrected[k] = classes(corrected, 1, new_.row_count());
+    }
     for (const bool between_the_same : {true, false}) {
-      for (const Field kept : {Field::Glyph, Field::Reading}) {
-        RowClasses corrected(old_, new_, {kept, Field::Notes, Field::Examples, Field::Sources});
-        pair_left_over(classes(corrected, 0, old_.row_count()),
-                       classes(corrected, 1, new_.row_count()),
-                       between_the_same ? &old_gap : nullptr,
+      for (const int k : {0, 1}) {
+        pair_left_over(old_corrected[k], new_corrected[k], between_the_same ? &old_gap : nullptr,
                        between_the_same ? &new_gap : nullptr);
       }
       pair_left_over(old_key, new_key, between_the_same ? &old_gap : nullptr,

@@ -284,13 +284,19 @@ Result<bool> TextDecoder::read_utf8(std::u16string& text) {
 }
 
 Status TextDecoder::decode_utf8_lines(std::string_view lines, std::u16string& text) {
-  Result<std::u16string> decoded = from_utf8(lines);
-  if (!decoded) return not_utf8(lines, decoded.error());
-  line_ += static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
+  const std::size_t start = text.size();
+  if (Status decoded = append_from_utf8(text, lines); !decoded) {
+    return not_utf8(lines, decoded.error());
+  }
+  for (std::size_t at = lines.find('\n'); at != std::string_view::npos;
+       at = lines.find('\n', at + 1)) {
+    ++line_;
+  }
   // UTF-16 without a byte-order mark can pass for UTF-8, with a NUL beside every ASCII letter.
   // The whole file is judged first, so that a fault further on is told with its guess.
   if (std::exchange(first_lines_, false) && guess_ &&
       first_line(lines).find('\0') != std::string_view::npos) {
+    text.resize(start);
     std::u16string rest;
     for (;;) {
       Result<bool> more = read_utf8(rest);
@@ -300,7 +306,6 @@ Status TextDecoder::decode_utf8_lines(std::string_view lines, std::u16string& te
     }
     return error(1, std::string("the line holds NUL bytes: ") + kUtf16WithoutMark);
   }
-  text.append(*decoded);
   return Done{};
 }
 

@@ -143,7 +143,15 @@ Status refuse_control_characters(std::u16string_view text) {
 }
 
 std::optional<std::size_t> control_character_at(std::u16string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  // Blocks without a unit below U+0020 are passed over whole (a test the compiler vectorises).
+  constexpr std::size_t kBlock = 16;
+  std::size_t i = 0;
+  for (; i + kBlock <= text.size(); i += kBlock) {
+    bool low = false;
+    for (std::size_t k = 0; k < kBlock; ++k) low |= text[i + k] < 0x20;
+    if (low) break;
+  }
+  for (; i < text.size(); ++i) {
     const char16_t unit = text[i];
     if (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r') return i;
   }

@@ -102,7 +102,8 @@ std::optional<std::string> default_import_reading(std::u16string_view text) {
         std::regex_match(value, kDate)) {
       return reading("a date");
     }
-    if (std::regex_match(value, kTruth)) return reading("a truth value");
+    const bool truth_length = value.size() == 4 || value.size() == 5;  // true, false
+    if (truth_length && std::regex_match(value, kTruth)) return reading("a truth value");
     return std::nullopt;
   }
   if (reads_as_formula(value) && (first == '@' || first == '=')) {
@@ -139,12 +140,13 @@ std::vector<SpreadsheetChange> spreadsheet_changes(std::u16string_view text,
                                        std::to_string(kSpreadsheetCellUnits) +
                                        " (xlsx; 65535 in ods) and cuts the rest"});
   }
-  if (const std::size_t at = text.find(u'\r'); raw_breaks && at != std::u16string_view::npos) {
+  constexpr std::size_t kNone = std::u16string_view::npos;
+  if (const std::size_t at = raw_breaks ? text.find(u'\r') : kNone; at != kNone) {
     changes.push_back({"carriage-return", "a carriage return " + character_position(text, at) +
                                               ": a spreadsheet turns CR and CR LF into a line "
                                               "feed"});
   }
-  if (const std::size_t at = text.find(u'\t'); raw_breaks && at != std::u16string_view::npos) {
+  if (const std::size_t at = raw_breaks ? text.find(u'\t') : kNone; at != kNone) {
     changes.push_back({"tab", "a tab " + character_position(text, at) +
                                   ": a spreadsheet drops it from a cell"});
   }

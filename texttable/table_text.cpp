@@ -24,9 +24,23 @@ bool is_backslashes_and_n(std::u16string_view text) {
 // `text` in UTF-8 with, inside a quoted cell, every quotation mark doubled and, for TSV, the
 // backslash escapes.
 void append_text(std::string& out, TextFormat format, bool quoted, std::u16string_view text) {
-  std::size_t run = 0;  // start of the units not yet written
+  // One pass; an escape or a doubled quotation mark takes two bytes for its unit.
+  const std::size_t start = out.size();
+  out.resize(start + kMostUtf8Bytes * text.size());
+  char* p = out.data() + start;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
+    if (unit >= 0x80) {
+      if (!is_high_surrogate(unit) && !is_low_surrogate(unit)) {
+        p = write_utf8_unit(p, unit);
+        continue;
+      }
+      const bool pair =
+          is_high_surrogate(unit) && i + 1 < text.size() && is_low_surrogate(text[i + 1]);
+      p = write_utf8(p, text.substr(i, pair ? 2 : 1));
+      i += pair ? 1 : 0;
+      continue;
+    }
     const char* escape = nullptr;
     if (unit == kQuote) {
       if (quoted) escape = "\"\"";
@@ -39,12 +53,14 @@ void append_text(std::string& out, TextFormat format, bool quoted, std::u16strin
         default: break;
       }
     }
-    if (escape == nullptr) continue;
-    append_utf8(out, text.substr(run, i - run));
-    out += escape;
-    run = i + 1;
+    if (escape == nullptr) {
+      *p++ = static_cast<char>(unit);
+    } else {
+      *p++ = escape[0];
+      *p++ = escape[1];
+    }
   }
-  append_utf8(out, text.substr(run));
+  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 // A TSV cell's text with its escapes resolved, or Null, written over `out`.

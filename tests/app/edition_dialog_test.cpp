@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/dialog_editor_tools.h"
 #include "app/edit_menu.h"
 #include "app/edition_dialog.h"
 #include "app/main_window.h"
@@ -143,7 +144,8 @@ TEST_F(EditionDialogTest, TheWindowUsesTheNewEditionAndTheOldOneIsKeptBesideIt) 
   Result<dictionary::Store> store = dictionary::Store::open_file(own, u"pw");
   ASSERT_TRUE(store);
   window.use_store(std::move(*store));
-  EditMenu menu(window, own, u"pw", own_);
+  DialogEditorTools tools;
+  EditMenu menu(window, tools, own, u"pw", own_);
 
   // Exported for editing, then edited: 音's reading corrected.
   const fs::path exported = scratch_.folder() / "for-editing.ods";

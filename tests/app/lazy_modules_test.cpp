@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The help viewer and the player come from modules loaded at their first use, and not before:
-// until then neither chmlib nor the sound server's client is mapped.
+// The help viewer, the player and the editor's tools come from modules loaded at their first use,
+// and not before: until then neither chmlib nor the sound server's client is mapped.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "app/application.h"
+#include "app/lazy_editor_tools.h"
 #include "app/lazy_help_display.h"
 #include "app/lazy_player.h"
 
@@ -69,6 +70,23 @@ TEST(LazyModulesTest, TheSoundModuleIsLoadedAtTheFirstRecordingPlayed) {
   player.play(file);  // skipped in silence, once the player is there
   EXPECT_TRUE(mapped("libvelkaro-sound.so"));
   EXPECT_TRUE(mapped("libpulse.so"));
+}
+
+TEST(LazyModulesTest, TheEditorModuleIsLoadedAtTheFirstUseOfTheEditMenu) {
+  LazyEditorTools tools;
+  EXPECT_FALSE(mapped("libvelkaro-editor.so"));
+
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::filesystem::path missing = to_path(folder.path()) / "missing.mdb";
+  const Status written = tools.export_workbook(nullptr, missing, u"pw",
+                                               to_path(folder.path()) / "out.ods",
+                                               texttable::WorkbookFormat::Ods);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, ErrorCode::FileMissing) << written.error().message;
+  EXPECT_NE(written.error().message.find(missing.string()), std::string::npos)
+      << written.error().message;
+  EXPECT_TRUE(mapped("libvelkaro-editor.so"));
 }
 
 }  // namespace

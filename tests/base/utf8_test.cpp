@@ -18,6 +18,9 @@ TEST(Utf8Test, RoundTripsEveryKindOfCharacter) {
       {"é\xC2\x80\xDF\xBF", u"é\x80\x7FF"},
       {"一\xEF\xBF\xBF", u"一\xFFFF"},
       {"𠀀\xF4\x8F\xBF\xBF", u"𠀀\xDBFF\xDFFF"},
+      // Runs of ASCII longer than eight bytes, between and after other characters.
+      {"音abcdefghijklmnopq音rstuvwxyz0123", u"音abcdefghijklmnopq音rstuvwxyz0123"},
+      {"0123456\xC3\xA9" "89abcdef𠀀", u"0123456é89abcdef𠀀"},
   };
   for (const auto& [utf8, utf16] : cases) {
     SCOPED_TRACE(utf8);
@@ -41,6 +44,10 @@ TEST(Utf8Test, FindsTheFirstLoneSurrogateAndNamesIt) {
       {u"a\xDC00\xD800", u'\xDC00'},                   // a low half first: no pair
       {u"ab\xD800", u'\xD800'},                        // a high half at the end
       {u"\xD800\xD800\xDC00", u'\xD800'},             // a high half before a pair
+      // Past the first sixteen units, and a pair across their end.
+      {u"0123456789abcdefghij\xDC00", u'\xDC00'},
+      {u"0123456789abcde\xD83D\xDE00" u"0123456789abcdef", std::nullopt},
+      {u"0123456789abcde\xD83D" u"0123456789abcdef", u'\xD83D'},
   };
   for (const auto& [text, lone] : cases) {
     SCOPED_TRACE(to_utf8(text));
@@ -60,6 +67,9 @@ TEST(Utf8Test, RejectsMalformedInputAtItsFirstBadByte) {
       {"x\xE4\xB8", "invalid UTF-8 at byte 2"},            // cut short at the end
       {"\xE4z\xB8", "invalid UTF-8 at byte 1"},            // cut short by another character
       {"\xFF", "invalid UTF-8 at byte 1"},
+      {"abcdefghijkl\x80", "invalid UTF-8 at byte 13"},     // after eight ASCII bytes
+      {"音音音音\xED\xA0\x80", "invalid UTF-8 at byte 13"},  // a surrogate after others
+      {"音音\xE4\xB8", "invalid UTF-8 at byte 7"},           // cut short after others
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(message);
@@ -67,6 +77,9 @@ TEST(Utf8Test, RejectsMalformedInputAtItsFirstBadByte) {
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error().code, ErrorCode::InvalidInput);
     EXPECT_EQ(decoded.error().message, message);
+    std::u16string out = u"kept";
+    EXPECT_FALSE(append_from_utf8(out, text));
+    EXPECT_EQ(out, u"kept");
   }
 }
 
