@@ -16,8 +16,10 @@ news_versions=$(sed -nE 's/^([0-9]+\.[0-9]+\.[0-9]+) \(([0-9-]+)\)$/\1 \2/p' "$s
   fail "NEWS's newest version is not the project's $version"
 
 changelog=$build/packaging/changelog
-changelog_versions=$(dpkg-parsechangelog -l "$changelog" --all -S Version)
-changelog_dates=$(dpkg-parsechangelog -l "$changelog" --all -S Date |
+# Every entry as a stanza of its own (-S with --all gives the newest entry's fields only).
+entries=$(dpkg-parsechangelog -l "$changelog" --format rfc822 --all)
+changelog_versions=$(sed -n 's/^Version: //p' <<<"$entries")
+changelog_dates=$(sed -n 's/^Date: //p' <<<"$entries" |
   while read -r date; do date -u -d "$date" +%F; done)
 [ "$(paste -d' ' <(echo "$changelog_versions") <(echo "$changelog_dates"))" = "$news_versions" ] ||
   fail "the changelog's versions and dates are not NEWS's: $changelog_versions $changelog_dates"
