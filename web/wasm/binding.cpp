@@ -167,15 +167,8 @@ VELKARO_EXPORT(velkaro_search) void velkaro_search() {
                                   ? std::min(group.hits.size(), velkaro::tools::kShownNoteHits)
                                   : group.hits.size();
     for (std::size_t i = 0; i < shown; ++i) {
-      const velkaro::lookup::Hit& hit = group.hits[i];
       if (i != 0) output += ',';
-      output += '[';
-      append_json_string(output, hit.glyph);
-      output += ',';
-      append_json_string(output, hit.reading);
-      output += ',';
-      append_json_string(output, hit.notes_first_line);
-      output += ']';
+      velkaro::tools::append_hit_row(output, group.hits[i]);
     }
     output += "]]";
   }

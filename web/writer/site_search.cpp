@@ -306,14 +306,7 @@ SiteSearch site_search(const Store& store, const lookup::SimilarSounds& sounds) 
         file += "[]";
         continue;
       }
-      const lookup::Hit hit = lookup::hit_at(store, row, lookup::MatchKind::Character);
-      file += '[';
-      append_json_string(file, hit.glyph);
-      file += ',';
-      append_json_string(file, hit.reading);
-      file += ',';
-      append_json_string(file, hit.notes_first_line);
-      file += ']';
+      append_hit_row(file, lookup::hit_at(store, row, lookup::MatchKind::Character));
     }
     site.row_files.push_back(file + "]\n");
   }

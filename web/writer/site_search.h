@@ -29,13 +29,27 @@
 #include <string>
 #include <vector>
 
+#include "base/json.h"
 #include "dictionary/store.h"
+#include "lookup/search.h"
 #include "lookup/similar_sounds.h"
 
 namespace velkaro::tools {
 
 constexpr std::size_t kShownNoteHits = 10;
 constexpr std::size_t kRowsPerFile = 4096;
+
+// A hit as the page draws it: [字形, 拼音, first line of 形音义] (the row files and the own file's
+// answers alike).
+inline void append_hit_row(std::string& out, const lookup::Hit& hit) {
+  out += '[';
+  append_json_string(out, hit.glyph);
+  out += ',';
+  append_json_string(out, hit.reading);
+  out += ',';
+  append_json_string(out, hit.notes_first_line);
+  out += ']';
+}
 
 struct SearchAnswer {
   std::u16string key;  // the query in lookup::forgiving_form
