@@ -398,6 +398,21 @@ class SearchCase(SearchAnswers):
         self.assertIn('日', glyphs)
 
 
+    # Runs of characters that the notes hold: no file of the site holds the notes whole.
+    runs_in_notes = []
+
+    def test_a_run_the_notes_hold_is_answered_per_character_only(self):
+        self.open('#')
+        pages = self.drive([link('查', q) for q in self.runs_in_notes])
+        for query, page in zip(self.runs_in_notes, pages):
+            with self.subTest(query=query):
+                groups = searched(self.dictionary, self.password, query)
+                self.assertIn('notes', [group['match'] for group in groups])
+                expected = [group for group in groups if group['match'] != 'notes']
+                self.assertEqual(search_sections(page), expected)
+                if not expected:
+                    self.assertEqual(page['prompts'], ['未收录此汉字', '无此读音'])
+
     def test_the_first_answer_fetches_nothing_of_the_search(self):
         self.open('#')
         box = self.driver.find_element(By.ID, 'query')
@@ -413,10 +428,14 @@ class FixtureSite(SearchCase, SiteCase):
     # No exact key among them: a tone-free reading, a reading typed with blanks or full-width,
     # a character with a blank, words of the notes in any case, a text that finds nothing;
     # patterns of readings and of characters (a glyph of two, a blank glyph, "a" and "A", a
-    # reading that is no reading key), full-width too.
+    # reading that is no reading key), full-width too; runs of characters (in either order, one
+    # twice, one the dictionary lacks, blanks inside, a surrogate pair, a glyph of two ahead).
     queries = ['jat', 'jat6 ', 'ｊａｔ６', 'Ｊｙｕｔ', '日 ', '\u3000月', 'sCRIPT', 'pwned',
                'onerror', 'IMG', 'hung', '无此字', 'zzzz',
-               'ja?6', 'J*', '*6', '？', '*', '无*', '?音', '.*', '?\U00020000', 'ｊ＊６', 'x?']
+               'ja?6', 'J*', '*6', '？', '*', '无*', '?音', '.*', '?\U00020000', 'ｊ＊６', 'x?',
+               '日月', '月日', '日月日', '日无月', '日 月', '\u3000日\u3000\u3000月 ',
+               '\U00020000月', '月\U00020000', '长线坏', '无音日']
+    runs_in_notes = ['第一', '扩展', '空格']
 
     password = 'fixture'
 
@@ -943,7 +962,9 @@ class SampleCase(SiteCase):
 
 class SampleSite(SearchCase, SampleCase):
     queries = ['jat', 'jat6 ', 'ｊａｔ６', 'nei', 'ｎｅｉ５', '日 ', 'obstruct', 'Sun', 'the',
-               'ja?6', 'ｚ＊ｎｇ１', '日*', '?a']
+               'ja?6', 'ｚ＊ｎｇ１', '日*', '?a',
+               '日月', '月 日', '中国人', '日\U00020000月', '\U00020000\U00020001']
+    runs_in_notes = ['字典', '汉语大字典', '部首']
 
     def test_search_finds_what_a_new_reader_types(self):
         self.open('#')

@@ -2,7 +2,8 @@
 // The web edition's search, loaded when first used. velkaro-dict site computed the search's
 // grouped hits for every text a reader is likely to type (data/EDITION/s/N.json, keys in the
 // search's forgiving form, in code unit order); this module only brings the typed text to that
-// form, finds the file that holds it and draws what it holds. Texts reach the page only through
+// form, finds the file that holds it and draws what it holds, or makes the answer of a pattern
+// or of a run of characters from the answers it names. Texts reach the page only through
 // textContent.
 
 const SUGGESTIONS = 8;
@@ -31,15 +32,16 @@ export function decodeRows(text) {
   return rows;
 }
 
+const isSpace = unit => unit === ' ' || unit === '\t' || unit === '\n' || unit === '\r' ||
+                        unit === '\u3000';
+
 // The typed text in the search's forgiving form: spaces (ASCII and U+3000) trimmed at both
 // ends, full-width ASCII taken as ASCII, the ideographic space as a space, letters upper-cased.
 export function forgivingForm(text, upper) {
-  const space = unit => unit === ' ' || unit === '\t' || unit === '\n' || unit === '\r' ||
-                        unit === '\u3000';
   let begin = 0;
   let end = text.length;
-  while (begin < end && space(text[begin])) ++begin;
-  while (end > begin && space(text[end - 1])) --end;
+  while (begin < end && isSpace(text[begin])) ++begin;
+  while (end > begin && isSpace(text[end - 1])) --end;
   let form = '';
   for (let i = begin; i < end; ++i) {
     let code = text.charCodeAt(i);
@@ -89,10 +91,10 @@ export function fitsPattern(pattern, text) {
   return p === pattern.length;
 }
 
-// What a pattern in the forgiving form fits, as the search tells it: the whole 字形 when it holds
-// no Latin letter (with or without diacritics) or digit, the reading when it holds only those
-// (and wildcards), else nothing.
-function patternKind(form) {
+// What a text in the forgiving form asks for, as the search tells it: characters (a pattern
+// the whole 字形 fits) when it holds no Latin letter (with or without diacritics) or digit, a
+// reading when it holds only those (and wildcards), else neither.
+function queryKind(form) {
   const latin = code => (code >= 0x41 && code <= 0x5a) || (code >= 0x61 && code <= 0x7a) ||
     (code >= 0xc0 && code <= 0x24f && code !== 0xd7 && code !== 0xf7) ||
     (code >= 0x1e00 && code <= 0x1eff) || (code >= 0x30 && code <= 0x39);
@@ -170,7 +172,7 @@ export async function start(page) {
   // The one group of a pattern (site_search.h, p.json): the rows of every text of its kind that
   // it fits, in table order; null when it fits none.
   async function patternGroups(pattern) {
-    const match = patternKind(pattern);
+    const match = queryKind(pattern);
     if (!match) return null;
     const texts = await page.dataFile('p.json');
     const named = match === 'reading' ? texts.readings
@@ -185,16 +187,35 @@ export async function start(page) {
     return rows.length ? [[match, rows.length, rows]] : null;
   }
 
+  // The one group of a run of characters that is no key: the rows of each of its characters
+  // (blanks left out, each once), character after character, from the characters' own answers;
+  // null when none has rows. The search looks for the whole run in the notes too, which no
+  // file of the site answers.
+  async function runGroups(run) {
+    const characters = [...new Set([...run].filter(character => !isSpace(character)))];
+    const lists = await Promise.all(characters.map(async character => {
+      const group = (await groupsOf(character))?.find(([match]) => match === 'character');
+      return group ? decodeRows(group[2]) : [];
+    }));
+    const rows = lists.flat();
+    return rows.length ? [['character', rows.length, rows]] : null;
+  }
+
   async function answer(text) {
     const key = forgivingForm(text, settings.upper);
     if (key === '') return null;
     const pattern = key.includes('?') || key.includes('*');
-    const groups = pattern ? await patternGroups(key) : await groupsOf(key);
+    let groups = pattern ? await patternGroups(key) : await groupsOf(key);
+    let listed = pattern;  // the groups' rows are listed as the page made them
+    if (!groups && !pattern && queryKind(key) === 'character') {
+      groups = await runGroups(key);
+      listed = true;
+    }
     if (!groups) return null;
     const earlier = new Set();
     const drawn = [];
     for (const [match, count, rows] of groups) {
-      const list = pattern ? rows : await rowsOf(rows, earlier);
+      const list = listed ? rows : await rowsOf(rows, earlier);
       for (const row of list) earlier.add(row);
       drawn.push([match, settings.labels[match], count, await Promise.all(list.map(rowOf))]);
     }
