@@ -11,7 +11,7 @@
 
 #include "app/about_window.h"
 #include "app/messages.h"
-#include "app/settings.h"
+#include "program_files/settings.h"
 
 namespace velkaro::app {
 

@@ -20,7 +20,7 @@
 #include "dictionary/dictionary_table_layout.h"
 #include "app/application.h"
 #include "app/messages.h"
-#include "app/settings.h"
+#include "program_files/settings.h"
 #include "app/startup.h"
 #include "jet/writer.h"
 #include "tests/app/qt_support.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/settings.h"
+#include "program_files/settings.h"
 
 #include <QByteArrayView>
 #include <QStringDecoder>

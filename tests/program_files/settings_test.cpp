@@ -13,7 +13,7 @@
 
 #include "app/application.h"
 #include "app/messages.h"
-#include "app/settings.h"
+#include "program_files/settings.h"
 #include "tests/app/qt_support.h"
 
 namespace velkaro::app {
