@@ -11,7 +11,7 @@
 
 #include "app/about_window.h"
 #include "app/messages.h"
-#include "app/settings.h"
+#include "program_files/settings.h"
 
 namespace velkaro::app {
 
@@ -59,7 +59,7 @@ void HelpMenu::about() {
 }
 
 Status HelpMenu::update_page() {
-  if (!is_web_page(update_page_)) {
+  if (!is_web_page(update_page_.toString().toStdU16String())) {
     return Error{ErrorCode::InvalidInput,
                  "the update page \"" + update_page_.toString().toStdString() +
                      "\" is not an http or https address; set [update] page in velkaro.ini"};

@@ -2,6 +2,8 @@
 // Velkaro: a desktop dictionary of character readings.
 
 #include <QApplication>
+#include <QString>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -37,7 +39,9 @@ int main(int /*argc*/, char* argv[]) {
 
   velkaro::app::DesktopUrlOpener browser;
   velkaro::app::LazyHelpDisplay help;
-  velkaro::app::HelpMenu help_menu(*folder, started->settings.update_page, help, browser);
+  const QUrl update_page(QString::fromStdU16String(started->settings.update_page),
+                         QUrl::StrictMode);
+  velkaro::app::HelpMenu help_menu(*folder, update_page, help, browser);
   velkaro::app::MainWindow& window = *started->window;
   help_menu.connect_menu(&window, window.help_topics_action(), window.about_action(),
                          window.update_action());

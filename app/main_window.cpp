@@ -17,6 +17,7 @@
 #include <QStyledItemDelegate>
 #include <functional>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "app/application.h"
@@ -28,6 +29,7 @@
 #include "app/readings_list.h"
 #include "audio/reading_playback.h"
 #include "lookup/fold.h"
+#include "lookup/window_state.h"
 
 namespace velkaro::app {
 namespace {
@@ -78,8 +80,8 @@ class FirstKeySelectsFirstItem final : public QObject {
 
 // Places and sizes in device-independent pixels (96 dpi); Qt scales them on dense screens.
 template <class Control>
-Control* place(Control* control, const char* name, QRect geometry, qreal points) {
-  control->setObjectName(QString::fromLatin1(name));
+Control* place(Control* control, std::string_view name, QRect geometry, qreal points) {
+  control->setObjectName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
   control->setGeometry(geometry);
   control->setFont(song_font(points));
   return control;
@@ -102,7 +104,7 @@ class ReadingBox final : public QLineEdit {
 };
 
 template <class Box = QLineEdit>
-QLineEdit* input_box(QWidget* parent, const char* name, QRect geometry, qreal points,
+QLineEdit* input_box(QWidget* parent, std::string_view name, QRect geometry, qreal points,
                      const QString& accessible_name) {
   auto* box = place(new Box(parent), name, geometry, points);
   box->setMaxLength(std::numeric_limits<int>::max());
@@ -110,7 +112,7 @@ QLineEdit* input_box(QWidget* parent, const char* name, QRect geometry, qreal po
   return box;
 }
 
-QPlainTextEdit* details_box(QWidget* parent, const char* name, QRect geometry,
+QPlainTextEdit* details_box(QWidget* parent, std::string_view name, QRect geometry,
                             const QString& accessible_name) {
   auto* box = place(new QPlainTextEdit(parent), name, geometry, kNotesPoints);
   box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -146,7 +148,7 @@ class UniformRowDelegate final : public QStyledItemDelegate {
 };
 
 template <class List>
-List* list_box(QWidget* parent, const char* name, QRect geometry, qreal points,
+List* list_box(QWidget* parent, std::string_view name, QRect geometry, qreal points,
                const QString& accessible_name) {
   auto* list = place(new List(parent), name, geometry, points);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -158,13 +160,14 @@ List* list_box(QWidget* parent, const char* name, QRect geometry, qreal points,
   return list;
 }
 
-QLabel* heading(QWidget* parent, const char* name, QRect geometry, const QString& caption) {
+QLabel* heading(QWidget* parent, std::string_view name, QRect geometry, const QString& caption) {
   auto* label = place(new QLabel(caption, parent), name, geometry, 12);
   label->setTextFormat(Qt::PlainText);
   return label;
 }
 
-QPushButton* button(QWidget* parent, const char* name, QRect geometry, const QString& caption) {
+QPushButton* button(QWidget* parent, std::string_view name, QRect geometry,
+                    const QString& caption) {
   auto* command = place(new QPushButton(caption, parent), name, geometry, 12);
   // Not the window's default button; a focused button still takes Enter, as Space.
   command->setAutoDefault(true);
@@ -203,20 +206,29 @@ FormControls MainWindow::build_controls() {
 
   command1_ = button(client, "Command1", {672, 32, 89, 33}, QStringLiteral("字形查询"));
   command2_ = button(client, "Command2", {672, 72, 89, 33}, QStringLiteral("拼音查询"));
-  text1_ = input_box(client, "Text1", {568, 32, 97, 33}, 21.75, QStringLiteral("字形"));
-  text2_ = input_box<ReadingBox>(client, "Text2", {568, 72, 97, 33}, 18, QStringLiteral("拼音"));
-  auto* text3 = details_box(client, "Text3", {88, 112, 697, 223}, QStringLiteral("形|音|义"));
-  list1_ =
-      list_box<QListWidget>(client, "List1", {0, 112, 81, 410}, 21.75, QStringLiteral("待选字形"));
+  using lookup::box_name;
+  using lookup::list_name;
+  using lookup::ListBox;
+  using lookup::TextBox;
+  text1_ = input_box(client, box_name(TextBox::Text1), {568, 32, 97, 33}, 21.75,
+                     QStringLiteral("字形"));
+  text2_ = input_box<ReadingBox>(client, box_name(TextBox::Text2), {568, 72, 97, 33}, 18,
+                                 QStringLiteral("拼音"));
+  auto* text3 = details_box(client, box_name(TextBox::Text3), {88, 112, 697, 223},
+                            QStringLiteral("形|音|义"));
+  list1_ = list_box<QListWidget>(client, list_name(ListBox::List1), {0, 112, 81, 410}, 21.75,
+                                 QStringLiteral("待选字形"));
   new FirstKeySelectsFirstItem(list1_);
   heading(client, "Label2", {8, 96, 73, 17}, QStringLiteral("待选字形"));
   heading(client, "Label1", {104, 96, 73, 17}, QStringLiteral("形|音|义"));
-  auto* text4 = details_box(client, "Text4", {400, 360, 385, 176}, QStringLiteral("例"));
+  auto* text4 =
+      details_box(client, box_name(TextBox::Text4), {400, 360, 385, 176}, QStringLiteral("例"));
   heading(client, "Label3", {408, 344, 17, 17}, QStringLiteral("例"));
-  auto* text5 = details_box(client, "Text5", {88, 360, 305, 176}, QStringLiteral("相关典籍"));
+  auto* text5 = details_box(client, box_name(TextBox::Text5), {88, 360, 305, 176},
+                            QStringLiteral("相关典籍"));
   heading(client, "Label4", {96, 344, 81, 17}, QStringLiteral("相关典籍"));
-  list2_ =
-      list_box<ReadingsList>(client, "List2", {288, 8, 81, 213}, 14.25, QStringLiteral("读音"));
+  list2_ = list_box<ReadingsList>(client, list_name(ListBox::List2), {288, 8, 81, 213}, 14.25,
+                                  QStringLiteral("读音"));
   // The readings list is only a store for the lookups; nothing ever shows it.
   list2_->setVisible(false);
 

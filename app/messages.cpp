@@ -363,10 +363,12 @@ StartMessage settings_message(const Places& places, const std::filesystem::path&
   } else {
     const RuleText* text = find_text(kSettingsRuleTexts, &RuleText::rule, error.rule);
     const QString line = QString::number(error.line);
-    const QString fourth = error.rule == SettingsRule::WebPage       ? error.page
-                           : error.rule == SettingsRule::SoundsTable ? error.table_problem
-                                                                     : QString::number(error.first_line);
-    const std::array<QString, 4> values{line, error.key, error.section, fourth};
+    const QString fourth =
+        error.rule == SettingsRule::WebPage       ? QString::fromStdU16String(error.page)
+        : error.rule == SettingsRule::SoundsTable ? QString::fromStdString(error.table_problem)
+                                                  : QString::number(error.first_line);
+    const std::array<QString, 4> values{line, QString::fromStdU16String(error.key),
+                                        QString::fromStdU16String(error.section), fourth};
     message.advice = filled(text->advice, values);
     message.detail = quoted(shown) + QStringLiteral(": ") + filled(text->detail, values);
   }

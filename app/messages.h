@@ -9,7 +9,7 @@
 
 #include "program_files/file_look.h"
 #include "program_files/places.h"
-#include "app/settings.h"
+#include "program_files/settings.h"
 #include "base/result.h"
 
 namespace velkaro::app {

@@ -13,7 +13,7 @@
 #include "app/main_window.h"
 #include "app/open_notice.h"
 #include "program_files/places.h"
-#include "app/settings.h"
+#include "program_files/settings.h"
 #include "base/result.h"
 
 namespace velkaro::app {

@@ -13,7 +13,7 @@
 
 #include "app/fonts.h"
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "program_files/settings.h"
 #include "dictionary/store.h"
 #include "tests/app/qt_support.h"
 #include "tests/app/shown_form.h"

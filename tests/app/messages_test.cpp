@@ -131,12 +131,11 @@ TEST(MessagesTest, EachBrokenSettingsRuleNamesTheLineTheKeyAndTheRule) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.rule));
     SettingsError error{c.rule, c.rule == SettingsRule::Small ? 0 : 7};
-    error.section = c.rule == SettingsRule::WebPage ? QStringLiteral("update")
-                                                    : QStringLiteral("dictionary");
-    error.key = c.key;
+    error.section = c.rule == SettingsRule::WebPage ? u"update" : u"dictionary";
+    error.key = c.key.toStdU16String();
     error.first_line = 3;
-    error.page = QStringLiteral("ftp://example.org/%20x");
-    error.table_problem = QStringLiteral("similar sounds, line 1: 7l is no spelling");
+    error.page = u"ftp://example.org/%20x";
+    error.table_problem = "similar sounds, line 1: 7l is no spelling";
     const StartMessage message = settings_message(kPlaces, kSettings, error);
     expect_layout(message, QStringLiteral("设置文件有误："), kSettings);
     expect_own_advice(message, c.says, advice);

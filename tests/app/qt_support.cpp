@@ -6,10 +6,7 @@
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,13 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <optional>
 #include <string_view>
 
@@ -96,34 +87,6 @@ std::vector<SeenBox> close_boxes_during(const std::function<void()>& action) {
   watcher.start();
   action();
   return seen;
-}
-
-bool returns_without_a_writer(const std::filesystem::path& fifo,
-                              const std::function<void()>& action) {
-  std::mutex mutex;
-  std::condition_variable returned;
-  bool done = false;
-  bool freed = false;
-  std::thread watchdog([&] {
-    std::unique_lock lock(mutex);
-    if (returned.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) return;
-    // A reader blocked in open() goes on once a writer opens the FIFO too.
-    freed = true;
-    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (writer >= 0) ::close(writer);
-  });
-  action();
-  {
-    std::lock_guard lock(mutex);
-    done = true;
-  }
-  returned.notify_one();
-  watchdog.join();
-  return !freed;
-}
-
-void make_fifo(const std::filesystem::path& path) {
-  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path << ": " << std::strerror(errno);
 }
 
 bool drawn_by(const QFont& font, const QString& text, const QString& family) {

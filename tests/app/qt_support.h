@@ -16,6 +16,7 @@
 
 #include "program_files/places.h"
 #include "dictionary/store.h"
+#include "tests/support/fifo.h"
 
 namespace velkaro::app::testing {
 
@@ -35,13 +36,8 @@ struct SeenBox {
 // Runs `action`; every message box it opens is recorded and closed with its first button.
 std::vector<SeenBox> close_boxes_during(const std::function<void()>& action);
 
-// Runs `action`, which may try to read the FIFO `fifo`. False when it had not returned after a
-// few seconds: it was then freed by a writer that opened the FIFO, so the test goes on.
-bool returns_without_a_writer(const std::filesystem::path& fifo,
-                              const std::function<void()>& action);
-
-// Makes a FIFO at `path`; fails the test when it cannot.
-void make_fifo(const std::filesystem::path& path);
+using velkaro::testing::make_fifo;
+using velkaro::testing::returns_without_a_writer;
 
 // Whether the face that draws the first character of `text` in `font`, fallbacks included, has a
 // family name that begins with `family` (in any letter case: faces name themselves either way).

@@ -6,16 +6,20 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <cassert>
+#include <string_view>
 
 namespace velkaro::app::testing {
 namespace {
 
+using lookup::box_name;
+using lookup::list_name;
 using lookup::ListBox;
 using lookup::TextBox;
 
 template <class Widget>
-Widget* control(QWidget& form, const char* name) {
-  auto* widget = form.findChild<Widget*>(QString::fromLatin1(name));
+Widget* control(QWidget& form, std::string_view name) {
+  auto* widget =
+      form.findChild<Widget*>(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
   assert(widget != nullptr);
   return widget;
 }
@@ -23,10 +27,13 @@ Widget* control(QWidget& form, const char* name) {
 }  // namespace
 
 ShownForm::ShownForm(QWidget& form)
-    : controls_{control<QLineEdit>(form, "Text1"),      control<QLineEdit>(form, "Text2"),
-                control<QPlainTextEdit>(form, "Text3"), control<QPlainTextEdit>(form, "Text4"),
-                control<QPlainTextEdit>(form, "Text5"), control<QListWidget>(form, "List1"),
-                control<QListWidget>(form, "List2")} {}
+    : controls_{control<QLineEdit>(form, box_name(TextBox::Text1)),
+                control<QLineEdit>(form, box_name(TextBox::Text2)),
+                control<QPlainTextEdit>(form, box_name(TextBox::Text3)),
+                control<QPlainTextEdit>(form, box_name(TextBox::Text4)),
+                control<QPlainTextEdit>(form, box_name(TextBox::Text5)),
+                control<QListWidget>(form, list_name(ListBox::List1)),
+                control<QListWidget>(form, list_name(ListBox::List2))} {}
 
 std::u16string ShownForm::text(TextBox box) const {
   switch (box) {

@@ -20,7 +20,7 @@
 #include "dictionary/dictionary_table_layout.h"
 #include "app/application.h"
 #include "app/messages.h"
-#include "app/settings.h"
+#include "program_files/settings.h"
 #include "app/startup.h"
 #include "jet/writer.h"
 #include "tests/app/qt_support.h"
@@ -231,7 +231,7 @@ TEST(StartupTest, OpensWithThePasswordFromTheSettingsAndShowsTheEmptyWindow) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Command1"));
   EXPECT_EQ(testing::ShownForm(window).text(lookup::TextBox::Text3), u"");
-  EXPECT_EQ(outcome.started->settings.update_page.toString(),
+  EXPECT_EQ(QString::fromStdU16String(outcome.started->settings.update_page),
             QStringLiteral("https://velkaro.org/download/"));
 
   // The store is bound: the glyph lookup finds the one row.

@@ -1,20 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The settings file velkaro.ini: defaults, the one way to write any password, and every line
-// or file that must be refused, named by its line and never showing the password.
+// The settings file velkaro.ini: defaults, the one way to write any password, every line or file
+// that must be refused, named by its line, and the update page's check.
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
-#include "app/application.h"
-#include "app/messages.h"
-#include "app/settings.h"
-#include "tests/app/qt_support.h"
+#include "base/utf8.h"
+#include "program_files/places.h"
+#include "program_files/settings.h"
+#include "tests/program_files/broken_settings.h"
+#include "tests/support/fifo.h"
+#include "tests/support/temporary_folder.h"
 
 namespace velkaro::app {
 namespace {
@@ -25,25 +26,25 @@ using Read = std::variant<Settings, SettingsError>;
 class SettingsTest : public ::testing::Test {
  protected:
   std::filesystem::path folder_with(const std::optional<std::string>& contents) {
-    directory_ = std::make_unique<QTemporaryDir>();
-    const std::filesystem::path folder = to_path(directory_->path());
+    directory_ = std::make_unique<velkaro::testing::TemporaryFolder>("settings");
+    const std::filesystem::path folder = directory_->path();
     if (contents) std::ofstream(settings_path(folder), std::ios::binary) << *contents;
     return folder;
   }
   Read read(const std::optional<std::string>& contents) {
     return read_settings(settings_path(folder_with(contents)));
   }
-  std::unique_ptr<QTemporaryDir> directory_;
+  std::unique_ptr<velkaro::testing::TemporaryFolder> directory_;
 };
 
 const std::u16string kDefault = kDefaultPassword;
-const QString kPage = QStringLiteral("https://velkaro.org/download/");
+const std::u16string kPage = u"https://velkaro.org/download/";
 
 struct GoodCase {
   const char* name;
   std::optional<std::string> file;  // nullopt: no settings file
   std::u16string password;
-  QString page;
+  std::u16string page;
   int password_line;
 };
 
@@ -69,9 +70,9 @@ const GoodCase kGood[] = {
     {"CR LF, byte-order mark, indented lines",
      "\xEF\xBB\xBF  [dictionary]\r\n\tpassword = abc\r\n", u"abc", kPage, 2},
     {"section given twice", "[dictionary]\n[update]\npage = http://a.example/\n[dictionary]\n"
-     "password = x\n", u"x", QStringLiteral("http://a.example/"), 5},
+     "password = x\n", u"x", u"http://a.example/", 5},
     {"page and # comment", "# mirror\n[update]\npage = http://mirror.example/v/\n", kDefault,
-     QStringLiteral("http://mirror.example/v/"), 0},
+     u"http://mirror.example/v/", 0},
     {"last line without a line feed", "[dictionary]\npassword = end", u"end", kPage, 2},
 };
 
@@ -82,8 +83,8 @@ TEST_F(SettingsTest, ReadsValuesOrDefaults) {
     ASSERT_TRUE(std::holds_alternative<Settings>(settings))
         << static_cast<int>(std::get<SettingsError>(settings).rule);
     const Settings& got = std::get<Settings>(settings);
-    EXPECT_TRUE(got.password == c.password) << QString::fromStdU16String(got.password);
-    EXPECT_EQ(got.update_page.toString(), c.page);
+    EXPECT_TRUE(got.password == c.password) << to_utf8(got.password);
+    EXPECT_EQ(to_utf8(got.update_page), to_utf8(c.page));
     EXPECT_EQ(got.file_found, c.file.has_value());
     EXPECT_EQ(got.password_line, c.password_line);
   }
@@ -113,7 +114,7 @@ TEST_F(SettingsTest, TheSimilarSoundsOfTheSearchSectionReplaceTheStandardTable) 
 // The README's one way to write any password: in double quotes, \ as \\ and " as \".
 std::string written_in_quotes(const std::u16string& password) {
   std::string out = "\"";
-  for (const char c : QString::fromStdU16String(password).toStdString()) {
+  for (const char c : to_utf8(password)) {
     if (c == '\\' || c == '"') out += '\\';
     out += c;
   }
@@ -136,94 +137,16 @@ TEST_F(SettingsTest, EveryPasswordRoundTripsInDoubleQuotes) {
   }
 }
 
-// The bytes of a string literal, NULs included.
-template <std::size_t size>
-std::string bytes(const char (&literal)[size]) {
-  return std::string(literal, size - 1);
-}
-
-struct BadCase {
-  const char* name;
-  std::string file;
-  SettingsRule rule;
-  int line;
-  QString key;  // the key or section the message names
-};
-
-// Every value below that could be a password is "secret"; no message may show it.
-const BadCase kBad[] = {
-    {"unclosed section", "[dictionary\npassword = secret\n", SettingsRule::SectionClosed, 1, {}},
-    {"text after a section", "[dictionary] secret\n", SettingsRule::LineForm, 1, {}},
-    {"no =", "[dictionary]\nsecret\n", SettingsRule::LineForm, 2, {}},
-    {"no key", "[dictionary]\n = secret\n", SettingsRule::LineForm, 2, {}},
-    {"unknown section", "[dictionry]\npassword = secret\n", SettingsRule::KnownSection, 1,
-     QStringLiteral("dictionry")},
-    {"key before any section", "password = secret\n", SettingsRule::KeyInSection, 1,
-     QStringLiteral("password")},
-    {"misspelt key", "\n[dictionary]\npasword = secret\n", SettingsRule::KnownKey, 3,
-     QStringLiteral("pasword")},
-    {"key of the other section", "[update]\npassword = secret\n", SettingsRule::KnownKey, 2,
-     QStringLiteral("password")},
-    {"upper-case key", "[dictionary]\nPassword = secret\n", SettingsRule::KnownKey, 2,
-     QStringLiteral("Password")},
-    {"key twice", "[dictionary]\npassword = a\n[update]\n[dictionary]\npassword = secret\n",
-     SettingsRule::KeyOnce, 5, QStringLiteral("password")},
-    {"unquoted backslash", "[dictionary]\npassword = sec\\ret\n", SettingsRule::UnquotedPlain, 2,
-     QStringLiteral("password")},
-    {"unquoted quote", "[dictionary]\npassword = sec\"ret\n", SettingsRule::UnquotedPlain, 2,
-     QStringLiteral("password")},
-    {"unclosed quote", "[dictionary]\npassword = \"secret\n", SettingsRule::QuoteClosed, 2,
-     QStringLiteral("password")},
-    {"escaped closing quote", "[dictionary]\npassword = \"secret\\\"\n", SettingsRule::QuoteClosed,
-     2, QStringLiteral("password")},
-    {"text after the quotes", "[dictionary]\npassword = \"sec\"ret\n",
-     SettingsRule::NothingAfterQuote, 2, QStringLiteral("password")},
-    {"unknown escape", "[dictionary]\npassword = \"sec\\ret\"\n", SettingsRule::KnownEscape, 2,
-     QStringLiteral("password")},
-    {"backslash at the end in quotes", "[dictionary]\npassword = \"secret\\", SettingsRule::KnownEscape,
-     2, QStringLiteral("password")},
-    {"invalid byte", "[dictionary]\n\npassword = secret\xff\n", SettingsRule::Utf8, 3, {}},
-    {"lone continuation byte", "[dictionary]\npassword = \x80secret\n", SettingsRule::Utf8, 2, {}},
-    {"cut sequence", "[dictionary]\npassword = secret\xe4\xb8\n", SettingsRule::Utf8, 2, {}},
-    {"overlong form", "[dictionary]\npassword = \xc0\xafsecret\n", SettingsRule::Utf8, 2, {}},
-    {"encoded surrogate", "[dictionary]\npassword = \xed\xa0\x80secret\n", SettingsRule::Utf8, 2, {}},
-    {"random bytes", bytes("\x9c\x01\xfe\x7f\x00secret\x8a"), SettingsRule::Utf8, 1, {}},
-    {"NUL", bytes("[dictionary]\npassword = sec\0ret\n"), SettingsRule::NoControlCharacters,
-     2, {}},
-    {"lone CR", "[dictionary]\rpassword = secret\n", SettingsRule::NoControlCharacters, 1, {}},
-    {"not a web address", "[update]\npage = ftp://example.org/\n", SettingsRule::WebPage, 2,
-     QStringLiteral("page")},
-    {"no host", "[update]\n\npage = https://\n", SettingsRule::WebPage, 3, QStringLiteral("page")},
-    {"no similar-sounds table", "[search]\nsimilar_sounds = ^n 7l\n", SettingsRule::SoundsTable, 2,
-     QStringLiteral("similar_sounds")},
-    {"similar sounds twice", "[search]\nsimilar_sounds =\nsimilar_sounds = ^n ^l\n",
-     SettingsRule::KeyOnce, 3, QStringLiteral("similar_sounds")},
-    {"too large", std::string(kMaxSettingsFileSize - 5, ';') + "\nsecret\n", SettingsRule::Small, 0,
-     {}},
-};
-
-TEST_F(SettingsTest, RefusesEachBrokenRuleNamingTheLineButNeverThePassword) {
-  for (const BadCase& c : kBad) {
+// What the program's message says of each of these files: tests/app/settings_message_test.cpp.
+TEST_F(SettingsTest, RefusesEachBrokenRuleNamingTheLine) {
+  for (const testing::BadCase& c : testing::kBad) {
     SCOPED_TRACE(c.name);
-    const std::filesystem::path folder = folder_with(c.file);
-    const Read settings = read_settings(settings_path(folder));
+    const Read settings = read(c.file);
     ASSERT_TRUE(std::holds_alternative<SettingsError>(settings));
     const SettingsError& error = std::get<SettingsError>(settings);
     EXPECT_EQ(error.rule, c.rule);
     EXPECT_EQ(error.line, c.line);
-    EXPECT_EQ(error.key, c.key);
-
-    const StartMessage message = settings_message(Places(folder, testing::no_user_folders), settings_path(folder), error);
-    EXPECT_EQ(message.file, display_path(settings_path(folder)));
-    EXPECT_TRUE(message.detail.contains(display_path(settings_path(folder)))) << message.detail;
-    if (c.line > 0) {
-      EXPECT_TRUE(message.advice.contains(QStringLiteral("第 %1 行").arg(c.line))) << message.advice;
-      EXPECT_TRUE(message.detail.contains(QStringLiteral("line %1").arg(c.line))) << message.detail;
-    }
-    if (!c.key.isEmpty()) {
-      EXPECT_TRUE(message.advice.contains(c.key)) << message.advice;
-    }
-    EXPECT_FALSE(message.text().contains(QStringLiteral("secret"))) << message.text();
+    EXPECT_EQ(to_utf8(error.key), to_utf8(c.key));
   }
 }
 
@@ -238,15 +161,12 @@ TEST_F(SettingsTest, RefusesAnythingButARegularFileWithoutBlocking) {
   EXPECT_EQ(std::get<SettingsError>(settings).file_error.code, ErrorCode::IsFolder);
   std::filesystem::remove(file);
 
-  testing::make_fifo(file);
-  EXPECT_TRUE(testing::returns_without_a_writer(file, [&] { settings = read_settings(settings_path(folder)); }))
-      << "reading velkaro.ini waited for a writer of the FIFO";
+  velkaro::testing::make_fifo(file);
+  EXPECT_TRUE(velkaro::testing::returns_without_a_writer(file, [&] {
+    settings = read_settings(settings_path(folder));
+  })) << "reading velkaro.ini waited for a writer of the FIFO";
   ASSERT_TRUE(std::holds_alternative<SettingsError>(settings));
-  const SettingsError& error = std::get<SettingsError>(settings);
-  EXPECT_EQ(error.file_error.code, ErrorCode::NotRegularFile);
-  const StartMessage message = settings_message(Places(folder, testing::no_user_folders), file, error);
-  EXPECT_TRUE(message.detail.contains(display_path(file))) << message.detail;
-  EXPECT_TRUE(message.advice.contains(QStringLiteral("不是普通文件"))) << message.advice;
+  EXPECT_EQ(std::get<SettingsError>(settings).file_error.code, ErrorCode::NotRegularFile);
 }
 
 TEST_F(SettingsTest, ALinkThatLeadsNowhereIsRefusedNotTakenForNoFile) {
@@ -277,6 +197,54 @@ TEST_F(SettingsTest, KnowsWhenAnUnquotedSemicolonEndedThePassword) {
     const Read settings = read(std::string(c.file));
     ASSERT_TRUE(std::holds_alternative<Settings>(settings));
     EXPECT_EQ(std::get<Settings>(settings).password_cut, c.cut);
+  }
+}
+
+TEST(UpdatePageTest, OnlyHttpAndHttpsAddressesWithAHostAreWebPages) {
+  const struct {
+    const char16_t* address;
+    bool web_page;
+  } cases[] = {
+      {u"https://velkaro.org/download/", true},
+      {u"http://example.org/velkaro?v=3.1&lang=zh", true},
+      {u"HTTPS://example.org/", true},
+      {u"http://example.org", true},
+      {u"http://example.org?x#y", true},
+      {u"https://user:pw@example.org:8080/a%20b/[c]#f#g", true},
+      {u"https://example.org:/x", true},
+      {u"https://[::1]:8080/", true},
+      {u"https://[fe80::1%25eth0]/", true},
+      {u"https://[v1.x]/", true},
+      {u"https://例子.测试/路径", true},
+      {u"https://exa_mple.org./", true},
+      {u"", false},
+      {u"file:///etc/passwd", false},
+      {u"javascript:alert(1)", false},
+      {u"ftp://example.org/velkaro", false},
+      {u"http+s://example.org/", false},
+      {u"https:example.org", false},
+      {u"https://", false},
+      {u"https:///download", false},
+      {u"; rm -rf ~", false},
+      {u" https://example.org/", false},
+      {u"https://example.org/a b", false},
+      {u"https://example.org/a%2", false},
+      {u"https://example.org/a<b>\\", false},
+      {u"https://example.org:65536/", false},
+      {u"https://example.org:80a/", false},
+      {u"https://a@b@example.org/", false},
+      {u"https://[zz::1]/", false},
+      {u"https://[::1/", false},
+      {u"https://exa mple.org/", false},
+      {u"https://exa!mple.org/", false},
+      {u"https://exa%41mple.org/", false},
+      {u"https://-example.org/", false},
+      {u"https://example..org/", false},
+      {u"https://a234567890123456789012345678901234567890123456789012345678901234.org/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(to_utf8(c.address));
+    EXPECT_EQ(is_web_page(c.address), c.web_page);
   }
 }
 

@@ -23,25 +23,23 @@
 // Anything else stops the start with a message naming the line and the rule it breaks; no
 // message ever shows the password.
 
-#include <QString>
-#include <QUrl>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "base/result.h"
 #include "lookup/similar_sounds.h"
-#include "program_files/places.h"
 
 namespace velkaro::app {
 
 inline constexpr char16_t kDefaultPassword[] = u"fendaqor";
-inline const QString kDefaultUpdatePage = QStringLiteral("https://velkaro.org/download/");
+inline constexpr char16_t kDefaultUpdatePage[] = u"https://velkaro.org/download/";
 inline constexpr std::size_t kMaxSettingsFileSize = 64 * 1024;
 
 struct Settings {
   std::u16string password;  // never shown, printed or logged
-  QUrl update_page;         // an http or https address
+  std::u16string update_page = kDefaultUpdatePage;  // an http or https address, as written
   // Where the password came from, so that a message about it points at what exists.
   bool file_found = false;  // the settings file exists (and was read)
   int password_line = 0;    // the line of velkaro.ini that sets it; 0: the default
@@ -73,16 +71,20 @@ enum class SettingsRule {
 struct SettingsError {
   SettingsRule rule;
   int line = 0;         // the line that breaks the rule, from 1; 0: the whole file
-  QString section{};    // the section the line is in, as written ("" before the first)
-  QString key{};        // the key or section name that the line names, as written
-  int first_line = 0;   // KeyOnce: the line that set the key first
-  QString page{};       // WebPage: the address as written
-  QString table_problem{};  // SoundsTable: what is wrong with the table
+  std::u16string section{};  // the section the line is in, as written ("" before the first)
+  std::u16string key{};      // the key or section name that the line names, as written
+  int first_line = 0;        // KeyOnce: the line that set the key first
+  std::u16string page{};     // WebPage: the address as written
+  std::string table_problem{};  // SoundsTable: what is wrong with the table
   Error file_error{};   // Readable: why the file cannot be read
 };
 
-// An http or https address with a host, the only kind of update page that is opened.
-bool is_web_page(const QUrl& url);
+// An http or https address with a host, the only kind of update page that is opened: the scheme
+// in any letter case, "//", an optional user@, the host (dot-separated labels of letters, digits,
+// "-" and "_", any non-ASCII character counting as a letter; or an IPv6 or "v…" literal in
+// brackets), an optional port up to 65535, then a path, query and fragment without spaces,
+// control characters, any of "<>\^`{|} or a "%" not followed by two hex digits.
+bool is_web_page(std::u16string_view address);
 
 // Reads the settings file `file`, or gives the defaults when there is none. Anything in its
 // place but a regular file is refused without being opened for reading; a symbolic link that
