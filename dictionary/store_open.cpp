@@ -155,16 +155,11 @@ Result<Store> read_store(const DictionaryTable& dictionary, const std::string& l
   if (stored_bytes > dictionary.table.pages().size()) return texts_larger_than_file(label);
 
   std::array<Column, kFieldCount> columns = std::move(parts[0].columns);
-  if (piece_count > 1) {
-    // The parts joined column by column, each column on a thread of its own.
-    Status joined = run(kFieldCount, [&](std::size_t field, const auto&) -> Status {
-      columns[field].reserve(rows, 0);
-      for (std::size_t i = 1; i < piece_count; ++i) {
-        columns[field].append(std::move(parts[i].columns[field]));
-      }
-      return Done{};
-    });
-    if (!joined) return std::move(joined).error();
+  for (std::size_t field = 0; piece_count > 1 && field < kFieldCount; ++field) {
+    columns[field].reserve(rows, 0);
+    for (std::size_t i = 1; i < piece_count; ++i) {
+      columns[field].append(std::move(parts[i].columns[field]));
+    }
   }
   return Store(std::move(columns), dictionary.table.shared_pages());
 }
