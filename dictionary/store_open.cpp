@@ -60,9 +60,10 @@ struct RowSlice {
 // Every value is read here, so that a later read of the store cannot fail: each value's place
 // and length is checked, a long value followed to its bytes and its rows claimed in `claims`
 // (the long values of the table's other fields, `others`, claimed alone), and a text that is
-// not kept in place (compressed, chained, 字形 and 拼音) decoded. Every stored byte has one value: stored
-// sizes adding up to more than the file means values that share their storage, which only a
-// damaged (or hostile) file has, and which would let the decoded texts outgrow any bound.
+// not kept in place (compressed, chained, 字形 and 拼音) decoded. Every stored byte has one
+// value: stored sizes adding up to more than the file means values that share their storage,
+// which only a damaged (or hostile) file has, and which would let the decoded texts outgrow any
+// bound.
 // Stops, unfinished, once `earlier_failed()` says an earlier part has found damage.
 template <class EarlierFailed>
 Status read_slice(const DictionaryTable& dictionary, const std::string& label,

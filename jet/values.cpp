@@ -223,8 +223,8 @@ Status LongValueClaims::claim(const PageFile& file, const LongValueSlot& value) 
 Result<ByteView> LongValueClaims::read(const PageFile& file, const LongValueSlot& value,
                                        std::vector<std::uint8_t>& scratch) {
   std::uint32_t twice = 0;
-  Result<ByteView> bytes =
-      read_long_value(file, value, scratch, [&](std::uint32_t pointer) { claim_row(pointer, twice); });
+  Result<ByteView> bytes = read_long_value(
+      file, value, scratch, [&](std::uint32_t pointer) { claim_row(pointer, twice); });
   if (!bytes) return bytes;
   if (twice != 0) return claimed_twice(file, value, twice);
   return bytes;
