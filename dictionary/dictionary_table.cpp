@@ -12,14 +12,16 @@ namespace velkaro::dictionary {
 
 #ifndef VELKARO_BYTES_ONLY
 Result<DictionaryTable> open_dictionary_table(const std::filesystem::path& file,
-                                              std::u16string_view password) {
-  return open_dictionary_table(jet::Database::open(file, password));
+                                              std::u16string_view password,
+                                              jet::LongValueCheck check) {
+  return open_dictionary_table(jet::Database::open(file, password), check);
 }
 #endif
 
-Result<DictionaryTable> open_dictionary_table(Result<jet::Database> database) {
+Result<DictionaryTable> open_dictionary_table(Result<jet::Database> database,
+                                              jet::LongValueCheck check) {
   if (!database) return std::move(database).error();
-  Result<jet::Table> table = database->table(kTableName);
+  Result<jet::Table> table = database->table(kTableName, check);
   if (!table) return std::move(table).error();
 
   DictionaryTable dictionary{std::move(*table), {}};

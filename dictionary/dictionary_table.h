@@ -26,13 +26,15 @@ struct DictionaryTable {
 };
 
 // Opens `file` with `password` and finds table 表1 and its five TEXT or MEMO fields, in any
-// order and whatever stands between them. Errors name the file and, for a missing field, the
-// field.
+// order and whatever stands between them, the table's long values checked as `check` says.
+// Errors name the file and, for a missing field, the field.
 #ifndef VELKARO_BYTES_ONLY
-Result<DictionaryTable> open_dictionary_table(const std::filesystem::path& file,
-                                              std::u16string_view password);
+Result<DictionaryTable> open_dictionary_table(
+    const std::filesystem::path& file, std::u16string_view password,
+    jet::LongValueCheck check = jet::LongValueCheck::AtLoad);
 #endif
 // The same in an open database (or the error of its open).
-Result<DictionaryTable> open_dictionary_table(Result<jet::Database> database);
+Result<DictionaryTable> open_dictionary_table(
+    Result<jet::Database> database, jet::LongValueCheck check = jet::LongValueCheck::AtLoad);
 
 }  // namespace velkaro::dictionary

@@ -45,7 +45,7 @@ constexpr char16_t kCompressedMarkerUnit =
 #ifndef VELKARO_BYTES_ONLY
 // A large table is read in parts, each on a thread of its own, of at least this many rows: a
 // smaller table is read on the calling thread alone.
-constexpr std::size_t kMinRowsPerPart = 150'000;
+constexpr std::size_t kMinRowsPerPart = 25'000;
 constexpr std::size_t kMaxParts = 4;
 #endif
 
@@ -58,14 +58,18 @@ struct RowSlice {
 };
 
 // Every value is read here, so that a later read of the store cannot fail: each value's place
-// and length is checked, a long value followed to its bytes, and a text that is not kept in
-// place (compressed, chained, 字形 and 拼音) decoded. Every stored byte has one value: stored
-// sizes adding up to more than the file means values that share their storage, which only a
-// damaged (or hostile) file has, and which would let the decoded texts outgrow any bound.
+// and length is checked, a long value followed to its bytes and its rows claimed in `claims`
+// (the long values of the table's other fields, `others`, claimed alone), and a text that is
+// not kept in place (compressed, chained, 字形 and 拼音) decoded. Every stored byte has one
+// value: stored sizes adding up to more than the file means values that share their storage,
+// which only a damaged (or hostile) file has, and which would let the decoded texts outgrow any
+// bound.
 // Stops, unfinished, once `earlier_failed()` says an earlier part has found damage.
 template <class EarlierFailed>
-Status read_slice(const DictionaryTable& dictionary, const std::string& label, RowSlice& part,
-                 const EarlierFailed& earlier_failed) {
+Status read_slice(const DictionaryTable& dictionary, const std::string& label,
+                  jet::LongValueClaims& claims,
+                  const std::vector<const jet::ColumnDefinition*>& others, RowSlice& part,
+                  const EarlierFailed& earlier_failed) {
   const jet::Table& table = dictionary.table;
   const std::span<const std::uint8_t> bytes = table.pages().all().span();
   std::array<const jet::ColumnDefinition*, kFieldCount> fields{};
@@ -80,7 +84,8 @@ Status read_slice(const DictionaryTable& dictionary, const std::string& label, R
     Result<jet::TableRow> values = table.row(row);
     if (!values) return std::move(values).error();
     for (std::size_t field = 0; field < kFieldCount; ++field) {
-      Result<std::optional<jet::ByteView>> stored = values->bytes(*fields[field], scratch);
+      Result<std::optional<jet::ByteView>> stored =
+          values->bytes(*fields[field], scratch, claims);
       if (!stored) return std::move(stored).error();
       part.stored_bytes += *stored ? (*stored)->size() : 0;
       if (part.stored_bytes > bytes.size()) return texts_larger_than_file(label);
@@ -92,6 +97,9 @@ Status read_slice(const DictionaryTable& dictionary, const std::string& label, R
       Status appended = column.append_written(
           [&](std::u16string& out) { return values->append_text(*fields[field], *stored, out); });
       if (!appended) return std::move(appended).error();
+    }
+    for (const jet::ColumnDefinition* other : others) {
+      if (Status claimed = values->claim(*other, claims); !claimed) return claimed;
     }
   }
   // Kept texts that are compressed, decoded now. Their first bytes, spread over the whole file,
@@ -112,23 +120,36 @@ Status read_slice(const DictionaryTable& dictionary, const std::string& label, R
   return Done{};
 }
 
-// Every row of `dictionary` read into a store, in `piece_count` parts that `run(piece_count,
-// work)` runs and gives the first error of, in part order; work(i, earlier_failed) reads part
-// i. Messages name the file `label`.
+// Every row of `dictionary` (a table whose long values are checked by its reader) read into a
+// store, in `piece_count` parts that `run(piece_count, work)` runs and gives the first error of,
+// in part order; work(i, earlier_failed) reads part i. Messages name the file `label`.
 template <class RunPieces>
 Result<Store> read_store(const DictionaryTable& dictionary, const std::string& label,
                          std::size_t piece_count, const RunPieces& run) {
   const std::size_t rows = dictionary.table.row_count();
+  std::vector<const jet::ColumnDefinition*> others;  // long-value columns that are no field
+  for (const jet::ColumnDefinition& column : dictionary.table.columns()) {
+    const auto at = static_cast<std::size_t>(&column - dictionary.table.columns().data());
+    if (column.is_long_value() &&
+        std::find(dictionary.columns.begin(), dictionary.columns.end(), at) ==
+            dictionary.columns.end()) {
+      others.push_back(&column);
+    }
+  }
+  jet::LongValueClaims claims(dictionary.table.pages());
   std::vector<RowSlice> parts(piece_count);
   for (std::size_t i = 0; i < piece_count; ++i) {
     parts[i].begin = rows * i / piece_count;
     parts[i].end = rows * (i + 1) / piece_count;
     for (Column& column : parts[i].columns) column.reserve(parts[i].end - parts[i].begin, 0);
   }
-  // The first damage in table order, as one thread would have found it.
+  // The first damage in table order, as one thread would have found it: the parts claim into
+  // one set, so a memo that two rows share may be found at the earlier of them; the table is
+  // read once more in one part.
   Status read = run(piece_count, [&](std::size_t i, const auto& earlier_failed) {
-    return read_slice(dictionary, label, parts[i], earlier_failed);
+    return read_slice(dictionary, label, claims, others, parts[i], earlier_failed);
   });
+  if (!read && piece_count > 1) return read_store(dictionary, label, 1, run);
   if (!read) return std::move(read).error();
   std::size_t stored_bytes = 0;
   for (const RowSlice& part : parts) stored_bytes += part.stored_bytes;
@@ -153,7 +174,8 @@ Result<Store> Store::open(const std::filesystem::path& program_folder,
 }
 
 Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string_view password) {
-  Result<DictionaryTable> dictionary = open_dictionary_table(file, password);
+  Result<DictionaryTable> dictionary =
+      open_dictionary_table(file, password, jet::LongValueCheck::ByReader);
   if (!dictionary) return std::move(dictionary).error();
   const std::size_t parts =
       velkaro::piece_count(dictionary->table.row_count(), kMinRowsPerPart, kMaxParts);
@@ -168,7 +190,8 @@ Result<Store> Store::open_file(const std::filesystem::path& file, std::u16string
 Result<Store> Store::open_bytes(jet::FileCopy bytes, std::u16string_view password,
                                 const std::string& label) {
   Result<DictionaryTable> dictionary =
-      open_dictionary_table(jet::Database::open_bytes(std::move(bytes), password, label));
+      open_dictionary_table(jet::Database::open_bytes(std::move(bytes), password, label),
+                            jet::LongValueCheck::ByReader);
   if (!dictionary) return std::move(dictionary).error();
   return read_store(*dictionary, label, 1,
                     [](std::size_t, const auto& work) { return work(0, [] { return false; }); });

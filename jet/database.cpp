@@ -147,7 +147,7 @@ Status Database::read_catalog() {
   return Done{};
 }
 
-Result<Table> Database::table(std::u16string_view name) const {
+Result<Table> Database::table(std::u16string_view name, LongValueCheck check) const {
   const CatalogTable* found = nullptr;
   for (const CatalogTable& entry : tables_) {
     if (entry.name != name) continue;
@@ -157,7 +157,7 @@ Result<Table> Database::table(std::u16string_view name) const {
   if (!found) {
     return Error{ErrorCode::TableMissing, file_->label + ": has no table " + to_utf8(name)};
   }
-  return Table::load(file_, found->name, found->definition_page);
+  return Table::load(file_, found->name, found->definition_page, check);
 }
 
 }  // namespace velkaro::jet

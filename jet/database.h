@@ -55,8 +55,10 @@ class Database {
   // The user tables, in catalog order.
   const std::vector<std::u16string>& table_names() const noexcept { return table_names_; }
 
-  // A user table by its exact name. TableMissing if there is none.
-  Result<Table> table(std::u16string_view name) const;
+  // A user table by its exact name, its long values checked as `check` says. TableMissing if
+  // there is none.
+  Result<Table> table(std::u16string_view name,
+                      LongValueCheck check = LongValueCheck::AtLoad) const;
 
  private:
   struct CatalogTable {

@@ -161,7 +161,7 @@ class DefinitionReader {
 // ---- the table ----------------------------------------------------------------------------------
 
 Result<Table> Table::load(std::shared_ptr<const PageFile> file, std::u16string name,
-                          std::uint32_t definition_page) {
+                          std::uint32_t definition_page, LongValueCheck check) {
   const DefinitionReader reader(*file, name, definition_page);
   Result<std::vector<std::uint8_t>> definition = reader.assemble();
   if (!definition) return std::move(definition).error();
@@ -176,7 +176,9 @@ Result<Table> Table::load(std::shared_ptr<const PageFile> file, std::u16string n
   table.columns_ = std::move(tdef->columns);
   table.long_value_pages_ = std::move(*long_value_pages);
   table.rows_ = std::move(*rows);
-  if (Status claimed = table.claim_long_values(); !claimed) return std::move(claimed).error();
+  if (check == LongValueCheck::AtLoad) {
+    if (Status claimed = table.claim_long_values(); !claimed) return std::move(claimed).error();
+  }
   return table;
 }
 
@@ -193,13 +195,7 @@ Status Table::claim_long_values() const {
       Result<TableRow> values = row(index);
       if (!values) return std::move(values).error();
       for (const ColumnDefinition* column : long_columns) {
-        const FieldBytes field = values->layout_.field(*column);
-        if (field.is_outside_its_row()) {
-          return values->damaged_value(*column, "the value lies outside its row");
-        }
-        if (field.is_null()) continue;
-        Status claimed = claims.claim(*file_, values->long_value_slot(*column, field.bytes()));
-        if (!claimed) return claimed;
+        if (Status claimed = values->claim(*column, claims); !claimed) return claimed;
       }
     }
     return Done{};
@@ -275,14 +271,35 @@ Error TableRow::damaged_value(const ColumnDefinition& column, const std::string&
 
 Result<std::optional<ByteView>> TableRow::bytes(const ColumnDefinition& column,
                                                 std::vector<std::uint8_t>& scratch) const {
+  return read_bytes(column, scratch, nullptr);
+}
+
+Result<std::optional<ByteView>> TableRow::bytes(const ColumnDefinition& column,
+                                                std::vector<std::uint8_t>& scratch,
+                                                LongValueClaims& claims) const {
+  return read_bytes(column, scratch, &claims);
+}
+
+Result<std::optional<ByteView>> TableRow::read_bytes(const ColumnDefinition& column,
+                                                     std::vector<std::uint8_t>& scratch,
+                                                     LongValueClaims* claims) const {
   const FieldBytes field = layout_.field(column);
   if (field.is_outside_its_row()) return damaged_value(column, "the value lies outside its row");
   if (field.is_null()) return std::optional<ByteView>();
   if (!column.is_long_value()) return std::optional<ByteView>(field.bytes());
-  Result<ByteView> value =
-      long_value(table_->pages(), long_value_slot(column, field.bytes()), scratch);
+  const LongValueSlot slot = long_value_slot(column, field.bytes());
+  Result<ByteView> value = claims ? claims->read(table_->pages(), slot, scratch)
+                                  : long_value(table_->pages(), slot, scratch);
   if (!value) return std::move(value).error();
   return std::optional<ByteView>(*value);
+}
+
+Status TableRow::claim(const ColumnDefinition& column, LongValueClaims& claims) const {
+  if (!column.is_long_value()) return Done{};
+  const FieldBytes field = layout_.field(column);
+  if (field.is_outside_its_row()) return damaged_value(column, "the value lies outside its row");
+  if (field.is_null()) return Done{};
+  return claims.claim(table_->pages(), long_value_slot(column, field.bytes()));
 }
 
 LongValueSlot TableRow::long_value_slot(const ColumnDefinition& column, ByteView slot) const {

@@ -24,6 +24,11 @@ namespace velkaro::jet {
 
 class Table;
 
+// Who checks the long values of a table's rows: Table::load, or the table's reader, which reads
+// or claims every long value of every row with one LongValueClaims (TableRow::bytes and claim)
+// and refuses the table at the first damage.
+enum class LongValueCheck { AtLoad, ByReader };
+
 // One row of a table, its layout read once, for reading several of its values.
 class TableRow {
  public:
@@ -31,6 +36,13 @@ class TableRow {
   // joined into `scratch`. Damaged when they lie outside the row or the long value is broken.
   Result<std::optional<ByteView>> bytes(const ColumnDefinition& column,
                                         std::vector<std::uint8_t>& scratch) const;
+  // The same, with the rows of a long value claimed in `claims` (LongValueClaims::read).
+  Result<std::optional<ByteView>> bytes(const ColumnDefinition& column,
+                                        std::vector<std::uint8_t>& scratch,
+                                        LongValueClaims& claims) const;
+  // The long value of `column` checked and its rows claimed in `claims`, without reading it
+  // (LongValueClaims::claim); nothing for Null or another kind of column.
+  Status claim(const ColumnDefinition& column, LongValueClaims& claims) const;
   // As Table::append_text and Table::stored_size for this row.
   Result<bool> append_text(const ColumnDefinition& column, std::u16string& out) const;
   Result<std::optional<std::size_t>> stored_size(const ColumnDefinition& column) const;
@@ -44,6 +56,9 @@ class TableRow {
       : table_(&table), index_(index), layout_(layout) {}
   Error damaged_value(const ColumnDefinition& column, const std::string& what) const;
   LongValueSlot long_value_slot(const ColumnDefinition& column, ByteView slot) const;
+  Result<std::optional<ByteView>> read_bytes(const ColumnDefinition& column,
+                                             std::vector<std::uint8_t>& scratch,
+                                             LongValueClaims* claims) const;
 
   const Table* table_;
   std::size_t index_;
@@ -53,9 +68,11 @@ class TableRow {
 class Table {
  public:
   // The table defined on page `definition_page` of `file`, named `name`: its definition, its
-  // columns and the places of its rows, each checked. (Database opens tables through it.)
+  // columns and the places of its rows, each checked, and its long values as `check` says.
+  // (Database opens tables through it.)
   static Result<Table> load(std::shared_ptr<const PageFile> file, std::u16string name,
-                            std::uint32_t definition_page);
+                            std::uint32_t definition_page,
+                            LongValueCheck check = LongValueCheck::AtLoad);
 
   // Holds the place of every row: moved, never copied.
   Table(Table&&) noexcept = default;

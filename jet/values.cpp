@@ -161,15 +161,17 @@ Status walk_long_value(const PageFile& file, const LongValueSlot& value, Visit&&
   return Done{};
 }
 
-}  // namespace
-
-Result<ByteView> long_value(const PageFile& file, const LongValueSlot& value,
-                            std::vector<std::uint8_t>& scratch) {
+// long_value(), handing `on_row(pointer)` the pg_row of each row the value lies in (0 for an
+// inline value).
+template <class OnRow>
+Result<ByteView> read_long_value(const PageFile& file, const LongValueSlot& value,
+                                 std::vector<std::uint8_t>& scratch, OnRow&& on_row) {
   const Checked<FixedBytes<kMemoHeaderSize>> header = value.slot.fixed<kMemoHeaderSize>(0);
   if (header && LongValueHeader::read(*header).kind == kMemoChained) {
     scratch.clear();
     scratch.reserve(LongValueHeader::read(*header).length);
-    Status walked = walk_long_value(file, value, [&](std::uint32_t, ByteView data) {
+    Status walked = walk_long_value(file, value, [&](std::uint32_t pointer, ByteView data) {
+      on_row(pointer);
       const auto bytes = data.span();
       scratch.insert(scratch.end(), bytes.begin(), bytes.end());
     });
@@ -177,30 +179,55 @@ Result<ByteView> long_value(const PageFile& file, const LongValueSlot& value,
     return ByteView(scratch);
   }
   ByteView bytes = value.slot;  // the empty text
-  Status walked = walk_long_value(file, value, [&](std::uint32_t, ByteView data) { bytes = data; });
+  Status walked = walk_long_value(file, value, [&](std::uint32_t pointer, ByteView data) {
+    on_row(pointer);
+    bytes = data;
+  });
   if (!walked) return std::move(walked).error();
   return bytes;
+}
+
+Error claimed_twice(const PageFile& file, const LongValueSlot& value, std::uint32_t pointer) {
+  return damaged(file, describe(value.place) + ": its memo's row " +
+                           std::to_string(pointer & 0xFF) + " of page " +
+                           std::to_string(pointer >> 8) +
+                           " is claimed by another memo of the table as well");
+}
+
+}  // namespace
+
+Result<ByteView> long_value(const PageFile& file, const LongValueSlot& value,
+                            std::vector<std::uint8_t>& scratch) {
+  return read_long_value(file, value, scratch, [](std::uint32_t) {});
 }
 
 LongValueClaims::LongValueClaims(const PageFile& file)
     : claimed_((std::size_t{file.page_count} * 256 + 63) / 64) {}
 
+void LongValueClaims::claim_row(std::uint32_t pointer, std::uint32_t& twice) noexcept {
+  if (pointer == 0) return;  // inline
+  const std::uint64_t bit = std::uint64_t{1} << (pointer % 64);
+  const std::uint64_t before = claimed_[pointer / 64].fetch_or(bit, std::memory_order_relaxed);
+  if ((before & bit) != 0 && twice == 0) twice = pointer;
+}
+
 Status LongValueClaims::claim(const PageFile& file, const LongValueSlot& value) {
   std::uint32_t twice = 0;
-  Status walked = walk_long_value(file, value, [&](std::uint32_t pointer, ByteView) {
-    if (pointer == 0) return;  // inline
-    const std::uint64_t bit = std::uint64_t{1} << (pointer % 64);
-    const std::uint64_t before = claimed_[pointer / 64].fetch_or(bit, std::memory_order_relaxed);
-    if ((before & bit) != 0 && twice == 0) twice = pointer;
-  });
+  Status walked = walk_long_value(
+      file, value, [&](std::uint32_t pointer, ByteView) { claim_row(pointer, twice); });
   if (!walked) return walked;
-  if (twice != 0) {
-    return damaged(file, describe(value.place) + ": its memo's row " +
-                             std::to_string(twice & 0xFF) + " of page " +
-                             std::to_string(twice >> 8) +
-                             " is claimed by another memo of the table as well");
-  }
+  if (twice != 0) return claimed_twice(file, value, twice);
   return Done{};
+}
+
+Result<ByteView> LongValueClaims::read(const PageFile& file, const LongValueSlot& value,
+                                       std::vector<std::uint8_t>& scratch) {
+  std::uint32_t twice = 0;
+  Result<ByteView> bytes = read_long_value(
+      file, value, scratch, [&](std::uint32_t pointer) { claim_row(pointer, twice); });
+  if (!bytes) return bytes;
+  if (twice != 0) return claimed_twice(file, value, twice);
+  return bytes;
 }
 
 Result<std::size_t> long_value_length(const PageFile& file, ByteView slot,

@@ -181,8 +181,15 @@ class LongValueClaims {
   // Checks the value in `value` as long_value() does and claims each row it lies in; Damaged
   // when one was claimed before (two values would show one text).
   Status claim(const PageFile& file, const LongValueSlot& value);
+  // long_value() and claim() in one walk of the value.
+  Result<ByteView> read(const PageFile& file, const LongValueSlot& value,
+                        std::vector<std::uint8_t>& scratch);
 
  private:
+  // Claims row `pointer` (0: none, an inline value); remembers in `twice` the first that was
+  // claimed before.
+  void claim_row(std::uint32_t pointer, std::uint32_t& twice) noexcept;
+
   std::vector<std::atomic<std::uint64_t>> claimed_;  // a bit for each pg_row (page << 8 | row)
 };
 

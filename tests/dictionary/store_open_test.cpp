@@ -256,6 +256,59 @@ TEST(StoreOpen, DamageInALargeTableIsTheFirstInTableOrder) {
   }
 }
 
+// Two notes that share one row of long values, in one part of a large table or in two parts
+// read on different threads, whichever claims the row first: the later in table order is
+// refused, as one pass over the table finds it.
+TEST(StoreOpen, NotesSharingARowOfLongValuesAreRefusedAtTheLaterRow) {
+  constexpr std::size_t kRows = 60'000;  // in two parts
+  const std::u16string long_note(200, u'义');  // 400 bytes: in a row of long values
+  const std::size_t noted[] = {2, 20'000, 45'000};
+  std::vector<std::vector<Cell>> rows;
+  for (std::size_t row = 0; row < kRows; ++row) {
+    std::array<Cell, kFieldCount> cells = large_table_row(row);
+    if (std::find(std::begin(noted), std::end(noted), row) != std::end(noted)) {
+      cells[static_cast<std::size_t>(Field::Notes)] = long_note;
+    }
+    rows.emplace_back(cells.begin(), cells.end());
+  }
+  const FileBytes whole = jet::testing::make_file(dictionary_table_layout(), rows, u"fendaqor");
+  // The notes' memo headers in table order: 400 bytes, in one row of long values.
+  const FileBytes header = {0x90, 0x01, 0x00, jet::kMemoSingleRow};
+  std::vector<std::size_t> headers;
+  for (auto at = whole.begin();
+       (at = std::search(at, whole.end(), header.begin(), header.end())) != whole.end(); ++at) {
+    headers.push_back(static_cast<std::size_t>(at - whole.begin()));
+  }
+  ASSERT_EQ(headers.size(), std::size(noted));
+  struct Case {
+    const char* name;
+    std::size_t pointing;  // the note given the pointer of
+    std::size_t pointed;   // this one
+    std::string reported;
+  };
+  const Case cases[] = {
+      {"in_one_part", 1, 0, "row 20001, column 形音义: its memo's row"},
+      {"in_two_parts", 2, 0, "row 45001, column 形音义: its memo's row"},
+      {"the_earlier_pointing_at_the_later", 0, 2, "row 45001, column 形音义: its memo's row"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileBytes file = whole;
+    jet::testing::put_u32(
+        file, headers[c.pointing] + jet::kMemoPointerOffset,
+        jet::testing::get_u32(file, headers[c.pointed] + jet::kMemoPointerOffset));
+    const auto folder = program_folder(c.name);
+    save(folder, file);
+    Result<Store> store = Store::open(folder, u"fendaqor");
+    ASSERT_FALSE(store);
+    EXPECT_EQ(store.error().code, ErrorCode::Damaged) << store.error().message;
+    EXPECT_NE(store.error().message.find(c.reported), std::string::npos) << store.error().message;
+    EXPECT_NE(store.error().message.find("is claimed by another memo of the table as well"),
+              std::string::npos)
+        << store.error().message;
+  }
+}
+
 TEST(StoreOpen, AnEmptyTableGivesNoRow) {
   const auto folder = program_folder("empty");
   write(folder, dictionary_table_layout(), {});
