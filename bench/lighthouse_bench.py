@@ -3,11 +3,12 @@
 """The web edition as Lighthouse scores it: the sample's site, on the page's own address and
 on a shared link.
 
-Usage: bench/lighthouse_bench.py BUILD_DIR [RUNS]
+Usage: bench/lighthouse_bench.py [--plain-host] BUILD_DIR [RUNS]
 
 The sample dictionary's site (velkaro-dict site) is served on 127.0.0.1 by a static server of
 this script's own, which sends the headers docs/web.md asks of a host (the Content-Security-
-Policy, nosniff, no referrer, the caching of the hashed files) and gzips text as a host does.
+Policy, nosniff, no referrer, the caching of the hashed files) and gzips text as a host does;
+with --plain-host, by the tests' server instead, which sends none of them and nothing gzipped.
 Lighthouse 12 (from the npm registry, installed into BUILD_DIR/bench-npm-lighthouse on first
 run, never into the source tree) drives Debian's chromium, headless, in its default mobile form
 (a phone's screen, a slow 4G network and a 4× slower processor, simulated) RUNS times (3 by
@@ -137,18 +138,22 @@ def blamed(report):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
+    arguments = sys.argv[1:]
+    plain = arguments[:1] == ['--plain-host']
+    if plain:
+        arguments = arguments[1:]
+    if len(arguments) not in (1, 2):
         print(__doc__, file=sys.stderr)
         return 2
-    build = Path(sys.argv[1]).resolve()
-    runs = int(sys.argv[2]) if len(sys.argv) == 3 else 3
+    build = Path(arguments[0]).resolve()
+    runs = int(arguments[1]) if len(arguments) == 2 else 3
     command = lighthouse(build)
     with tempfile.TemporaryDirectory() as folder:
         site = Path(folder, 'site')
         subprocess.run([str(build / 'bin' / 'velkaro-dict'), 'site',
                         str(build / 'bin' / 'data' / '字库.mdb'), str(site), '--password', PASSWORD],
                        check=True, capture_output=True)
-        server = site_test.Server(str(site), Host)
+        server = site_test.Server(str(site), site_test.Quiet if plain else Host)
         addresses = {'/': server.url,
                      '/#字/日': server.url + '#' + urllib.parse.quote('字/日')}
         try:
