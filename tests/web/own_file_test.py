@@ -151,8 +151,10 @@ class OwnFileCase(site_test.SiteCase):
 class FixtureFile(site_test.SearchAnswers, OwnFileCase):
     # No exact key among them: a tone-free reading, a character with a blank, a reading typed
     # full-width, words of the notes in any case, similar sounds (-k for -t, -n for -ng), a
-    # text that finds nothing.
-    queries = ['jat', '日 ', 'ｊａｔ６', 'sCRIPT', 'IMG', 'jak6', 'sin1', 'zzzz']
+    # text that finds nothing; runs of characters (one the dictionary lacks, blanks between, a
+    # surrogate pair), whose notes groups the core gives as the tool does.
+    queries = ['jat', '日 ', 'ｊａｔ６', 'sCRIPT', 'IMG', 'jak6', 'sin1', 'zzzz',
+               '日月', '日无月', '日 月', '𠀀月']
     password = 'fixture'
 
     @classmethod
@@ -306,7 +308,7 @@ class FixtureFile(site_test.SearchAnswers, OwnFileCase):
 
 
 class SampleFile(site_test.SearchAnswers, OwnFileCase):
-    queries = ['jat', 'ｊａｔ６', 'nei', '日 ', 'obstruct', 'Sun', 'the', 'jak']
+    queries = ['jat', 'ｊａｔ６', 'nei', '日 ', 'obstruct', 'Sun', 'the', 'jak', '日月', '字典']
     password = site_test.SAMPLE_PASSWORD
 
     @classmethod
