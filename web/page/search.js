@@ -147,10 +147,18 @@ export async function start(page) {
     return files;
   }
 
-  // The drawn form of row `row`: [字形, 拼音, first line of 形音义].
-  const rowOf = async row =>
-    (await page.dataFile('t/' + Math.floor(row / settings.rowsPerFile) + '.json', Array.isArray))[
-      row % settings.rowsPerFile];
+  // The drawn form of row `row`: [字形, 拼音, first line of 形音义], from the row file whose first
+  // row is the last at or before it.
+  async function rowOf(row) {
+    const starts = settings.rowFiles;
+    let low = 0;
+    let high = starts.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (starts[middle] <= row) low = middle; else high = middle - 1;
+    }
+    return (await page.dataFile('t/' + low + '.json', Array.isArray))[row - starts[low]];
+  }
 
   // The groups of the answer for `key`, or null when it has none.
   async function groupsOf(key) {

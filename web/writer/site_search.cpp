@@ -297,32 +297,46 @@ SiteSearch site_search(const Store& store, const lookup::SimilarSounds& sounds) 
   site.patterns = writer.patterns_json(store, named);
   std::erase_if(site.answers, [](const SearchAnswer& answer) { return answer.json.empty(); });
 
-  const std::size_t rows = store.row_count();
-  for (std::size_t first = 0; first < rows; first += kRowsPerFile) {
-    std::string file = "[";
-    for (std::size_t row = first; row < std::min(rows, first + kRowsPerFile); ++row) {
-      if (row != first) file += ',';
-      if (!named[row]) {
-        file += "[]";
-        continue;
-      }
-      append_hit_row(file, lookup::hit_at(store, row, lookup::MatchKind::Character));
+  std::string file;
+  for (std::size_t row = 0; row < store.row_count(); ++row) {
+    std::string drawn = "[]";
+    if (named[row]) {
+      drawn.clear();
+      append_hit_row(drawn, lookup::hit_at(store, row, lookup::MatchKind::Character));
     }
-    site.row_files.push_back(file + "]\n");
+    if (!file.empty() && file.size() + 1 + drawn.size() + 2 > kRowFileBytes) {
+      site.row_files.push_back(file + "]\n");
+      file.clear();
+    }
+    if (file.empty()) {
+      site.row_file_starts.push_back(row);
+      file = "[";
+    } else {
+      file += ',';
+    }
+    file += drawn;
   }
+  if (!file.empty()) site.row_files.push_back(file + "]\n");
   return site;
 }
 
-std::string search_settings(const std::vector<SearchAnswer>& answers,
+std::string search_settings(const SiteSearch& search,
                             const std::vector<std::u16string>& first_keys) {
-  std::string out = "{\"rowsPerFile\":" + std::to_string(kRowsPerFile) + ",\"files\":[";
+  std::string out = "{\"rowFiles\":[";
+  for (std::size_t i = 0; i < search.row_file_starts.size(); ++i) {
+    if (i != 0) out += ',';
+    out += std::to_string(search.row_file_starts[i]);
+  }
+  out += "],\"files\":[";
   for (std::size_t i = 0; i < first_keys.size(); ++i) {
     if (i != 0) out += ',';
     append_json_string(out, first_keys[i]);
   }
   out += "],\"upper\":";
   std::set<char16_t> key_units;
-  for (const SearchAnswer& answer : answers) key_units.insert(answer.key.begin(), answer.key.end());
+  for (const SearchAnswer& answer : search.answers) {
+    key_units.insert(answer.key.begin(), answer.key.end());
+  }
   put_upper_case_map(out, key_units);
   out += ",\"labels\":{";
   constexpr std::array kKinds = {lookup::MatchKind::Character, lookup::MatchKind::Reading,

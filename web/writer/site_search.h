@@ -13,8 +13,9 @@
 // continuing it; or, for other tones and similar sounds when shorter, a list of reading keys:
 // the rows of those keys' own "reading" groups, in table order, less the rows of the groups
 // before. A group of notes lists its first kShownNoteHits rows only (a broad word finds
-// thousands). The rows that hits name are in the row files, kRowsPerFile rows each: [[字形, 拼音,
-// first line of 形音义], …], [] for a row no answer names.
+// thousands). The rows that hits name are in the row files, of consecutive rows and at most
+// kRowFileBytes each (a single longer row alone in its file): [[字形, 拼音, first line of 形音义],
+// …], [] for a row no answer names.
 //
 // A pattern (? and *) is answered in the page from the texts it is fitted to, in p.json:
 //   {"readings": [reading, …], "readingRows": [[reading, rows], …],
@@ -37,7 +38,7 @@
 namespace velkaro::tools {
 
 constexpr std::size_t kShownNoteHits = 10;
-constexpr std::size_t kRowsPerFile = 4096;
+constexpr std::size_t kRowFileBytes = 96 * 1024;
 
 // A hit as the page draws it: [字形, 拼音, first line of 形音义] (the row files and the own file's
 // answers alike).
@@ -59,6 +60,7 @@ struct SearchAnswer {
 struct SiteSearch {
   std::vector<SearchAnswer> answers;  // those with a hit, in code unit order of their keys
   std::vector<std::string> row_files;
+  std::vector<std::size_t> row_file_starts;  // the first row of each row file
   std::string patterns;  // the texts patterns are fitted to (p.json)
 };
 
@@ -69,11 +71,11 @@ SiteSearch site_search(const dictionary::Store& store, const lookup::SimilarSoun
 // `key_units`: a typed text with any other unit matches no key whichever way it is cased.
 void put_upper_case_map(std::string& out, const std::set<char16_t>& key_units);
 
-// The page's settings for the search, as a JSON object: the first key of each answer file
-// ("files"), the typed units whose upper case is in some key ("upper", as
+// The page's settings for the search, as a JSON object: the first row of each row file
+// ("rowFiles"), the first key of each answer file ("files"), the typed units whose upper case is in some key ("upper", as
 // dictionary::upper_case maps them, which the page's forgiving form needs beyond ASCII and the
 // full-width forms) and each match name's label for a reader ("labels").
-std::string search_settings(const std::vector<SearchAnswer>& answers,
+std::string search_settings(const SiteSearch& search,
                             const std::vector<std::u16string>& first_keys);
 
 }  // namespace velkaro::tools

@@ -522,7 +522,7 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
     if (Status done = folder.write("data/next/p.json", search.patterns); !done) {
       return std::move(done).error();
     }
-    const std::string page_settings = search_settings(answers, search_files.first_keys());
+    const std::string page_settings = search_settings(search, search_files.first_keys());
     edition.add(page_settings);
     if (Status done = folder.write("data/next/s.json", page_settings); !done) {
       return std::move(done).error();
