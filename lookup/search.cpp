@@ -169,18 +169,6 @@ class FoldedFinder {
   std::size_t cased_count_ = 0;
 };
 
-// The first line of 形音义: up to its first "#" (the dictionary's line break) or line end.
-std::u16string first_line(FieldValue notes) {
-  std::size_t end = 0;
-  while (end < notes.size() && notes.unit(end) != u'#' && notes.unit(end) != u'\r' &&
-         notes.unit(end) != u'\n') {
-    ++end;
-  }
-  std::u16string line(end, u'\0');
-  for (std::size_t i = 0; i < end; ++i) line[i] = notes.unit(i);
-  return line;
-}
-
 // The values of `table` (sorted by character) for `character`.
 template <class Value>
 std::span<const Value> values_for(std::span<const Value> table, char32_t character) {
@@ -449,6 +437,17 @@ void search_strokes(const StrokeQuery& strokes, Collector& hits) {
 }
 
 }  // namespace
+
+std::u16string first_line(FieldValue notes) {
+  std::size_t end = 0;
+  while (end < notes.size() && notes.unit(end) != u'#' && notes.unit(end) != u'\r' &&
+         notes.unit(end) != u'\n') {
+    ++end;
+  }
+  std::u16string line(end, u'\0');
+  for (std::size_t i = 0; i < end; ++i) line[i] = notes.unit(i);
+  return line;
+}
 
 Hit hit_at(const Store& store, std::size_t row, MatchKind kind) {
   return Hit{row, store.column(Field::Glyph).at(row).to_u16string(),

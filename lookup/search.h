@@ -79,6 +79,9 @@ struct Hit {
   MatchKind kind;
 };
 
+// The first line of 形音义: up to its first "#" (the dictionary's line break) or line end.
+std::u16string first_line(dictionary::FieldValue notes);
+
 // Row `row` of `store` as a hit of `kind`.
 Hit hit_at(const dictionary::Store& store, std::size_t row, MatchKind kind);
 

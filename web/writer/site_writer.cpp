@@ -26,6 +26,7 @@
 #include "data/about_notice.h"
 #include "lookup/fold.h"
 #include "lookup/lookups.h"
+#include "lookup/search.h"
 #include "base/json.h"
 #include "web/writer/site_font.h"
 #include "web/writer/site_hash.h"
@@ -472,18 +473,18 @@ Result<SiteSummary> write_site(const Store& store, const SiteOptions& options, S
     for (std::size_t i = 0; i < candidates.size(); ++i) text.put(items[i], candidates[i]);
     if (Status done = parts.put(**entry, items); !done) return std::move(done).error();
 
-    std::unordered_map<std::u16string, std::u16string> notes;
+    std::unordered_map<std::u16string, std::u16string> first_lines;
     for (const std::size_t row : group.rows) {
       const dictionary::FieldValue glyph = store.column(Field::Glyph).at(row);
       const dictionary::FieldValue note = store.column(Field::Notes).at(row);
       if (glyph.is_null() || note.is_null() || note.size() == 0) continue;
-      notes.try_emplace(glyph.to_u16string(), note.to_u16string());
+      first_lines.try_emplace(glyph.to_u16string(), lookup::first_line(note));
     }
     std::vector<std::string> lines(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-      const auto note = notes.find(candidates[i]);
-      std::u16string_view line = note == notes.end() ? std::u16string_view() : note->second;
-      line = line.substr(0, line.find_first_of(u"#\r\n"));
+      const auto found = first_lines.find(candidates[i]);
+      const std::u16string_view line =
+          found == first_lines.end() ? std::u16string_view() : found->second;
       if (line.size() <= kLineUnits) {
         text.put(lines[i], line);
       } else {
